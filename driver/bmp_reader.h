@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "image/true_color_image.h"
+
+// Largest picture the reader accepts: 2^28 pixels, 2 GiB of pixel storage.
+// Anything claiming more is refused before any storage is taken.
+inline constexpr std::uint32_t kMaxBmpPixels = 1u << 28;
+
+// Reads an uncompressed 24-bit BMP with the 40-byte information header from
+// the start of `input` into `picture`, reading forward only. Bottom-up files
+// (positive height) and top-down files (negative height) both give a picture
+// with row 0 at the top. Pixel bytes past the end of the file read as 255.
+//
+// On failure prints one message naming the reason on standard output and
+// returns false; the stream is left open either way.
+bool ReadBmp(std::FILE* input, const char* fileName, TrueColorImage& picture);

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+inline constexpr std::uint32_t kPaletteWords = 64;
+inline constexpr std::uint32_t kPictureHeaderSize = 384;
+
+// Writes the 64 palette words and the 64 dictionary pairs as colour words,
+// little-endian. Returns false when a write fails.
+bool WritePictureHeader(std::FILE* stream, const std::uint16_t* paletteWords);

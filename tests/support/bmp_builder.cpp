@@ -1,0 +1,114 @@
+#include "support/bmp_builder.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace testing_support {
+
+void PutLe16(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    out.push_back(static_cast<std::uint8_t>(value));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+void PutLe32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    PutLe16(out, value & 0xFFFF);
+    PutLe16(out, value >> 16);
+}
+
+std::vector<std::uint8_t> BmpBuilder::Build() const {
+    const std::uint32_t rows = height < 0 ? static_cast<std::uint32_t>(-static_cast<std::int64_t>(height))
+                                          : static_cast<std::uint32_t>(height);
+    const std::uint32_t padding = (4 - (3 * width) % 4) % 4;
+    std::vector<std::uint8_t> out;
+    out.push_back('B');
+    out.push_back('M');
+    PutLe32(out, 0);  // file size, not read
+    PutLe32(out, 0);
+    PutLe32(out, dataOffset);
+    PutLe32(out, headerSize);
+    PutLe32(out, width);
+    PutLe32(out, static_cast<std::uint32_t>(height));
+    PutLe16(out, planes);
+    PutLe16(out, bitsPerPixel);
+    PutLe32(out, compression);
+    for (int i = 0; i < 5; ++i) {
+        PutLe32(out, 0);
+    }
+    out.insert(out.end(), gap.begin(), gap.end());
+    if (pixels.size() == static_cast<std::size_t>(width) * rows) {
+        for (std::uint32_t fileRow = 0; fileRow < rows; ++fileRow) {
+            const std::uint32_t y = height < 0 ? fileRow : rows - 1 - fileRow;
+            for (std::uint32_t x = 0; x < width; ++x) {
+                const ColorItem& p = pixels[static_cast<std::size_t>(y) * width + x];
+                out.push_back(p.b);
+                out.push_back(p.g);
+                out.push_back(p.r);
+            }
+            out.insert(out.end(), padding, 0);
+        }
+    }
+    return out;
+}
+
+void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::uint8_t> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TempDir::TempDir() {
+    std::random_device seed;
+    const auto base = std::filesystem::temp_directory_path();
+    for (;;) {
+        auto candidate = base / ("pcp-test-" + std::to_string(seed()));
+        if (std::filesystem::create_directory(candidate)) {
+            dir = candidate.string();
+            return;
+        }
+    }
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+}
+
+std::string ShellQuote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+}
+
+CommandResult RunCommand(const std::string& commandLine) {
+    CommandResult result;
+    std::FILE* pipe = popen(commandLine.c_str(), "r");
+    if (pipe == nullptr) {
+        return result;
+    }
+    char chunk[4096];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) {
+        result.output.append(chunk, got);
+    }
+    const int raw = pclose(pipe);
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return result;
+}
+
+}  // namespace testing_support
