@@ -1,0 +1,143 @@
+#include "quantize/color_histogram.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "image/true_color_image.h"
+
+namespace {
+
+constexpr std::uint32_t kBucketGrowth = 32;
+// When a full bucket meets a new colour, the first of its last 32 entries
+// with a count below this makes room.
+constexpr std::uint32_t kEvictionWindow = 32;
+constexpr std::uint32_t kEvictionCountLimit = 16;
+
+SubspaceBucket* NewBucket() {
+    auto* bucket = static_cast<SubspaceBucket*>(std::malloc(sizeof(SubspaceBucket)));
+    if (bucket == nullptr) {
+        return nullptr;
+    }
+    bucket->entries = static_cast<ColorItem*>(std::malloc(kBucketGrowth * sizeof(ColorItem)));
+    if (bucket->entries == nullptr) {
+        std::free(bucket);
+        return nullptr;
+    }
+    bucket->pixelCount = 0;
+    bucket->capacity = kBucketGrowth;
+    bucket->length = 0;
+    return bucket;
+}
+
+}  // namespace
+
+ColorHistogram::ColorHistogram() : buckets{}, fixedColors{}, fixedCount(0) {}
+
+ColorHistogram::~ColorHistogram() {
+    for (SubspaceBucket* bucket : buckets) {
+        if (bucket != nullptr) {
+            std::free(bucket->entries);
+            std::free(bucket);
+        }
+    }
+}
+
+void ColorHistogram::Accumulate(const TrueColorImage& picture) {
+    if (!picture.HasPixels()) {
+        return;
+    }
+    const std::uint32_t count = picture.Width() * picture.Height();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const ColorItem pixel = *picture.Pixel(i);
+        if (fixedCount != 0 && IsFixedColor(pixel)) {
+            continue;
+        }
+        SubspaceBucket*& bucket = buckets[SubspaceKey(pixel)];
+        if (bucket == nullptr) {
+            bucket = NewBucket();
+            if (bucket == nullptr) {
+                continue;
+            }
+        }
+        AddToBucket(*bucket, pixel);
+    }
+}
+
+int ColorHistogram::IsFixedColor(const ColorItem& color) const {
+    for (std::uint32_t i = 0; i < fixedCount; ++i) {
+        if (SameColor(fixedColors[i], color)) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void ColorHistogram::AddToBucket(SubspaceBucket& bucket, const ColorItem& color) {
+    ++bucket.pixelCount;
+    ColorItem* entries = bucket.entries;
+    for (std::uint32_t i = 0; i < bucket.length; ++i) {
+        if (SameColor(entries[i], color)) {
+            ColorItem found = entries[i];
+            found.value += 1;
+            // Moves ahead of every earlier entry with a smaller count, so of
+            // equal counts the one that got there first stays in front.
+            while (i > 0 && entries[i - 1].value < found.value) {
+                entries[i] = entries[i - 1];
+                --i;
+            }
+            entries[i] = found;
+            return;
+        }
+    }
+
+    ColorItem fresh = color;
+    fresh.value = 1;
+    if (bucket.length < kMaxBucketLength) {
+        if (bucket.length == bucket.capacity) {
+            const std::uint32_t grown = bucket.capacity + kBucketGrowth;
+            auto* larger = static_cast<ColorItem*>(std::malloc(grown * sizeof(ColorItem)));
+            if (larger == nullptr) {
+                return;
+            }
+            std::memcpy(larger, bucket.entries, bucket.length * sizeof(ColorItem));
+            std::free(bucket.entries);
+            bucket.entries = larger;
+            bucket.capacity = grown;
+        }
+        bucket.entries[bucket.length++] = fresh;
+        return;
+    }
+
+    // Full bucket: the first of the last 32 entries whose count is below 16
+    // makes room; without one, the last entry is overwritten.
+    for (std::uint32_t j = bucket.length - kEvictionWindow; j < bucket.length; ++j) {
+        if (entries[j].value < kEvictionCountLimit) {
+            std::memmove(entries + j, entries + j + 1, (bucket.length - 1 - j) * sizeof(ColorItem));
+            break;
+        }
+    }
+    entries[bucket.length - 1] = fresh;
+}
+
+void ColorHistogram::AddFixedColor(const ColorItem& color, std::uint8_t index) {
+    for (std::uint32_t i = 0; i < fixedCount; ++i) {
+        if (fixedColors[i].value == index) {
+            return;
+        }
+    }
+    if (fixedCount == kMaxFixedColors) {
+        return;
+    }
+    fixedColors[fixedCount] = ColorItem{color.r, color.g, color.b, color.a, index};
+    ++fixedCount;
+}
+
+void ColorHistogram::RemoveFixedColor(std::uint8_t index) {
+    for (std::uint32_t i = 0; i < fixedCount; ++i) {
+        if (fixedColors[i].value == index) {
+            std::memmove(fixedColors + i, fixedColors + i + 1, (fixedCount - 1 - i) * sizeof(FixedColor));
+            --fixedCount;
+            return;
+        }
+    }
+}

@@ -1,0 +1,97 @@
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "image/true_color_image.h"
+#include "planar/planar_image.h"
+#include "quantize/nearest_color_finder.h"
+
+namespace {
+
+struct ColorError {
+    int r;
+    int g;
+    int b;
+};
+
+std::uint8_t AddError(std::uint8_t channel, int error, int weight) {
+    // Signed division truncates toward zero: -21 / 16 is -1.
+    return static_cast<std::uint8_t>(std::clamp(channel + error * weight / 16, 0, 255));
+}
+
+// Key-coloured neighbours take no error; a colour that error turns into the
+// key colour becomes the substitute.
+void Diffuse(ColorItem& neighbour, const ColorError& error, int weight) {
+    if (IsKeyColor(neighbour)) {
+        return;
+    }
+    neighbour.r = AddError(neighbour.r, error.r, weight);
+    neighbour.g = AddError(neighbour.g, error.g, weight);
+    neighbour.b = AddError(neighbour.b, error.b, weight);
+    ReplaceKeyColor(neighbour);
+}
+
+}  // namespace
+
+void TrueColorImage::DitherTo(PlanarImage& output, const NearestColorFinder& finder,
+                              std::uint32_t paletteCount) const {
+    const std::uint32_t w = width;
+    const std::uint32_t h = height;
+    if (!output.Create(w, h, 1)) {
+        return;
+    }
+    paletteCount = std::min(paletteCount, NearestColorFinder::kMaxPalette);
+    for (std::uint32_t i = 0; i < paletteCount; ++i) {
+        const ColorItem& entry = finder.PaletteEntry(i);
+        std::uint8_t* slot = output.PaletteEntry(i);
+        slot[0] = entry.r;
+        slot[1] = entry.g;
+        slot[2] = entry.b;
+    }
+    // Nothing to walk: no columns, no rows, or a size without pixels (the
+    // index bytes then stay 0).
+    if (w == 0 || h == 0 || pixels == nullptr || output.Data() == nullptr) {
+        return;
+    }
+
+    auto* work = static_cast<ColorItem*>(std::malloc(static_cast<std::size_t>(pixelCount) * sizeof(ColorItem)));
+    if (work == nullptr) {
+        return;
+    }
+    std::memcpy(work, pixels, static_cast<std::size_t>(pixelCount) * sizeof(ColorItem));
+
+    // Serpentine walk: each row starts where the previous one ended.
+    std::int64_t start = 0;
+    std::int64_t end = static_cast<std::int64_t>(w) - 1;
+    std::int64_t direction = 1;
+    for (std::uint32_t y = 0; y < h; ++y) {
+        ColorItem* row = work + static_cast<std::size_t>(y) * w;
+        ColorItem* next = y != h - 1 ? row + w : nullptr;
+        std::uint8_t* indices = output.Pixel(y * w);
+        for (std::int64_t x = start;; x += direction) {
+            const ColorItem& current = row[x];
+            const std::uint8_t k = static_cast<std::uint8_t>(finder.Nearest(current));
+            const ColorItem& chosen = finder.PaletteEntry(k);
+            const ColorError error{current.r - chosen.r, current.g - chosen.g, current.b - chosen.b};
+            indices[x] = k;
+            if (x != end) {
+                Diffuse(row[x + direction], error, 7);
+            }
+            if (next != nullptr) {
+                Diffuse(next[x], error, 5);
+                if (x != start) {
+                    Diffuse(next[x - direction], error, 3);
+                }
+                if (x != end) {
+                    Diffuse(next[x + direction], error, 1);
+                }
+            }
+            if (x == end) {
+                break;
+            }
+        }
+        direction = -direction;
+        std::swap(start, end);
+    }
+    std::free(work);
+}

@@ -1,0 +1,114 @@
+#include "quantize/nearest_color_finder.h"
+
+#include <cstdlib>
+
+namespace {
+
+// A palette colour joins every cell whose centre is within this distance on
+// every channel.
+constexpr int kCellReach = 64;
+constexpr int kNoDistanceYet = 500000;
+
+int CellCentre(std::uint32_t coordinate) { return static_cast<int>(coordinate) * 64 + 32; }
+
+bool CellAdmits(std::uint32_t cell, const ColorItem& color) {
+    const int dr = color.r - CellCentre(cell >> 4);
+    const int dg = color.g - CellCentre((cell >> 2) & 3);
+    const int db = color.b - CellCentre(cell & 3);
+    return std::abs(dr) <= kCellReach && std::abs(dg) <= kCellReach && std::abs(db) <= kCellReach;
+}
+
+int Distance(const ColorItem& p, const ColorItem& c) {
+    const int dr = p.r - c.r;
+    const int dg = p.g - c.g;
+    const int db = p.b - c.b;
+    return dr * dr + dg * dg + db * db;
+}
+
+}  // namespace
+
+NearestColorFinder::NearestColorFinder()
+    : cellCount{}, cellEntries{}, paletteCount(0), palette{}, hasKeyColor(0), keyIndex(0) {}
+
+NearestColorFinder::~NearestColorFinder() { Clear(); }
+
+void NearestColorFinder::Clear() {
+    hasKeyColor = 0;
+    for (std::uint32_t cell = 0; cell < kCells; ++cell) {
+        cellCount[cell] = 0;
+        std::free(cellEntries[cell]);
+        cellEntries[cell] = nullptr;
+    }
+}
+
+bool NearestColorFinder::Build(const ColorItem* source, std::uint32_t count) {
+    Clear();
+    if (count > kMaxPalette) {
+        paletteCount = 0;
+        return false;
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        palette[i] = source[i];
+        if (IsKeyColor(source[i])) {
+            continue;
+        }
+        for (std::uint32_t cell = 0; cell < kCells; ++cell) {
+            if (CellAdmits(cell, source[i])) {
+                ++cellCount[cell];
+            }
+        }
+    }
+    paletteCount = count;
+    for (std::uint32_t cell = 0; cell < kCells; ++cell) {
+        if (cellCount[cell] != 0) {
+            cellEntries[cell] = static_cast<ColorItem*>(std::malloc(cellCount[cell] * sizeof(ColorItem)));
+            if (cellEntries[cell] == nullptr) {
+                // Without its list the cell answers by the whole-palette scan.
+                cellCount[cell] = 0;
+            }
+        }
+    }
+    std::uint32_t filled[kCells] = {};
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const ColorItem& color = palette[i];
+        if (IsKeyColor(color)) {
+            hasKeyColor = 1;
+            keyIndex = static_cast<int>(i);
+            continue;
+        }
+        for (std::uint32_t cell = 0; cell < kCells; ++cell) {
+            if (cellEntries[cell] != nullptr && CellAdmits(cell, color)) {
+                cellEntries[cell][filled[cell]++] = ColorItem{color.r, color.g, color.b, color.a, i};
+            }
+        }
+    }
+    return true;
+}
+
+int NearestColorFinder::Nearest(const ColorItem& color) const {
+    if (hasKeyColor != 0 && IsKeyColor(color)) {
+        return keyIndex;
+    }
+    const std::uint32_t cell = CellKey(color);
+    int best = kNoDistanceYet;
+    int result = 0;
+    if (cellCount[cell] == 0) {
+        for (std::uint32_t i = 0; i < paletteCount; ++i) {
+            const int distance = Distance(palette[i], color);
+            if (distance < best) {
+                best = distance;
+                result = static_cast<int>(i);
+            }
+        }
+        return result;
+    }
+    const ColorItem* entries = cellEntries[cell];
+    for (std::uint32_t i = 0; i < cellCount[cell]; ++i) {
+        const int distance = Distance(entries[i], color);
+        if (distance < best) {
+            best = distance;
+            result = static_cast<int>(entries[i].value);
+        }
+    }
+    return result;
+}
