@@ -91,6 +91,10 @@ bool BuildPairDictionary(const std::uint16_t* indices, std::uint32_t width, std:
         }
     }
 
+    // A table left from an earlier picture would keep stale pairs and could
+    // hold one pair twice, so each build starts from an empty table.
+    std::memset(PairDictionary, 0, sizeof PairDictionary);
+
     // Keep the 64 largest counts; equal counts keep the visiting order
     // (column outer, row inner), and a tie with the 64th does not get in.
     std::uint32_t ranking[kPairDictionarySize] = {};
