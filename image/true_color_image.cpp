@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "util/large_allocation.h"
+
 TrueColorImage::TrueColorImage(std::uint32_t width, std::uint32_t height, ColorItem fill) {
     Create(width, height, fill);
 }
@@ -56,6 +58,7 @@ bool TrueColorImage::Allocate(std::uint32_t newWidth, std::uint32_t newHeight) {
         pixelCount = 0;
         return false;
     }
+    HintLargeAllocation(pixels, static_cast<std::size_t>(count) * sizeof(ColorItem));
     return true;
 }
 
@@ -72,6 +75,7 @@ bool TrueColorImage::Create(std::uint32_t newWidth, std::uint32_t newHeight, Col
         if (pixels == nullptr) {
             return false;
         }
+        HintLargeAllocation(pixels, static_cast<std::size_t>(count) * sizeof(ColorItem));
         width = newWidth;
         height = newHeight;
         pixelCount = static_cast<std::uint32_t>(count);

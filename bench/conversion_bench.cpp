@@ -1,0 +1,127 @@
+// Each stage of a conversion on a 4000 x 3000 (12 megapixel) input.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+#include "bench_pictures.h"
+#include "driver/bmp_reader.h"
+#include "driver/conversion_sequence.h"
+#include "paircode/pair_dictionary.h"
+#include "paircode/picture_encoder.h"
+#include "planar/planar_image.h"
+#include "quantize/color_histogram.h"
+#include "quantize/nearest_color_finder.h"
+
+namespace {
+
+constexpr std::uint32_t kWidth = 4000;
+constexpr std::uint32_t kHeight = 3000;
+
+void BM_LoadBmp(benchmark::State& state) {
+    const std::string path = bench_support::SyntheticBmp(kWidth, kHeight);
+    for (auto _ : state) {
+        TrueColorImage picture;
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        const bool ok = ReadBmp(file, path.c_str(), picture);
+        std::fclose(file);
+        benchmark::DoNotOptimize(ok);
+        benchmark::DoNotOptimize(picture.Pixel(0));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (54 + 3LL * kWidth * kHeight));
+}
+BENCHMARK(BM_LoadBmp)->Unit(benchmark::kMillisecond);
+
+// Resampling through dithering: everything that depends only on the 100 x 50
+// target. The 12-megapixel source is copied back outside the timing.
+void BM_ResampleToDither(benchmark::State& state) {
+    const TrueColorImage source = bench_support::SyntheticPicture(kWidth, kHeight);
+    for (auto _ : state) {
+        state.PauseTiming();
+        TrueColorImage picture(source);
+        ColorHistogram histogram;
+        NearestColorFinder finder;
+        PlanarImage indexPicture;
+        ColorItem palette[256] = {};
+        state.ResumeTiming();
+        picture.Resample(100, 50);
+        histogram.Accumulate(picture);
+        const std::uint32_t count = histogram.SelectPalette(palette);
+        finder.Build(palette, count);
+        picture.DitherTo(indexPicture, finder, count);
+        benchmark::DoNotOptimize(indexPicture.Data());
+    }
+}
+BENCHMARK(BM_ResampleToDither)->Unit(benchmark::kMicrosecond);
+
+void BM_Resample(benchmark::State& state) {
+    const TrueColorImage source = bench_support::SyntheticPicture(kWidth, kHeight);
+    for (auto _ : state) {
+        state.PauseTiming();
+        TrueColorImage picture(source);
+        state.ResumeTiming();
+        picture.Resample(100, 50);
+        benchmark::DoNotOptimize(picture.Pixel(0));
+    }
+}
+BENCHMARK(BM_Resample)->Unit(benchmark::kMicrosecond);
+
+void BM_HistogramAndPalette(benchmark::State& state) {
+    TrueColorImage picture = bench_support::SyntheticPicture(kWidth, kHeight);
+    picture.Resample(100, 50);
+    for (auto _ : state) {
+        ColorHistogram histogram;
+        ColorItem palette[256] = {};
+        histogram.Accumulate(picture);
+        benchmark::DoNotOptimize(histogram.SelectPalette(palette));
+    }
+}
+BENCHMARK(BM_HistogramAndPalette)->Unit(benchmark::kMicrosecond);
+
+void BM_FinderAndDithering(benchmark::State& state) {
+    TrueColorImage picture = bench_support::SyntheticPicture(kWidth, kHeight);
+    picture.Resample(100, 50);
+    ColorHistogram histogram;
+    ColorItem palette[256] = {};
+    histogram.Accumulate(picture);
+    const std::uint32_t count = histogram.SelectPalette(palette);
+    for (auto _ : state) {
+        NearestColorFinder finder;
+        PlanarImage indexPicture;
+        finder.Build(palette, count);
+        picture.DitherTo(indexPicture, finder, count);
+        benchmark::DoNotOptimize(indexPicture.Data());
+    }
+}
+BENCHMARK(BM_FinderAndDithering)->Unit(benchmark::kMicrosecond);
+
+void BM_DictionaryAndEncoding(benchmark::State& state) {
+    TrueColorImage picture = bench_support::SyntheticPicture(kWidth, kHeight);
+    ColorHistogram histogram;
+    NearestColorFinder finder;
+    PlanarImage indexPicture;
+    static ConversionBuffers buffers;
+    ConvertPicture(picture, histogram, finder, indexPicture, buffers);
+    for (auto _ : state) {
+        BuildPairDictionary(buffers.indices, kPictureWidth, kPictureHeight);
+        benchmark::DoNotOptimize(
+            EncodePicture(buffers.indices, buffers.codes, kCodeBufferSize, kPictureWidth, kPictureHeight));
+    }
+}
+BENCHMARK(BM_DictionaryAndEncoding)->Unit(benchmark::kMicrosecond);
+
+void BM_FormatAndWrite(benchmark::State& state) {
+    TrueColorImage picture = bench_support::SyntheticPicture(400, 300);
+    ColorHistogram histogram;
+    NearestColorFinder finder;
+    PlanarImage indexPicture;
+    static ConversionBuffers buffers;
+    ConvertPicture(picture, histogram, finder, indexPicture, buffers);
+    const std::string path = bench_support::SyntheticBmp(8, 8) + ".pcp";
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(WritePictureFile(path.c_str(), buffers));
+    }
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_FormatAndWrite)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
