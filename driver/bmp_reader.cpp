@@ -1,16 +1,23 @@
 #include "driver/bmp_reader.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <memory>
+#include <new>
+
+#include "image/resample_core.h"
 
 namespace {
 
 constexpr std::size_t kHeaderSize = 54;
 constexpr int kEndOfFile = -1;
+// What a pixel byte past the end of the file reads as.
+constexpr std::uint8_t kMissingByte = 255;
 
-// Forward-only block reader over a stdio stream. Pixel data is taken in
-// large blocks rather than byte by byte; the bytes and their order are the
-// same.
+// Forward-only block reader over a stdio stream. Bytes are taken in large
+// blocks rather than one at a time; their order is the same. Skips seek
+// forward where the stream allows and read past otherwise (pipes).
 class ForwardReader {
 public:
     explicit ForwardReader(std::FILE* stream) : stream(stream) {}
@@ -36,17 +43,36 @@ public:
     }
 
     const std::uint8_t* Data() const { return buffer + position; }
-    void Consume(std::size_t count) { position += count; }
+    void Consume(std::size_t count) {
+        position += count;
+        offset += count;
+    }
+    std::uint64_t Offset() const { return offset; }
 
-    // Skips up to `count` bytes; stops quietly at the end of the file.
-    void Skip(std::uint64_t count) {
+    void SkipTo(std::uint64_t target) {
+        if (target <= offset) {
+            return;
+        }
+        std::uint64_t count = target - offset;
+        const std::size_t buffered = length - position;
+        if (count <= buffered) {
+            Consume(static_cast<std::size_t>(count));
+            return;
+        }
+        Consume(buffered);
+        count -= buffered;
+        if (!atEnd && count <= static_cast<std::uint64_t>(LONG_MAX) &&
+            std::fseek(stream, static_cast<long>(count), SEEK_CUR) == 0) {
+            offset += count;
+            return;
+        }
         while (count > 0) {
             const std::size_t available = Ensure(1);
             if (available == 0) {
-                return;
+                return;  // past the end: every later byte reads as missing
             }
             const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(count, available));
-            position += step;
+            Consume(step);
             count -= step;
         }
     }
@@ -56,7 +82,22 @@ private:
     std::uint8_t buffer[1 << 16];
     std::size_t position = 0;
     std::size_t length = 0;
+    std::uint64_t offset = 0;  // file offset of buffer[position]
     bool atEnd = false;
+};
+
+// Where the pixels of an accepted file lie.
+struct BmpLayout {
+    std::uint32_t width = 0;
+    std::uint32_t rows = 0;
+    bool topDown = false;
+    std::uint64_t pixelStart = 0;
+    std::uint64_t rowBytes = 0;
+
+    std::uint32_t FileRowOf(std::uint32_t pictureRow) const { return topDown ? pictureRow : rows - 1 - pictureRow; }
+    std::uint64_t PixelOffset(std::uint32_t pictureRow, std::uint32_t column) const {
+        return pixelStart + FileRowOf(pictureRow) * rowBytes + 3 * static_cast<std::uint64_t>(column);
+    }
 };
 
 std::uint32_t LittleEndian32(const int* bytes) {
@@ -66,24 +107,8 @@ std::uint32_t LittleEndian32(const int* bytes) {
            static_cast<std::uint32_t>(bytes[2]) * 65536u + static_cast<std::uint32_t>(bytes[3]) * 16777216u;
 }
 
-// Fills pixels from file row `fileRow`, column `column` onward, to the end
-// of the picture with the colour that missing bytes read as.
-void FillMissing(TrueColorImage& picture, std::uint32_t rows, bool topDown, std::uint32_t fileRow,
-                 std::uint32_t column) {
-    const ColorItem white{255, 255, 255, 0, 0};
-    const std::uint32_t width = picture.Width();
-    for (std::uint32_t y = fileRow; y < rows; ++y) {
-        const std::uint32_t target = topDown ? y : rows - 1 - y;
-        ColorItem* row = picture.Pixel(target * width);
-        std::fill(row + (y == fileRow ? column : 0), row + width, white);
-    }
-}
-
-}  // namespace
-
-bool ReadBmp(std::FILE* input, const char* fileName, TrueColorImage& picture) {
-    ForwardReader reader(input);
-
+// Checks the headers in file order; prints the first fault and returns false.
+bool ReadHeader(ForwardReader& reader, const char* fileName, BmpLayout& layout) {
     int header[kHeaderSize];
     const std::size_t present = reader.Ensure(kHeaderSize);
     for (std::size_t i = 0; i < kHeaderSize; ++i) {
@@ -118,55 +143,130 @@ bool ReadBmp(std::FILE* input, const char* fileName, TrueColorImage& picture) {
     }
 
     // A negative height marks a top-down file.
-    const bool topDown = (heightField & 0x80000000u) != 0;
     if (heightField == 0x80000000u) {
         std::printf("Input file '%s' has an invalid height of -2147483648 rows\n", fileName);
         return false;
     }
-    const std::uint32_t rows = topDown ? 0u - heightField : heightField;
-    if (width == 0 || rows == 0) {
-        std::printf("Input file '%s' has no pixels (width %u, height %u)\n", fileName, width, rows);
+    layout.topDown = (heightField & 0x80000000u) != 0;
+    layout.rows = layout.topDown ? 0u - heightField : heightField;
+    layout.width = width;
+    if (width == 0 || layout.rows == 0) {
+        std::printf("Input file '%s' has no pixels (width %u, height %u)\n", fileName, width, layout.rows);
         return false;
     }
-    if (static_cast<std::uint64_t>(width) * rows > kMaxBmpPixels) {
-        std::printf("Input file '%s' is too large (%u x %u pixels; at most %u pixels are supported)\n",
-                    fileName, width, rows, kMaxBmpPixels);
-        return false;
-    }
-    if (!picture.Create(width, rows, ColorItem{0, 0, 0, 0, 0})) {
-        std::printf("Not enough memory for the %u x %u pixels of input file '%s'\n", width, rows, fileName);
+    if (static_cast<std::uint64_t>(width) * layout.rows > kMaxBmpPixels) {
+        std::printf("Input file '%s' is too large (%u x %u pixels; at most %u pixels are supported)\n", fileName,
+                    width, layout.rows, kMaxBmpPixels);
         return false;
     }
 
     // A gap between the headers and the pixels is skipped; an offset inside
     // the headers reads the pixels right after them.
     const std::uint32_t dataOffset = LittleEndian32(header + 10);
-    if (dataOffset > kHeaderSize) {
-        reader.Skip(dataOffset - kHeaderSize);
+    layout.pixelStart = std::max<std::uint64_t>(dataOffset, kHeaderSize);
+    layout.rowBytes = (3 * static_cast<std::uint64_t>(width) + 3) / 4 * 4;
+    return true;
+}
+
+void FillMissing(ColorItem* pixels, std::size_t count) {
+    std::fill(pixels, pixels + count, ColorItem{kMissingByte, kMissingByte, kMissingByte, 0, 0});
+}
+
+// Reads one pixel at the reader's position; channels past the end are 255.
+void ReadPixel(ForwardReader& reader, ColorItem& pixel) {
+    const std::size_t available = std::min<std::size_t>(reader.Ensure(3), 3);
+    const std::uint8_t* bytes = reader.Data();
+    pixel.b = available > 0 ? bytes[0] : kMissingByte;
+    pixel.g = available > 1 ? bytes[1] : kMissingByte;
+    pixel.r = available > 2 ? bytes[2] : kMissingByte;
+    reader.Consume(available);
+}
+
+// The rows and columns of the source that a resample reads, ascending and
+// without repeats, and where each lies in the kept sample.
+class SampledAxis {
+public:
+    bool Plan(std::uint32_t sourceSize, std::uint32_t targetSize) {
+        indices.reset(new (std::nothrow) std::uint32_t[std::min<std::uint64_t>(sourceSize, 2ull * targetSize)]);
+        if (indices == nullptr) {
+            return false;
+        }
+        resample_detail::SamplePositions positions(sourceSize, targetSize);
+        for (std::uint32_t i = 0; i < targetSize; ++i, positions.Advance()) {
+            Add(positions.Lower());
+            Add(positions.Upper());
+        }
+        return true;
+    }
+    std::uint32_t Count() const { return count; }
+    std::uint32_t At(std::uint32_t slot) const { return indices[slot]; }
+    std::uint32_t SlotOf(std::uint32_t index) const {
+        return static_cast<std::uint32_t>(std::lower_bound(indices.get(), indices.get() + count, index) -
+                                          indices.get());
     }
 
-    const std::uint32_t padding = (4 - (3 * static_cast<std::uint64_t>(width)) % 4) % 4;
-    for (std::uint32_t y = 0; y < rows; ++y) {
-        ColorItem* row = picture.Pixel((topDown ? y : rows - 1 - y) * width);
+private:
+    // Lower neighbours never move back and each upper one is at most one
+    // past its lower one, so an index that is not beyond the last one kept
+    // is already kept.
+    void Add(std::uint32_t index) {
+        if (count == 0 || index > indices[count - 1]) {
+            indices[count++] = index;
+        }
+    }
+
+    std::unique_ptr<std::uint32_t[]> indices;
+    std::uint32_t count = 0;
+};
+
+class SampledPicture {
+public:
+    SampledPicture(const ColorItem* pixels, const SampledAxis& columns, const SampledAxis& rows)
+        : pixels(pixels), columns(columns), rows(rows) {}
+    const ColorItem* Row(std::uint32_t iy) const {
+        return pixels + static_cast<std::size_t>(rows.SlotOf(iy)) * columns.Count();
+    }
+    std::uint32_t Column(std::uint32_t ix) const { return columns.SlotOf(ix); }
+
+private:
+    const ColorItem* pixels;
+    const SampledAxis& columns;
+    const SampledAxis& rows;
+};
+
+}  // namespace
+
+bool ReadBmp(std::FILE* input, const char* fileName, TrueColorImage& picture) {
+    ForwardReader reader(input);
+    BmpLayout layout;
+    if (!ReadHeader(reader, fileName, layout)) {
+        return false;
+    }
+    const std::uint32_t width = layout.width;
+    const std::uint32_t rows = layout.rows;
+    if (!picture.Create(width, rows, ColorItem{0, 0, 0, 0, 0})) {
+        std::printf("Not enough memory for the %u x %u pixels of input file '%s'\n", width, rows, fileName);
+        return false;
+    }
+    reader.SkipTo(layout.pixelStart);
+
+    const std::uint64_t padding = layout.rowBytes - 3 * static_cast<std::uint64_t>(width);
+    for (std::uint32_t fileRow = 0; fileRow < rows; ++fileRow) {
+        ColorItem* row = picture.Pixel(layout.FileRowOf(fileRow) * width);
         std::uint32_t x = 0;
         while (x < width) {
             const std::size_t available = reader.Ensure(3);
             if (available < 3) {
-                // The file ends inside this pixel: present channels are kept
-                // in blue, green, red order; the rest read as 255.
-                const std::uint8_t* bytes = reader.Data();
-                row[x].b = available > 0 ? bytes[0] : 255;
-                row[x].g = available > 1 ? bytes[1] : 255;
-                row[x].r = 255;
-                reader.Consume(available);
-                if (available > 0) {
-                    ++x;
+                // The file ends here: this pixel keeps what is left of it,
+                // and every later pixel reads as white.
+                ReadPixel(reader, row[x]);
+                FillMissing(row + x + 1, width - x - 1);
+                for (std::uint32_t later = fileRow + 1; later < rows; ++later) {
+                    FillMissing(picture.Pixel(layout.FileRowOf(later) * width), width);
                 }
-                FillMissing(picture, rows, topDown, y, x);
                 return true;
             }
-            const std::uint32_t count =
-                static_cast<std::uint32_t>(std::min<std::size_t>(available / 3, width - x));
+            const std::uint32_t count = static_cast<std::uint32_t>(std::min<std::size_t>(available / 3, width - x));
             const std::uint8_t* bytes = reader.Data();
             for (std::uint32_t i = 0; i < count; ++i, bytes += 3) {
                 ColorItem& pixel = row[x + i];
@@ -177,7 +277,44 @@ bool ReadBmp(std::FILE* input, const char* fileName, TrueColorImage& picture) {
             reader.Consume(3 * static_cast<std::size_t>(count));
             x += count;
         }
-        reader.Skip(padding);
+        reader.SkipTo(reader.Offset() + padding);
     }
+    return true;
+}
+
+bool ReadBmpResampled(std::FILE* input, const char* fileName, std::uint32_t newWidth, std::uint32_t newHeight,
+                      TrueColorImage& picture) {
+    ForwardReader reader(input);
+    BmpLayout layout;
+    if (!ReadHeader(reader, fileName, layout)) {
+        return false;
+    }
+    SampledAxis columns;
+    SampledAxis rows;
+    TrueColorImage sample;
+    if (!picture.Create(newWidth, newHeight, ColorItem{0, 0, 0, 0, 0}) ||
+        (picture.HasPixels() &&
+         (!columns.Plan(layout.width, newWidth) || !rows.Plan(layout.rows, newHeight) ||
+          !sample.Create(columns.Count(), rows.Count(), ColorItem{0, 0, 0, 0, 0})))) {
+        std::printf("Not enough memory for the %u x %u pixels of input file '%s'\n", layout.width, layout.rows,
+                    fileName);
+        return false;
+    }
+    if (!picture.HasPixels()) {
+        return true;  // an empty target needs no pixel
+    }
+
+    // Visit the kept pixels in file order so that the reader only moves on.
+    for (std::uint32_t i = 0; i < rows.Count(); ++i) {
+        const std::uint32_t slot = layout.topDown ? i : rows.Count() - 1 - i;
+        const std::uint32_t pictureRow = rows.At(slot);
+        ColorItem* kept = sample.Pixel(slot * columns.Count());
+        for (std::uint32_t c = 0; c < columns.Count(); ++c) {
+            reader.SkipTo(layout.PixelOffset(pictureRow, columns.At(c)));
+            ReadPixel(reader, kept[c]);
+        }
+    }
+    resample_detail::ResampleFrom(SampledPicture(sample.Pixel(0), columns, rows), layout.width, layout.rows,
+                                  picture.Pixel(0), newWidth, newHeight);
     return true;
 }

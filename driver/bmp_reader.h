@@ -17,3 +17,11 @@ inline constexpr std::uint32_t kMaxBmpPixels = 1u << 28;
 // On failure prints one message naming the reason on standard output and
 // returns false; the stream is left open either way.
 bool ReadBmp(std::FILE* input, const char* fileName, TrueColorImage& picture);
+
+// Same checks and messages as ReadBmp, but delivers the picture already
+// resampled to newWidth x newHeight, byte for byte what ReadBmp followed by
+// TrueColorImage::Resample gives. Only the source pixels that the resampling
+// reads are taken from the file (seeking past the rest where the stream
+// allows), so time and memory depend on the target size, not the input's.
+bool ReadBmpResampled(std::FILE* input, const char* fileName, std::uint32_t newWidth, std::uint32_t newHeight,
+                      TrueColorImage& picture);

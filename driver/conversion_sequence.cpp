@@ -17,6 +17,11 @@
 void ConvertPicture(TrueColorImage& picture, ColorHistogram& histogram, NearestColorFinder& finder,
                     PlanarImage& indexPicture, ConversionBuffers& buffers) {
     picture.Resample(kPictureWidth, kPictureHeight);
+    ConvertResampledPicture(picture, histogram, finder, indexPicture, buffers);
+}
+
+void ConvertResampledPicture(const TrueColorImage& picture, ColorHistogram& histogram, NearestColorFinder& finder,
+                             PlanarImage& indexPicture, ConversionBuffers& buffers) {
     histogram.Accumulate(picture);
     buffers.paletteCount = histogram.SelectPalette(buffers.palette);
     finder.Build(buffers.palette, buffers.paletteCount);

@@ -33,6 +33,10 @@ struct ConversionBuffers {
 void ConvertPicture(TrueColorImage& picture, ColorHistogram& histogram, NearestColorFinder& finder,
                     PlanarImage& indexPicture, ConversionBuffers& buffers);
 
+// The stages after resampling, for a picture that is already 100 x 50.
+void ConvertResampledPicture(const TrueColorImage& picture, ColorHistogram& histogram, NearestColorFinder& finder,
+                             PlanarImage& indexPicture, ConversionBuffers& buffers);
+
 // Lays out the whole pair-coded picture file; returns its length, which is
 // at most kMaxPictureFileSize bytes.
 std::size_t FormatPictureFile(const ConversionBuffers& buffers, std::uint8_t* file);

@@ -30,12 +30,14 @@ int RunConverter(int argc, char** argv) {
         std::printf("Error reading input file '%s'\n", inputName);
         return 1;
     }
-    const bool loaded = ReadBmp(input, inputName, picture);
+    // Only the source pixels that the resampling to 100 x 50 reads are
+    // loaded; the result is the same as loading all and resampling.
+    const bool loaded = ReadBmpResampled(input, inputName, kPictureWidth, kPictureHeight, picture);
     std::fclose(input);
     if (!loaded) {
         return 1;
     }
 
-    ConvertPicture(picture, histogram, finder, indexPicture, buffers);
+    ConvertResampledPicture(picture, histogram, finder, indexPicture, buffers);
     return WritePictureFile(outputName, buffers);
 }

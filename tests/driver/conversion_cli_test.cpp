@@ -131,4 +131,25 @@ TEST(ConversionCli, BundledSamplesConvertToWellFormedPictures) {
     }
 }
 
+TEST(ConversionCli, PipedInputConvertsLikeAFile) {
+    // A pipe cannot seek: the reader reads past what it skips instead.
+    TempDir dir;
+    BmpBuilder bmp;
+    bmp.width = 300;
+    bmp.height = 200;
+    for (std::uint32_t i = 0; i < 300 * 200; ++i) {
+        bmp.pixels.push_back(ColorItem{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i / 300),
+                                       static_cast<std::uint8_t>(i * 7), 0, 0});
+    }
+    bmp.gap.assign(70000, 0);
+    bmp.dataOffset = 54 + 70000;
+    const std::string input = dir.Path("gap.bmp");
+    WriteFile(input, bmp.Build());
+    ASSERT_EQ(Convert(input, dir.Path("file.pcp")).status, 0);
+    auto piped = RunCommand("cat " + ShellQuote(input) + " | " + ShellQuote(kConverter) + " /dev/stdin " +
+                            ShellQuote(dir.Path("pipe.pcp")) + " 2>&1");
+    ASSERT_EQ(piped.status, 0) << piped.output;
+    EXPECT_EQ(ReadFile(dir.Path("pipe.pcp")), ReadFile(dir.Path("file.pcp")));
+}
+
 }  // namespace

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+
+#include "driver/bmp_reader.h"
+#include "support/bmp_builder.h"
+
+namespace {
+
+using testing_support::BmpBuilder;
+
+struct Shape {
+    std::uint32_t width;
+    std::int32_t height;
+    std::uint32_t gap = 0;
+    std::size_t cutFromEnd = 0;
+};
+
+std::vector<std::uint8_t> RandomBmp(const Shape& shape, std::mt19937& random) {
+    BmpBuilder bmp;
+    bmp.width = shape.width;
+    bmp.height = shape.height;
+    const std::uint32_t rows = static_cast<std::uint32_t>(shape.height < 0 ? -shape.height : shape.height);
+    for (std::uint32_t i = 0; i < shape.width * rows; ++i) {
+        const std::uint32_t bits = random();
+        // Some pure white so that the key-colour rule takes part.
+        bmp.pixels.push_back(bits % 7 == 0 ? ColorItem{255, 255, 255, 0, 0}
+                                           : ColorItem{static_cast<std::uint8_t>(bits),
+                                                       static_cast<std::uint8_t>(bits >> 8),
+                                                       static_cast<std::uint8_t>(bits >> 16), 0, 0});
+    }
+    bmp.gap.assign(shape.gap, 0x5A);
+    bmp.dataOffset = 54 + shape.gap;
+    std::vector<std::uint8_t> bytes = bmp.Build();
+    bytes.resize(bytes.size() - std::min(shape.cutFromEnd, bytes.size() - 54));
+    return bytes;
+}
+
+std::FILE* AsFile(const std::vector<std::uint8_t>& bytes) {
+    std::FILE* file = std::tmpfile();
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::rewind(file);
+    return file;
+}
+
+// Loading only the pixels that the resampling reads must give exactly what
+// loading everything and resampling gives.
+TEST(ResampledReader, MatchesAFullLoadFollowedByResampling) {
+    std::mt19937 random(2024);
+    const std::vector<Shape> shapes = {
+        {1, 1},     {3, 2},         {7, 5},         {100, 50},     {101, 49},        {333, 77},
+        {1, 300},   {250, 1},       {640, -480},    {37, -3, 9},   {50, 40, 0, 4000}, {50, 40, 0, 2},
+        {9, 9, 1000, 100},
+    };
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> targets = {{100, 50}, {4, 4}, {1, 1}, {3, 200}};
+    for (const Shape& shape : shapes) {
+        const std::vector<std::uint8_t> bytes = RandomBmp(shape, random);
+        for (auto [w, h] : targets) {
+            TrueColorImage full;
+            std::FILE* file = AsFile(bytes);
+            ASSERT_TRUE(ReadBmp(file, "full.bmp", full));
+            std::fclose(file);
+            full.Resample(w, h);
+
+            TrueColorImage sampled;
+            file = AsFile(bytes);
+            ASSERT_TRUE(ReadBmpResampled(file, "sampled.bmp", w, h, sampled));
+            std::fclose(file);
+
+            ASSERT_EQ(sampled.Width(), w);
+            ASSERT_EQ(sampled.Height(), h);
+            for (std::uint32_t i = 0; i < w * h; ++i) {
+                const ColorItem& a = *full.Pixel(i);
+                const ColorItem& b = *sampled.Pixel(i);
+                ASSERT_TRUE(a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a && a.value == b.value)
+                    << shape.width << "x" << shape.height << " -> " << w << "x" << h << " pixel " << i;
+            }
+        }
+    }
+}
+
+TEST(ResampledReader, RefusesTheSameFilesWithTheSameMessages) {
+    BmpBuilder bmp;
+    bmp.bitsPerPixel = 32;
+    const std::vector<std::uint8_t> bytes = bmp.Build();
+    for (bool sampled : {false, true}) {
+        std::FILE* file = AsFile(bytes);
+        TrueColorImage picture;
+        testing::internal::CaptureStdout();
+        const bool ok = sampled ? ReadBmpResampled(file, "x.bmp", 100, 50, picture) : ReadBmp(file, "x.bmp", picture);
+        const std::string output = testing::internal::GetCapturedStdout();
+        std::fclose(file);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(output, "Cannot handle .BMP files that are not 24bit RGB\n");
+    }
+}
+
+}  // namespace
