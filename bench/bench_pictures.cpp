@@ -6,30 +6,32 @@
 
 namespace bench_support {
 
+namespace {
+
+// Pixel (x, y); `noise` runs on in row-major order.
+ColorItem SyntheticPixel(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height,
+                         std::uint32_t& noise) {
+    noise = noise * 1103515245u + 12345u;
+    const std::uint32_t jitter = (noise >> 16) & 15;
+    return ColorItem{static_cast<std::uint8_t>((x * 255ull / width + jitter) & 255),
+                     static_cast<std::uint8_t>((y * 255ull / height + jitter) & 255),
+                     static_cast<std::uint8_t>(((x + y) * 127ull / (width + height) + 2 * jitter) & 255), 0, 0};
+}
+
+}  // namespace
+
 TrueColorImage SyntheticPicture(std::uint32_t width, std::uint32_t height) {
     TrueColorImage picture(width, height, ColorItem{0, 0, 0, 0, 0});
     std::uint32_t noise = 12345;
     for (std::uint32_t y = 0; y < height; ++y) {
         for (std::uint32_t x = 0; x < width; ++x) {
-            noise = noise * 1103515245u + 12345u;
-            const std::uint32_t jitter = (noise >> 16) & 15;
-            ColorItem& p = *picture.Pixel(y * width + x);
-            p.r = static_cast<std::uint8_t>((x * 255 / (width ? width : 1) + jitter) & 255);
-            p.g = static_cast<std::uint8_t>((y * 255 / (height ? height : 1) + jitter) & 255);
-            p.b = static_cast<std::uint8_t>(((x + y) * 127 / (width + height) + 2 * jitter) & 255);
+            *picture.Pixel(y * width + x) = SyntheticPixel(x, y, width, height, noise);
         }
     }
     return picture;
 }
 
-std::string SyntheticBmp(std::uint32_t width, std::uint32_t height) {
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("pcp-bench-" + std::to_string(width) + "x" + std::to_string(height) + ".bmp"))
-                                 .string();
-    if (std::filesystem::exists(path)) {
-        return path;
-    }
-    const TrueColorImage picture = SyntheticPicture(width, height);
+bool WriteSyntheticBmp(std::uint32_t width, std::uint32_t height, const std::string& path) {
     const std::uint32_t rowBytes = (3 * width + 3) / 4 * 4;
     std::vector<std::uint8_t> header(54, 0);
     auto put32 = [&](std::size_t at, std::uint32_t v) {
@@ -47,19 +49,34 @@ std::string SyntheticBmp(std::uint32_t width, std::uint32_t height) {
     header[26] = 1;
     header[28] = 24;
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    std::fwrite(header.data(), 1, header.size(), file);
-    std::vector<std::uint8_t> row(rowBytes, 0);
-    for (std::uint32_t fileRow = 0; fileRow < height; ++fileRow) {
-        const std::uint32_t y = height - 1 - fileRow;
+    if (file == nullptr) {
+        return false;
+    }
+    bool ok = std::fwrite(header.data(), 1, header.size(), file) == header.size();
+    // Rows are generated top-down with one noise sequence and written
+    // bottom-up, so keep the whole byte image of the rows.
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(rowBytes) * height, 0);
+    std::uint32_t noise = 12345;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        std::uint8_t* row = rows.data() + static_cast<std::size_t>(height - 1 - y) * rowBytes;
         for (std::uint32_t x = 0; x < width; ++x) {
-            const ColorItem& p = *picture.Pixel(y * width + x);
+            const ColorItem p = SyntheticPixel(x, y, width, height, noise);
             row[3 * x] = p.b;
             row[3 * x + 1] = p.g;
             row[3 * x + 2] = p.r;
         }
-        std::fwrite(row.data(), 1, row.size(), file);
     }
-    std::fclose(file);
+    ok = std::fwrite(rows.data(), 1, rows.size(), file) == rows.size() && ok;
+    return std::fclose(file) == 0 && ok;
+}
+
+std::string SyntheticBmp(std::uint32_t width, std::uint32_t height) {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("pcp-bench-" + std::to_string(width) + "x" + std::to_string(height) + ".bmp"))
+                                 .string();
+    if (!std::filesystem::exists(path)) {
+        WriteSyntheticBmp(width, height, path);
+    }
     return path;
 }
 

@@ -11,8 +11,10 @@ namespace bench_support {
 // that every stage sees many colours.
 TrueColorImage SyntheticPicture(std::uint32_t width, std::uint32_t height);
 
-// Writes the picture as a 24-bit bottom-up BMP once per process and returns
-// its path (in the system's temporary directory).
+// Writes the same picture as a 24-bit bottom-up BMP, row by row.
+bool WriteSyntheticBmp(std::uint32_t width, std::uint32_t height, const std::string& path);
+
+// A synthetic BMP in the system's temporary directory, made once.
 std::string SyntheticBmp(std::uint32_t width, std::uint32_t height);
 
 }  // namespace bench_support
