@@ -26,6 +26,7 @@ std::uint32_t ScanRun(const std::uint16_t* row, std::uint32_t start, std::uint32
                       std::uint16_t& value, std::uint32_t& end);
 
 // Ranks the unordered pairs of adjacent single pixels and keeps the 64 most
-// frequent in PairDictionary. A picture with an element of 64 or more is
+// frequent in PairDictionary, which is emptied first, so entries past the
+// pairs found hold {0, 0}. A picture with an element of 64 or more is
 // refused: the tables are left as they were and the call returns false.
 bool BuildPairDictionary(const std::uint16_t* indices, std::uint32_t width, std::uint32_t height);

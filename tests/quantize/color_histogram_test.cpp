@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "image/true_color_image.h"
+#include "quantize/color_histogram.h"
+
+namespace {
+
+ColorItem Rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a = 0) { return ColorItem{r, g, b, a, 0}; }
+
+TrueColorImage Picture(const std::vector<ColorItem>& pixels) {
+    TrueColorImage image(static_cast<std::uint32_t>(pixels.size()), 1, ColorItem{0, 0, 0, 0, 0});
+    for (std::uint32_t i = 0; i < pixels.size(); ++i) {
+        *image.Pixel(i) = pixels[i];
+    }
+    return image;
+}
+
+// Colour number j of the subspace (r >> 4, g >> 4, b >> 4) = (0, 0, 0).
+ColorItem SubspaceZeroColor(std::uint32_t j) {
+    return Rgb(static_cast<std::uint8_t>(j & 15), static_cast<std::uint8_t>(j >> 4), 0);
+}
+
+struct Entry {
+    ColorItem color;
+    std::uint32_t count;
+};
+
+std::vector<Entry> Entries(const ColorHistogram& histogram, std::uint32_t key) {
+    std::vector<Entry> entries;
+    const SubspaceBucket* bucket = histogram.Bucket(key);
+    if (bucket != nullptr) {
+        for (std::uint32_t i = 0; i < bucket->length; ++i) {
+            entries.push_back({bucket->entries[i], bucket->entries[i].value});
+        }
+    }
+    return entries;
+}
+
+TEST(ColorHistogram, SubspaceKeysUseTheTopFourBitsRedFirst) {
+    EXPECT_EQ(ColorHistogram::SubspaceKey(Rgb(0x12, 0x34, 0x56)), 0x135u);
+    EXPECT_EQ(ColorHistogram::SubspaceKey(Rgb(0x1F, 0x3F, 0x5F)), 0x135u);
+    EXPECT_EQ(ColorHistogram::SubspaceKey(Rgb(255, 255, 255)), 4095u);
+}
+
+TEST(ColorHistogram, CountsColoursByRgbOnlyAndKeepsTheFirstAlpha) {
+    ColorHistogram histogram;
+    std::vector<ColorItem> pixels(5, Rgb(0x12, 0x34, 0x56, 9));
+    pixels[1].a = 200;
+    pixels[2].value = 1234;
+    histogram.Accumulate(Picture(pixels));
+    const std::vector<Entry> entries = Entries(histogram, 0x135);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].count, 5u);
+    EXPECT_EQ(entries[0].color.a, 9);
+    EXPECT_EQ(histogram.Bucket(0x135)->pixelCount, 5u);
+}
+
+TEST(ColorHistogram, EqualCountsKeepTheOrderInWhichTheyWereReached) {
+    const ColorItem a = SubspaceZeroColor(1);
+    const ColorItem b = SubspaceZeroColor(2);
+    ColorHistogram histogram;
+    histogram.Accumulate(Picture({a, b}));
+    EXPECT_TRUE(SameColor(Entries(histogram, 0)[0].color, a));
+    histogram.Accumulate(Picture({b}));  // b reaches 2 first and moves ahead
+    EXPECT_TRUE(SameColor(Entries(histogram, 0)[0].color, b));
+    histogram.Accumulate(Picture({a}));  // a only ties: stays behind
+    const std::vector<Entry> entries = Entries(histogram, 0);
+    EXPECT_TRUE(SameColor(entries[0].color, b));
+    EXPECT_TRUE(SameColor(entries[1].color, a));
+    EXPECT_EQ(entries[1].count, 2u);
+}
+
+TEST(ColorHistogram, BucketsGrowBy32Entries) {
+    std::vector<ColorItem> pixels;
+    for (std::uint32_t j = 0; j < 33; ++j) {
+        pixels.push_back(SubspaceZeroColor(j));
+    }
+    ColorHistogram histogram;
+    histogram.Accumulate(Picture(std::vector<ColorItem>(pixels.begin(), pixels.begin() + 32)));
+    EXPECT_EQ(histogram.Bucket(0)->capacity, 32u);
+    histogram.Accumulate(Picture({pixels[32]}));
+    EXPECT_EQ(histogram.Bucket(0)->capacity, 64u);
+    const std::vector<Entry> entries = Entries(histogram, 0);
+    ASSERT_EQ(entries.size(), 33u);
+    for (std::uint32_t j = 0; j < 33; ++j) {
+        EXPECT_TRUE(SameColor(entries[j].color, pixels[j])) << j;
+    }
+}
+
+// A full bucket whose 256 colours have the given counts, in that order.
+void FillBucket(ColorHistogram& histogram, const std::vector<std::uint32_t>& counts) {
+    std::vector<ColorItem> pixels;
+    for (std::uint32_t j = 0; j < counts.size(); ++j) {
+        pixels.insert(pixels.end(), counts[j], SubspaceZeroColor(j));
+    }
+    histogram.Accumulate(Picture(pixels));
+}
+
+TEST(ColorHistogram, AFullBucketDropsTheFirstRareEntryOfItsLast32) {
+    std::vector<std::uint32_t> counts(256, 20);
+    for (std::uint32_t j = 240; j < 256; ++j) {
+        counts[j] = 15 - (j - 240) / 2;  // 15, 15, 14, 14, ... non-increasing
+    }
+    ColorHistogram histogram;
+    FillBucket(histogram, counts);
+    const std::uint32_t before = histogram.Bucket(0)->pixelCount;
+    const ColorItem newcomer = Rgb(15, 15, 15);
+    histogram.Accumulate(Picture({newcomer}));
+
+    const std::vector<Entry> entries = Entries(histogram, 0);
+    ASSERT_EQ(entries.size(), 256u);
+    EXPECT_EQ(histogram.Bucket(0)->pixelCount, before + 1);
+    for (std::uint32_t j = 240; j < 255; ++j) {
+        EXPECT_TRUE(SameColor(entries[j].color, SubspaceZeroColor(j + 1))) << j;
+    }
+    EXPECT_TRUE(SameColor(entries[255].color, newcomer));
+    EXPECT_EQ(entries[255].count, 1u);
+}
+
+TEST(ColorHistogram, AFullBucketWithoutRareEntriesOverwritesItsLast) {
+    ColorHistogram histogram;
+    FillBucket(histogram, std::vector<std::uint32_t>(256, 16));
+    const ColorItem newcomer = Rgb(15, 15, 15);
+    histogram.Accumulate(Picture({newcomer}));
+    const std::vector<Entry> entries = Entries(histogram, 0);
+    EXPECT_TRUE(SameColor(entries[254].color, SubspaceZeroColor(254)));
+    EXPECT_TRUE(SameColor(entries[255].color, newcomer));
+    EXPECT_EQ(entries[255].count, 1u);
+}
+
+TEST(ColorHistogram, FixedColoursAreBoundByIndexAndNotCounted) {
+    ColorHistogram histogram;
+    const ColorItem fixed = Rgb(10, 20, 30);
+    histogram.AddFixedColor(fixed, 5);
+    histogram.AddFixedColor(Rgb(1, 1, 1), 5);  // index 5 is taken: ignored
+    histogram.AddFixedColor(fixed, 6);         // same colour, other index: accepted
+    ASSERT_EQ(histogram.FixedCount(), 2u);
+    EXPECT_TRUE(SameColor(histogram.Fixed(0), fixed));
+    EXPECT_EQ(histogram.Fixed(1).value, 6u);
+
+    histogram.Accumulate(Picture({Rgb(10, 20, 30, 77), Rgb(10, 20, 31)}));
+    EXPECT_EQ(histogram.Bucket(ColorHistogram::SubspaceKey(fixed))->pixelCount, 1u);
+}
+
+TEST(ColorHistogram, FixedColourListIsCappedAndKeepsOrderOnRemoval) {
+    ColorHistogram histogram;
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        histogram.AddFixedColor(Rgb(static_cast<std::uint8_t>(i), 0, 0), static_cast<std::uint8_t>(i));
+    }
+    histogram.AddFixedColor(Rgb(1, 2, 3), 7);
+    EXPECT_EQ(histogram.FixedCount(), 256u);
+
+    histogram.RemoveFixedColor(100);
+    histogram.RemoveFixedColor(100);  // no longer bound: nothing happens
+    ASSERT_EQ(histogram.FixedCount(), 255u);
+    EXPECT_EQ(histogram.Fixed(99).value, 99u);
+    EXPECT_EQ(histogram.Fixed(100).value, 101u);
+    EXPECT_EQ(histogram.Fixed(254).value, 255u);
+}
+
+}  // namespace

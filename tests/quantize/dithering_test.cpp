@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "image/true_color_image.h"
+#include "planar/planar_image.h"
+#include "quantize/nearest_color_finder.h"
+
+namespace {
+
+ColorItem Grey(std::uint8_t v) { return ColorItem{v, v, v, 0, 0}; }
+
+std::vector<int> Dither(std::uint32_t width, const std::vector<ColorItem>& pixels,
+                        const std::vector<ColorItem>& palette, PlanarImage* keep = nullptr) {
+    const std::uint32_t height = static_cast<std::uint32_t>(pixels.size()) / width;
+    TrueColorImage image(width, height, ColorItem{0, 0, 0, 0, 0});
+    for (std::uint32_t i = 0; i < pixels.size(); ++i) {
+        *image.Pixel(i) = pixels[i];
+    }
+    NearestColorFinder finder;
+    finder.Build(palette.data(), static_cast<std::uint32_t>(palette.size()));
+    PlanarImage output;
+    image.DitherTo(output, finder, static_cast<std::uint32_t>(palette.size()));
+    std::vector<int> indices;
+    for (std::uint32_t i = 0; i < output.DataSize(); ++i) {
+        indices.push_back(*output.Pixel(i));
+    }
+    if (keep != nullptr) {
+        *keep = output;
+    }
+    return indices;
+}
+
+TEST(Dithering, ColoursInThePaletteMapToThemselves) {
+    const std::vector<ColorItem> palette = {Grey(0), Grey(80), Grey(160), Grey(240)};
+    EXPECT_EQ(Dither(2, {Grey(240), Grey(0), Grey(80), Grey(160)}, palette), (std::vector<int>{3, 0, 1, 2}));
+}
+
+TEST(Dithering, ErrorDivisionTruncatesTowardZero) {
+    // Error -3 passes -21 / 16 = -1 ahead: 10 becomes 9 (index 1), not 8.
+    const std::vector<ColorItem> ahead = {Grey(3), Grey(9), Grey(8)};
+    EXPECT_EQ(Dither(2, {Grey(0), Grey(10)}, ahead), (std::vector<int>{0, 1}));
+
+    // Error -15 passes 0 to the pixel below ahead: 40 stays 40 (index 1).
+    // The pixel ahead receives -6 and lands exactly on 15.
+    const std::vector<ColorItem> belowAhead = {Grey(15), Grey(40), Grey(39)};
+    EXPECT_EQ(Dither(2, {Grey(0), Grey(21), Grey(90), Grey(40)}, belowAhead)[3], 1);
+}
+
+TEST(Dithering, RowsAlternateDirection) {
+    // Row 1 runs right to left: (2,1) = 60 takes 96 and pushes -15 onto
+    // (1,1), which then takes 0. Walking left to right would give 0, 1, 0.
+    const std::vector<ColorItem> palette = {Grey(0), Grey(96)};
+    const std::vector<int> indices = Dither(3, {Grey(0), Grey(0), Grey(0), Grey(0), Grey(50), Grey(60)}, palette);
+    EXPECT_EQ(indices, (std::vector<int>{0, 0, 0, 0, 0, 1}));
+}
+
+TEST(Dithering, OneColumnAndOneRowPictures) {
+    const std::vector<ColorItem> palette = {Grey(0), Grey(90)};
+    // 60 takes 90 (error -30). Below gets -30 * 5 / 16 = -9: 50 -> 41 -> 0;
+    // undisturbed, 50 would take 90.
+    EXPECT_EQ(Dither(1, {Grey(60), Grey(50)}, palette), (std::vector<int>{1, 0}));
+    // Ahead gets -30 * 7 / 16 = -13: 50 -> 37 -> 0.
+    EXPECT_EQ(Dither(2, {Grey(60), Grey(50)}, palette), (std::vector<int>{1, 0}));
+    EXPECT_EQ(Dither(1, {Grey(50)}, palette), (std::vector<int>{1}));
+}
+
+TEST(Dithering, KeyColourNeverArisesAndNeverChanges) {
+    const std::vector<ColorItem> palette = {Grey(240), Grey(255)};
+    // 250 takes 240 and pushes +4: 251 would become the key colour and is
+    // stored as 254, which the cell of light colours maps to 240.
+    EXPECT_EQ(Dither(2, {Grey(250), Grey(251)}, palette), (std::vector<int>{0, 0}));
+    // A key-coloured pixel takes no error and finds the key index.
+    EXPECT_EQ(Dither(2, {Grey(250), Grey(255)}, palette), (std::vector<int>{0, 1}));
+    // A key pixel mapped to the key index passes on no error.
+    EXPECT_EQ(Dither(2, {Grey(255), Grey(246)}, palette), (std::vector<int>{1, 0}));
+}
+
+TEST(Dithering, OutputCarriesThePaletteAndLeavesTheSourceAlone) {
+    TrueColorImage image(2, 2, Grey(77));
+    const TrueColorImage before(image);
+    const std::vector<ColorItem> palette = {ColorItem{1, 2, 3, 4, 5}, ColorItem{6, 7, 8, 9, 10}};
+    NearestColorFinder finder;
+    finder.Build(palette.data(), 2);
+    PlanarImage output(3, 3, 3);
+    output.PaletteEntry(5)[0] = 99;
+    image.DitherTo(output, finder, 2);
+
+    EXPECT_EQ(output.Width(), 2u);
+    EXPECT_EQ(output.Height(), 2u);
+    EXPECT_EQ(output.Planes(), 1u);
+    EXPECT_EQ(output.PaletteEntry(1)[0], 6);
+    EXPECT_EQ(output.PaletteEntry(1)[2], 8);
+    EXPECT_EQ(output.PaletteEntry(5)[0], 0);
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(image.Pixel(i)->r, before.Pixel(i)->r);
+    }
+}
+
+TEST(Dithering, PicturesWithoutPixelsGiveEmptyIndexPictures) {
+    const std::vector<ColorItem> palette = {Grey(0)};
+    NearestColorFinder finder;
+    finder.Build(palette.data(), 1);
+    for (auto [w, h] : {std::pair{0u, 5u}, std::pair{5u, 0u}}) {
+        TrueColorImage image(w, h, Grey(1));
+        PlanarImage output;
+        image.DitherTo(output, finder, 1);
+        EXPECT_EQ(output.Width(), w);
+        EXPECT_EQ(output.Height(), h);
+        EXPECT_EQ(output.DataSize(), 0u);
+    }
+}
+
+}  // namespace
