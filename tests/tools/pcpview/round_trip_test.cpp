@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "driver/bmp_reader.h"
+#include "driver/conversion_sequence.h"
+#include "image/true_color_image.h"
+#include "pcpview/picture_decoder.h"
+#include "planar/planar_image.h"
+#include "quantize/color_histogram.h"
+#include "quantize/nearest_color_finder.h"
+#include "support/bmp_builder.h"
+
+namespace {
+
+const std::string kSamples = std::string(PCP_SOURCE_DIR) + "/samples/";
+
+ConversionBuffers buffers;  // 100 KiB: kept off the stack
+
+// Converts the picture and lays out its file; `buffers` then hold the
+// converter's own index picture and palette words.
+std::vector<std::uint8_t> Convert(TrueColorImage picture) {
+    ColorHistogram histogram;
+    NearestColorFinder finder;
+    PlanarImage indexPicture;
+    ConvertPicture(picture, histogram, finder, indexPicture, buffers);
+    std::vector<std::uint8_t> file(kMaxPictureFileSize);
+    file.resize(FormatPictureFile(buffers, file.data()));
+    return file;
+}
+
+// The colour of every pixel as the converter chose it.
+std::vector<std::uint16_t> ConverterColors() {
+    std::vector<std::uint16_t> colors;
+    for (std::uint32_t i = 0; i < kPicturePixels; ++i) {
+        colors.push_back(buffers.paletteWords[buffers.indices[i]]);
+    }
+    return colors;
+}
+
+pcpview::DecodedPicture ExpectRoundTrip(const TrueColorImage& picture) {
+    const std::vector<std::uint8_t> file = Convert(picture);
+    pcpview::DecodedPicture decoded;
+    pcpview::DecodeFault fault;
+    EXPECT_TRUE(pcpview::DecodePictureFile(file.data(), file.size(), decoded, fault))
+        << "offset " << fault.offset << ": " << fault.message;
+    const std::vector<std::uint16_t> expected = ConverterColors();
+    EXPECT_EQ(decoded.pixels.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size() && i < decoded.pixels.size(); ++i) {
+        EXPECT_EQ(decoded.pixels[i], expected[i]) << "pixel " << i % 100 << "," << i / 100;
+    }
+    return decoded;
+}
+
+TrueColorImage Painted(std::uint32_t width, std::uint32_t height,
+                       const std::function<ColorItem(std::uint32_t, std::uint32_t)>& color) {
+    TrueColorImage picture(width, height, ColorItem{0, 0, 0, 0, 0});
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            *picture.Pixel(y * width + x) = color(x, y);
+        }
+    }
+    return picture;
+}
+
+ColorItem Rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+    return ColorItem{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b), 0, 0};
+}
+
+bool LoadBmp(const std::string& path, TrueColorImage& picture) {
+    std::FILE* input = std::fopen(path.c_str(), "rb");
+    if (input == nullptr) {
+        return false;
+    }
+    const bool read = ReadBmp(input, path.c_str(), picture);
+    std::fclose(input);
+    return read;
+}
+
+TEST(ViewerRoundTrip, BundledSamplesDecodeToTheConvertersColours) {
+    for (const char* name : {"astronaut", "coffee"}) {
+        SCOPED_TRACE(name);
+        TrueColorImage picture;
+        ASSERT_TRUE(LoadBmp(kSamples + name + ".bmp", picture));
+        const pcpview::DecodedPicture decoded = ExpectRoundTrip(picture);
+        EXPECT_GT(decoded.counts.pairReferences, 0u);
+        EXPECT_GT(decoded.counts.longRuns, 0u);
+    }
+}
+
+TEST(ViewerRoundTrip, SyntheticPicturesDecodeToTheConvertersColours) {
+    {
+        SCOPED_TRACE("one colour");
+        const auto decoded = ExpectRoundTrip(TrueColorImage(100, 50, Rgb(30, 60, 90)));
+        EXPECT_EQ(decoded.counts.longRuns, 50u);
+        EXPECT_EQ(decoded.fileSize, 488u);
+    }
+    {
+        SCOPED_TRACE("single pixels");
+        const auto decoded = ExpectRoundTrip(Painted(100, 50, [](std::uint32_t x, std::uint32_t y) {
+            return Rgb((x * 37 + y * 11) % 256, (x * 71 + y * 29) % 256, (x * 13 + y * 97) % 256);
+        }));
+        EXPECT_GT(decoded.counts.singles, 1000u);
+    }
+    {
+        SCOPED_TRACE("many pairs");
+        const auto decoded = ExpectRoundTrip(Painted(100, 50, [](std::uint32_t x, std::uint32_t y) {
+            return x % 2 == 0 ? Rgb(250, 20, 20) : y % 2 == 0 ? Rgb(20, 20, 250) : Rgb(20, 250, 20);
+        }));
+        EXPECT_EQ(decoded.counts.pairReferences, 2500u);
+        EXPECT_EQ(decoded.k, 316u);
+    }
+    {
+        SCOPED_TRACE("64 colours");
+        const auto decoded = ExpectRoundTrip(Painted(100, 50, [](std::uint32_t x, std::uint32_t y) {
+            const std::uint32_t block = (y / 13) * 16 + x * 16 / 100;  // 4 x 16 blocks
+            return Rgb((block & 3) * 80 + 8, (block >> 2 & 3) * 80 + 8, (block >> 4) * 80 + 8);
+        }));
+        EXPECT_EQ(buffers.paletteCount, 64u);
+        EXPECT_EQ(pcpview::CountDistinctColors(decoded), 64u);
+    }
+}
+
+#ifdef PCP_PCPVIEW
+TEST(ViewerRoundTrip, ConverterThenViewerGivesTheWidenedColoursAsBmp) {
+    using testing_support::ShellQuote;
+    testing_support::TempDir dir;
+    const std::string sample = kSamples + "coffee.bmp";
+    const auto convert = testing_support::RunCommand(ShellQuote(PCP_BMP2PCP) + " " + ShellQuote(sample) + " " +
+                                                     ShellQuote(dir.Path("coffee.pcp")));
+    ASSERT_EQ(convert.status, 0) << convert.output;
+    const auto view = testing_support::RunCommand(ShellQuote(PCP_PCPVIEW) + " " + ShellQuote(dir.Path("coffee.pcp")) +
+                                                  " " + ShellQuote(dir.Path("coffee.bmp")) + " 2>&1");
+    ASSERT_EQ(view.status, 0) << view.output;
+
+    TrueColorImage source;
+    ASSERT_TRUE(LoadBmp(sample, source));
+    Convert(source);
+    const std::vector<std::uint16_t> expected = ConverterColors();
+    TrueColorImage shown;
+    ASSERT_TRUE(LoadBmp(dir.Path("coffee.bmp"), shown));
+    ASSERT_EQ(shown.Width(), 100u);
+    ASSERT_EQ(shown.Height(), 50u);
+    for (std::uint32_t i = 0; i < kPicturePixels; ++i) {
+        const ColorItem& p = *shown.Pixel(i);
+        ASSERT_EQ(p.r, (expected[i] >> 10 & 31) * 255 / 31) << "pixel " << i;
+        ASSERT_EQ(p.g, (expected[i] >> 5 & 31) * 255 / 31) << "pixel " << i;
+        ASSERT_EQ(p.b, (expected[i] & 31) * 255 / 31) << "pixel " << i;
+    }
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,64 @@
+#include "pcpview/terminal_preview.h"
+
+#include <gtest/gtest.h>
+
+#include "support/bmp_builder.h"
+#include "tools/pcpview/picture_file_builder.h"
+
+namespace {
+
+using viewer_testing::Word555;
+
+const std::string kBlock = "\xE2\x96\x80";
+const std::string kReset = "\x1B[0m";
+
+TEST(TerminalPreview, RepeatsAColourOnlyWhereItChanges) {
+    const std::uint16_t red = Word555(31, 0, 0);
+    const std::uint16_t green = Word555(0, 31, 0);
+    const std::uint16_t blue = Word555(0, 0, 31);
+    const std::uint16_t mixed = Word555(1, 30, 16);
+    pcpview::DecodedPicture picture;
+    picture.width = 4;
+    picture.height = 3;  // the last line has no lower row
+    picture.pixels = {red, red, green, green,
+                      blue, blue, blue, mixed,
+                      red, green, green, green};
+
+    const std::string expected =
+        "\x1B[38;2;255;0;0m\x1B[48;2;0;0;255m" + kBlock + kBlock + "\x1B[38;2;0;255;0m" + kBlock +
+        "\x1B[48;2;8;246;131m" + kBlock + kReset + "\n" +
+        "\x1B[38;2;255;0;0m\x1B[48;2;255;0;0m" + kBlock + "\x1B[38;2;0;255;0m\x1B[48;2;0;255;0m" + kBlock + kBlock +
+        kBlock + kReset + "\n";
+    EXPECT_EQ(pcpview::RenderTerminalPreview(picture), expected);
+}
+
+#ifdef PCP_PCPVIEW
+TEST(TerminalPreview, ViewerPrintsTwentyFiveLinesOfAHundredCells) {
+    // Even rows one colour; odd rows a single pixel of another, then a third.
+    viewer_testing::PictureFileBuilder file;
+    file.palette[1] = Word555(31, 31, 31);
+    file.palette[2] = Word555(0, 0, 0);
+    file.palette[3] = Word555(2, 4, 8);
+    for (int pair = 0; pair < 25; ++pair) {
+        file.codes.insert(file.codes.end(), {0xC1, 97, 0x02, 0xC3, 96});
+    }
+    testing_support::TempDir dir;
+    testing_support::WriteFile(dir.Path("in.pcp"), file.Build());
+
+    const auto run = testing_support::RunCommand(testing_support::ShellQuote(PCP_PCPVIEW) + " " +
+                                                 testing_support::ShellQuote(dir.Path("in.pcp")) + " 2>/dev/null");
+    std::string line = "\x1B[38;2;255;255;255m\x1B[48;2;0;0;0m" + kBlock + "\x1B[48;2;16;32;65m";
+    for (int x = 1; x < 100; ++x) {
+        line += kBlock;
+    }
+    line += kReset + "\n";
+    std::string expected;
+    for (int i = 0; i < 25; ++i) {
+        expected += line;
+    }
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, expected);
+}
+#endif
+
+}  // namespace

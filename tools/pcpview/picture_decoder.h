@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pcpview {
+
+// Every pair-coded picture file holds 100 x 50 pixels; the decoder takes the
+// size as a parameter only so that smaller streams can be decoded in tests.
+inline constexpr std::uint32_t kFileWidth = 100;
+inline constexpr std::uint32_t kFileHeight = 50;
+
+// 64 palette words, then 64 pairs of colour words.
+inline constexpr std::size_t kPaletteOffset = 0;
+inline constexpr std::size_t kPairTableOffset = 128;
+inline constexpr std::size_t kStreamOffset = 384;
+// The stream header (k) and the codes start on the first multiple of 4.
+inline constexpr std::size_t kSmallestFileSize = kStreamOffset + 4;
+
+// How many codes of each kind the stream holds, and what the references did.
+struct StreamCounts {
+    std::uint32_t singles = 0;
+    std::uint32_t runsOfTwo = 0;
+    std::uint32_t pairReferences = 0;
+    std::uint32_t longRuns = 0;
+    std::uint32_t reversedReferences = 0;      // flag bit 1: second colour first
+    std::uint32_t dictionaryEntriesUsed = 0;   // distinct pair-table entries referenced
+};
+
+struct DecodedPicture {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    // Rgb555 words, row-major with row 0 at the top. Bit 15 of a stored word
+    // carries no colour and is cleared here.
+    std::vector<std::uint16_t> pixels;
+    std::size_t fileSize = 0;
+    std::uint32_t k = 0;           // offset of the codes from the stream header
+    std::uint32_t flagBytes = 0;   // one bit per pair reference, rounded up to bytes
+    StreamCounts counts;
+};
+
+// The first fault found in a file: where it is and what is wrong there.
+struct DecodeFault {
+    std::size_t offset = 0;
+    std::string message;
+};
+
+// Checks the whole file and decodes it; nothing is trusted, and no byte
+// outside [bytes, bytes + size) is read. Returns false with the first fault,
+// leaving `picture` unspecified. The checks, in this order, each stop the
+// decoding at once:
+//   1. the file size: at least 388 bytes, and no more than the largest
+//      picture of this size can take (5,700 bytes for 100 x 50);
+//   2. k (offsets 384-385): at least 4, a multiple of 4, no larger than the
+//      largest flag area needs (316 for 100 x 50), and not past the file end;
+//   3. the codes, in file order: a long run has its count byte, a pair
+//      reference finds its flag bit before offset 384 + k, no code runs past
+//      the end of its row, the stream holds every row;
+//   4. no bytes follow the last row;
+//   5. the flag area is exactly as long as the references need: k is the
+//      smallest multiple of 4 that holds the 2 header bytes and
+//      ceil(references / 8) flag bytes;
+//   6. the bits of the last flag byte above the last reference are 0.
+// The alignment bytes and the palette words that no code uses carry no
+// meaning and are not examined.
+bool DecodePicture(const std::uint8_t* bytes, std::size_t size, std::uint32_t width,
+                   std::uint32_t height, DecodedPicture& picture, DecodeFault& fault);
+
+// The checks for a real file: 100 x 50 pixels.
+inline bool DecodePictureFile(const std::uint8_t* bytes, std::size_t size, DecodedPicture& picture,
+                              DecodeFault& fault) {
+    return DecodePicture(bytes, size, kFileWidth, kFileHeight, picture, fault);
+}
+
+// The largest file that a picture of this size can take; reading a file
+// needs no more than this plus one byte to tell that it is too long.
+std::size_t LargestFileSize(std::uint32_t width, std::uint32_t height);
+
+// Number of distinct colour words among the picture's pixels.
+std::uint32_t CountDistinctColors(const DecodedPicture& picture);
+
+}  // namespace pcpview

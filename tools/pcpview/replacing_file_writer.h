@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace pcpview {
+
+// Writes `size` bytes to `path` so that `path` is either left as it was or
+// holds all of them: the bytes go to a new file beside it (path + ".partial",
+// or ".partial1" and on while such a name exists), which then replaces
+// `path`. Every write and the close are checked. On failure the new file is
+// removed and an explanation is returned; on success the result is empty.
+std::string WriteFileReplacing(const std::string& path, const std::uint8_t* data, std::size_t size);
+
+}  // namespace pcpview

@@ -1,0 +1,109 @@
+#include "pcpview/viewer_cli.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pcpview/bmp_format.h"
+#include "pcpview/file_bytes_reader.h"
+#include "pcpview/picture_decoder.h"
+#include "pcpview/picture_info.h"
+#include "pcpview/replacing_file_writer.h"
+#include "pcpview/terminal_preview.h"
+
+namespace pcpview {
+namespace {
+
+constexpr int kSuccess = 0;
+constexpr int kFailure = 1;
+constexpr int kWrongArguments = 2;
+
+constexpr char kUsage[] =
+    "Usage: pcpview FILE            show the picture in the terminal (24-bit colour)\n"
+    "       pcpview FILE OUT.bmp    write the picture as a 24-bit BMP file\n"
+    "       pcpview --info FILE     describe the file's codes\n"
+    "       pcpview --help          show this text\n";
+
+constexpr char kHelpTail[] =
+    "\n"
+    "FILE is a pair-coded picture of 100 x 50 pixels; it is checked in full\n"
+    "before anything is shown or written. Messages go to standard error.\n"
+    "Exit status: 0 success, 1 unreadable or faulty file or failed output,\n"
+    "2 wrong arguments.\n";
+
+void Complain(const std::string& message) { std::fprintf(stderr, "pcpview: %s\n", message.c_str()); }
+
+bool LooksLikeOption(const char* argument) { return argument[0] == '-'; }
+
+bool WriteToStandardOutput(const std::string& text) {
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    const bool flushed = std::fflush(stdout) == 0;
+    if (!written || !flushed) {
+        Complain("cannot write to standard output");
+        return false;
+    }
+    return true;
+}
+
+bool LoadPicture(const std::string& name, DecodedPicture& picture) {
+    std::vector<std::uint8_t> bytes;
+    switch (ReadFileBytes(name, LargestFileSize(kFileWidth, kFileHeight) + 1, bytes)) {
+        case ReadStatus::kCannotOpen:
+            Complain(name + ": cannot open the file");
+            return false;
+        case ReadStatus::kReadError:
+            Complain(name + ": cannot read the file");
+            return false;
+        case ReadStatus::kRead:
+            break;
+    }
+    DecodeFault fault;
+    if (!DecodePictureFile(bytes.data(), bytes.size(), picture, fault)) {
+        Complain(name + ": offset " + std::to_string(fault.offset) + ": " + fault.message);
+        return false;
+    }
+    return true;
+}
+
+int WrongArguments() {
+    std::fputs(kUsage, stderr);
+    return kWrongArguments;
+}
+
+}  // namespace
+
+int RunViewer(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--help") {
+        return WriteToStandardOutput(std::string(kUsage) + kHelpTail) ? kSuccess : kFailure;
+    }
+    if (argc < 2 || argc > 3) {
+        return WrongArguments();
+    }
+    const bool info = argc == 3 && std::string(argv[1]) == "--info";
+    const char* inputName = info ? argv[2] : argv[1];
+    const char* outputName = argc == 3 && !info ? argv[2] : nullptr;
+    if (LooksLikeOption(inputName) || (outputName != nullptr && LooksLikeOption(outputName))) {
+        return WrongArguments();
+    }
+
+    DecodedPicture picture;
+    if (!LoadPicture(inputName, picture)) {
+        return kFailure;
+    }
+    if (info) {
+        return WriteToStandardOutput(FormatPictureInfo(picture)) ? kSuccess : kFailure;
+    }
+    if (outputName == nullptr) {
+        return WriteToStandardOutput(RenderTerminalPreview(picture)) ? kSuccess : kFailure;
+    }
+    const std::vector<std::uint8_t> bmp = FormatBmp(picture);
+    const std::string error = WriteFileReplacing(outputName, bmp.data(), bmp.size());
+    if (!error.empty()) {
+        Complain(std::string(outputName) + ": " + error);
+        return kFailure;
+    }
+    return kSuccess;
+}
+
+}  // namespace pcpview
