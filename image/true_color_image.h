@@ -68,7 +68,7 @@ public:
     // Redistributes rows along an arc-sine profile mirrored about the middle:
     // edge rows are thinned out, middle rows repeated. Percent 0 changes
     // nothing, above 100 acts as 100. An odd height's middle row, which no
-    // mirrored pair covers, keeps its own source row.
+    // mirrored pair covers, keeps its own source row. Works in place.
     void Warp(std::uint32_t percent);
     // Copies `rows` rows of src, starting at srcRow, over this image's rows
     // from dstRow on; both positions wrap around their picture's height

@@ -1,13 +1,12 @@
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <utility>
 
 #include "image/true_color_image.h"
 
 namespace {
 
-constexpr ColorItem kWhiteFill{255, 255, 255, 0, 0};
 constexpr std::uint32_t kMaxPercent = 100;
 
 // Remainder of a truncating division, moved into 0 .. size - 1.
@@ -22,23 +21,17 @@ std::uint32_t WrapRow(std::int32_t row, std::uint32_t size) {
 }  // namespace
 
 void TrueColorImage::Warp(std::uint32_t percent) {
-    if (percent == 0 || pixels == nullptr) {
+    const std::uint32_t half = height / 2;
+    if (percent == 0 || pixels == nullptr || half == 0) {
         return;
     }
     if (percent > kMaxPercent) {
         percent = kMaxPercent;
     }
-    TrueColorImage scratch;
-    if (!scratch.Create(width, height, kWhiteFill)) {
+    auto* sourceRow = static_cast<std::uint32_t*>(std::malloc(static_cast<std::size_t>(half) * sizeof(std::uint32_t)));
+    if (sourceRow == nullptr) {
         return;
     }
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * sizeof(ColorItem);
-    auto copyRow = [&](std::uint32_t to, std::uint32_t from) {
-        std::memcpy(scratch.pixels + static_cast<std::size_t>(to) * width,
-                    pixels + static_cast<std::size_t>(from) * width, rowBytes);
-    };
-
-    const std::uint32_t half = height / 2;
     const double a = std::acos((100.0 - percent) / 100.0);
     const double h = static_cast<double>(half);
     double s = std::sin(a) * h;
@@ -46,25 +39,42 @@ void TrueColorImage::Warp(std::uint32_t percent) {
     for (std::uint32_t i = 0; i < half; ++i) {
         // This order of operations decides the truncated row; a tiny negative
         // value at i = 0 truncates to 0.
-        std::int32_t src = static_cast<std::int32_t>(((a - std::asin(s / h)) / a) * h);
+        const auto src = static_cast<std::int32_t>(((a - std::asin(s / h)) / a) * h);
         // The profile stays within the top half; the bounds only guard the
         // copies against a rounding surprise.
-        if (src < 0) {
-            src = 0;
-        } else if (static_cast<std::uint32_t>(src) >= half) {
-            src = static_cast<std::int32_t>(half - 1);
-        }
-        const std::uint32_t from = static_cast<std::uint32_t>(src);
-        copyRow(i, from);
-        copyRow(height - 1 - i, height - 1 - from);
+        sourceRow[i] = src < 0 ? 0 : static_cast<std::uint32_t>(src) >= half ? half - 1 : static_cast<std::uint32_t>(src);
         s -= d;
     }
-    // An odd height leaves a middle row that no mirrored pair covers; it
-    // keeps its own source row rather than a white line.
-    if (height % 2 != 0) {
-        copyRow(half, half);
+
+    // Rows move in place. The source row never decreases with i, so rows that
+    // read from below (sourceRow[i] > i) are done top down and rows that read
+    // from above bottom up: each row is read before it is overwritten, or
+    // holds its own content. Since sin is concave on [0, pi/2] the profile
+    // never lies below the identity, so the second pass only guards against
+    // rounding. The bottom half mirrors the top half and shares no row with
+    // it; an odd height's middle row, which no pair covers, keeps its own row.
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * sizeof(ColorItem);
+    auto moveRow = [&](std::uint32_t i) {
+        const std::uint32_t from = sourceRow[i];
+        if (from == i) {
+            return;
+        }
+        std::memcpy(pixels + static_cast<std::size_t>(i) * width, pixels + static_cast<std::size_t>(from) * width,
+                    rowBytes);
+        std::memcpy(pixels + static_cast<std::size_t>(height - 1 - i) * width,
+                    pixels + static_cast<std::size_t>(height - 1 - from) * width, rowBytes);
+    };
+    for (std::uint32_t i = 0; i < half; ++i) {
+        if (sourceRow[i] > i) {
+            moveRow(i);
+        }
     }
-    std::swap(pixels, scratch.pixels);
+    for (std::uint32_t i = half; i-- > 0;) {
+        if (sourceRow[i] < i) {
+            moveRow(i);
+        }
+    }
+    std::free(sourceRow);
 }
 
 void TrueColorImage::CopyRowsFrom(const TrueColorImage& src, std::int32_t dstRow, std::int32_t srcRow,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -86,6 +87,32 @@ TEST(Warp, KeepsTheEdgesAndMirrorsTheHalves) {
                 }
                 ASSERT_EQ(rows[height - 1 - i], height - 1 - rows[i]) << height << " " << percent;
             }
+        }
+    }
+}
+
+// The arc-sine row map evaluated on its own, to check that moving rows in
+// place never reads a row that was already overwritten.
+std::vector<std::int64_t> ProfileRows(std::uint32_t height, std::uint32_t percent) {
+    const std::uint32_t half = height / 2;
+    const double a = std::acos((100.0 - percent) / 100.0);
+    const double h = half;
+    double s = std::sin(a) * h;
+    const double d = s / h;
+    std::vector<std::int64_t> rows = Identity(height);
+    for (std::uint32_t i = 0; i < half; ++i) {
+        const auto src = static_cast<std::int64_t>(((a - std::asin(s / h)) / a) * h);
+        rows[i] = src;
+        rows[height - 1 - i] = height - 1 - src;
+        s -= d;
+    }
+    return rows;
+}
+
+TEST(Warp, EveryRowReceivesItsOriginalSourceRow) {
+    for (std::uint32_t height : {2u, 3u, 7u, 16u, 33u, 64u, 101u, 250u}) {
+        for (std::uint32_t percent = 1; percent <= 100; ++percent) {
+            ASSERT_EQ(WarpedRows(height, percent), ProfileRows(height, percent)) << height << " " << percent;
         }
     }
 }
