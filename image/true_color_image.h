@@ -46,17 +46,45 @@ public:
     void Resample(std::uint32_t newWidth, std::uint32_t newHeight);
 
     // Tone and blend effects; each applies the key-colour rule to every
-    // pixel that it writes.
+    // pixel that it writes, so afterwards no pixel is key-coloured. A picture
+    // without a pixel array is left as it is (a smear of a picture without
+    // columns only lowers its height).
+    //
+    // TintWith multiplies each channel by the other picture's, weighted by
+    // this pixel's alpha; pixels pair by index, and a different pixel count
+    // changes nothing. Alpha and value stay.
     TrueColorImage& TintWith(const TrueColorImage& other);
+    // Replaces row y by the average of rows y .. y + rows - 1 (r, g, b and a;
+    // value becomes 0) and drops the bottom `rows` rows. Rows of 0 or not
+    // below the height change nothing. Works in place and gives the dropped
+    // rows' storage back; its cost does not depend on rows.
     void SmearVertically(std::uint32_t rows);
+    // Blends r, g, b towards an S-shaped tone curve by percent; 0 changes
+    // nothing, above 100 acts as 100.
     void ApplyContrastCurve(std::uint32_t percent);
 
     // Whole-pixel moves; no key-colour rule.
+    //
+    // Redistributes rows along an arc-sine profile mirrored about the middle:
+    // edge rows are thinned out, middle rows repeated. Percent 0 changes
+    // nothing, above 100 acts as 100. An odd height's middle row, which no
+    // mirrored pair covers, keeps its own source row. Works in place.
     void Warp(std::uint32_t percent);
+    // Copies `rows` rows of src, starting at srcRow, over this image's rows
+    // from dstRow on; both positions wrap around their picture's height
+    // (-1 is the last row) and src may be this image. A narrower src leaves
+    // the rest of each row alone, a wider one is clipped to this width; when
+    // either picture has no rows or no pixel array nothing is copied.
     void CopyRowsFrom(const TrueColorImage& src, std::int32_t dstRow, std::int32_t srcRow,
                       std::uint32_t rows);
 
-    // Marks the light background reached from the four corners with alpha.
+    // Writes alpha into the light background reached from the four corners
+    // through 4-connected pixels for which IsBackgroundPixel holds (see
+    // image/background_fill.h); changes nothing else. A corner that is not
+    // background still lets the fill start at its right neighbour and at the
+    // pixels above and below it. Pictures without rows, columns or pixel
+    // array, or wider or taller than a seed's 31-bit position, are left
+    // alone. Should a seed not be allocatable, its stretch stays unfilled.
     void ClearBackground(std::uint8_t threshold, std::uint8_t alpha);
 
     // Channels <-> planes: r plane 0, g plane 1, b plane 2, a plane 3.
