@@ -60,24 +60,31 @@ public:
     std::uint32_t Planes() const { return planes; }
     std::uint32_t DataSize() const { return dataSize; }
 
-    // PCX files: result codes above. Both use 8 bits per plane and one byte
-    // per sample.
+    // PCX files: result codes above. Samples are one byte each.
     //
-    // LoadPcx reads the whole file in one block and decodes from memory.
-    // A file of encoding 0 holds planes * width bytes per row without padding;
-    // any other encoding is run-length coded with bytes per line (which must be
-    // at least the width) per plane and row, the bytes past the width dropped.
-    // A file of 8 bits in all whose byte 769 from the end is 12 carries its
-    // palette in the last 768 bytes; otherwise the palette stays as it was.
-    // Every failure leaves the image exactly as it was. Refused as damaged: a
-    // file shorter than the header or than its samples need, a window that
-    // gives a width or height below 1, no planes, a coded file whose bytes per
-    // line are below the width, and more than 2^32 - 1 samples.
+    // LoadPcx reads the whole file in one block (the bytes actually read are
+    // the file's length) and decodes from memory. The image takes width and
+    // height from the window, planes from the header and bitsPerPixel = bits
+    // per plane * planes; bits per plane and the version are not examined.
+    // Encoding 0 means planes * width plain bytes per row, bytes per line
+    // unused; any other encoding is run-length coded with bytes per line
+    // (odd values included) per plane and row, the bytes past the width
+    // dropped. An image of 8 bits in all whose file has the byte 12 exactly
+    // 769 bytes before its end takes its palette from the last 768 bytes;
+    // otherwise, a file shorter than 769 bytes included, the palette stays.
+    // Refused as damaged, leaving the image exactly as it was: a first byte
+    // of 10 without a whole header, a window maximum below its minimum, no
+    // planes, fewer bytes than the samples need (a count byte without its
+    // value included), bytes per line below the width in a coded file (bit-
+    // packed pictures, which are not unpacked), more than 2^32 - 1 samples,
+    // and memory that cannot be had.
     //
-    // SavePcx writes version 5, run-length coded, 8 bits per plane, bytes per
-    // line = width, each row's planes coded as one sequence, and the 256-colour
-    // palette after the marker 12 when bitsPerPixel is 8. It checks every write
-    // and the close.
+    // SavePcx writes version 5, run-length coded, 8 bits per plane, the
+    // window 0 .. width - 1 by 0 .. height - 1, bytes per line = width, each
+    // row's planes coded as one sequence (a run may pass from one plane into
+    // the next), then the byte 12 and the 768 palette bytes when bitsPerPixel
+    // is 8. It checks every write and the close, and removes nothing: a
+    // failed write leaves the partial file for the caller to deal with.
     int LoadPcx(const char* path);
     int SavePcx(const char* path) const;
 
