@@ -21,7 +21,7 @@ using testing_support::TempDir;
 using testing_support::WriteFile;
 
 // Header fields of a hand-made file; data follows the header as given.
-struct PcxSpec {
+struct PcxFields {
     std::uint8_t encoding = 1;
     std::uint8_t bitsPerPlane = 8;
     std::uint32_t xMin = 0, yMin = 0, xMax = 0, yMax = 0;
@@ -31,21 +31,21 @@ struct PcxSpec {
 };
 
 // A coded 8-bit file with its window at 0, 0.
-PcxSpec Coded(std::uint32_t width, std::uint32_t height, std::uint8_t planes, std::uint32_t bytesPerLine,
+PcxFields Coded(std::uint32_t width, std::uint32_t height, std::uint8_t planes, std::uint32_t bytesPerLine,
               Bytes data) {
-    PcxSpec spec;
-    spec.xMax = width - 1;
-    spec.yMax = height - 1;
-    spec.planes = planes;
-    spec.bytesPerLine = bytesPerLine;
-    spec.data = std::move(data);
-    return spec;
+    PcxFields fields;
+    fields.xMax = width - 1;
+    fields.yMax = height - 1;
+    fields.planes = planes;
+    fields.bytesPerLine = bytesPerLine;
+    fields.data = std::move(data);
+    return fields;
 }
 
 template <typename Change>
-PcxSpec With(PcxSpec spec, Change change) {
-    change(spec);
-    return spec;
+PcxFields With(PcxFields fields, Change change) {
+    change(fields);
+    return fields;
 }
 
 void Put16(Bytes& bytes, std::size_t offset, std::uint32_t value) {
@@ -53,19 +53,19 @@ void Put16(Bytes& bytes, std::size_t offset, std::uint32_t value) {
     bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);
 }
 
-Bytes BuildPcx(const PcxSpec& spec) {
-    Bytes bytes(128 + spec.data.size(), 0);
+Bytes BuildPcx(const PcxFields& fields) {
+    Bytes bytes(128 + fields.data.size(), 0);
     bytes[0] = 10;
     bytes[1] = 5;
-    bytes[2] = spec.encoding;
-    bytes[3] = spec.bitsPerPlane;
-    Put16(bytes, 4, spec.xMin);
-    Put16(bytes, 6, spec.yMin);
-    Put16(bytes, 8, spec.xMax);
-    Put16(bytes, 10, spec.yMax);
-    bytes[65] = spec.planes;
-    Put16(bytes, 66, spec.bytesPerLine);
-    std::copy(spec.data.begin(), spec.data.end(), bytes.begin() + 128);
+    bytes[2] = fields.encoding;
+    bytes[3] = fields.bitsPerPlane;
+    Put16(bytes, 4, fields.xMin);
+    Put16(bytes, 6, fields.yMin);
+    Put16(bytes, 8, fields.xMax);
+    Put16(bytes, 10, fields.yMax);
+    bytes[65] = fields.planes;
+    Put16(bytes, 66, fields.bytesPerLine);
+    std::copy(fields.data.begin(), fields.data.end(), bytes.begin() + 128);
     return bytes;
 }
 
@@ -219,7 +219,7 @@ TEST(PcxFile, EachRowIsOneSequenceOfItsPlanes) {
 TEST(PcxFile, ForeignLayoutsDecode) {
     struct Case {
         const char* name;
-        PcxSpec spec;
+        PcxFields fields;
         Bytes samples;
     };
     const Case cases[] = {
@@ -237,10 +237,10 @@ TEST(PcxFile, ForeignLayoutsDecode) {
          {4, 4, 4, 200, 9, 9}},
         {"a window that does not start at 0",
          With(Coded(2, 1, 1, 2, {0xC2, 3}),
-              [](PcxSpec& s) { s.xMin = 10; s.xMax += 10; s.yMin = 20; s.yMax += 20; }),
+              [](PcxFields& s) { s.xMin = 10; s.xMax += 10; s.yMin = 20; s.yMax += 20; }),
          {3, 3}},
         {"plain samples ignore bytes per line and trailing bytes",
-         With(Coded(3, 2, 1, 0, {0xC5, 1, 2, 3, 4, 5, 6}), [](PcxSpec& s) { s.encoding = 0; }),
+         With(Coded(3, 2, 1, 0, {0xC5, 1, 2, 3, 4, 5, 6}), [](PcxFields& s) { s.encoding = 0; }),
          {0xC5, 1, 2, 3, 4, 5}},
         {"the widest coded line",
          Coded(65535, 1, 1, 65535, Repeat(1041, {0xFF, 8})),
@@ -250,13 +250,13 @@ TEST(PcxFile, ForeignLayoutsDecode) {
     const std::string path = dir.Path("foreign.pcx");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteFile(path, BuildPcx(c.spec));
+        WriteFile(path, BuildPcx(c.fields));
         PlanarImage image;
         ASSERT_EQ(image.LoadPcx(path.c_str()), kPcxOk);
-        EXPECT_EQ(image.Width(), c.spec.xMax + 1 - c.spec.xMin);
-        EXPECT_EQ(image.Height(), c.spec.yMax + 1 - c.spec.yMin);
-        EXPECT_EQ(image.Planes(), c.spec.planes);
-        EXPECT_EQ(image.BitsPerPixel(), 8u * c.spec.planes);
+        EXPECT_EQ(image.Width(), c.fields.xMax + 1 - c.fields.xMin);
+        EXPECT_EQ(image.Height(), c.fields.yMax + 1 - c.fields.yMin);
+        EXPECT_EQ(image.Planes(), c.fields.planes);
+        EXPECT_EQ(image.BitsPerPixel(), 8u * c.fields.planes);
         ASSERT_EQ(image.DataSize(), c.samples.size());
         EXPECT_EQ(Bytes(image.Data(), image.Data() + image.DataSize()), c.samples);
     }
@@ -281,11 +281,11 @@ TEST(PcxFile, OnlyAnEightBitFileWithItsMarkerReplacesThePalette) {
     const std::string path = dir.Path("palette.pcx");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PcxSpec spec = Coded(2, 1, c.planes, 2, Bytes(2u * c.planes, 1));
-        spec.bitsPerPlane = c.bitsPerPlane;
+        PcxFields fields = Coded(2, 1, c.planes, 2, Bytes(2u * c.planes, 1));
+        fields.bitsPerPlane = c.bitsPerPlane;
         const Bytes trailer = Trailer(c.marker, 33);
-        spec.data.insert(spec.data.end(), trailer.begin(), trailer.end());
-        WriteFile(path, BuildPcx(spec));
+        fields.data.insert(fields.data.end(), trailer.begin(), trailer.end());
+        WriteFile(path, BuildPcx(fields));
 
         PlanarImage image(1, 1, 1);
         FillPattern(image, 90);
@@ -343,28 +343,28 @@ TEST(PcxFile, DamagedFilesAreRefusedAndLeaveTheImageAlone) {
         const char* name;
         Bytes file;
     };
-    const PcxSpec rows3x2 = Coded(3, 2, 1, 3, Bytes(64, 1));
+    const PcxFields rows3x2 = Coded(3, 2, 1, 3, Bytes(64, 1));
     auto with = [&rows3x2](auto change) { return BuildPcx(With(rows3x2, change)); };
-    const Bytes complete = with([](PcxSpec& s) { s.data = {1, 2, 3, 0xC3, 4}; });
+    const Bytes complete = with([](PcxFields& s) { s.data = {1, 2, 3, 0xC3, 4}; });
     const Case cases[] = {
         {"only the first byte", {10}},
         {"header cut short", Bytes(complete.begin(), complete.begin() + 127)},
         {"header without data", Bytes(complete.begin(), complete.begin() + 128)},
         {"coded data ends before the last row", Bytes(complete.begin(), complete.end() - 2)},
         {"count byte as the last byte", Bytes(complete.begin(), complete.end() - 1)},
-        {"count of 0 as the last byte", with([](PcxSpec& s) { s.data = {1, 2, 3, 0xC0}; })},
+        {"count of 0 as the last byte", with([](PcxFields& s) { s.data = {1, 2, 3, 0xC0}; })},
         {"plain data one byte short",
-         with([](PcxSpec& s) { s.encoding = 0; s.data = {1, 2, 3, 4, 5}; })},
-        {"x maximum below x minimum", with([](PcxSpec& s) { s.xMin = 4; })},
-        {"y maximum below y minimum", with([](PcxSpec& s) { s.yMin = 3; })},
-        {"no planes", with([](PcxSpec& s) { s.planes = 0; })},
-        {"bytes per line 0", with([](PcxSpec& s) { s.bytesPerLine = 0; })},
+         with([](PcxFields& s) { s.encoding = 0; s.data = {1, 2, 3, 4, 5}; })},
+        {"x maximum below x minimum", with([](PcxFields& s) { s.xMin = 4; })},
+        {"y maximum below y minimum", with([](PcxFields& s) { s.yMin = 3; })},
+        {"no planes", with([](PcxFields& s) { s.planes = 0; })},
+        {"bytes per line 0", with([](PcxFields& s) { s.bytesPerLine = 0; })},
         {"bytes per line below the width (packed bits)",
-         with([](PcxSpec& s) { s.bitsPerPlane = 1; s.bytesPerLine = 1; })},
+         with([](PcxFields& s) { s.bitsPerPlane = 1; s.bytesPerLine = 1; })},
         {"more than 2^32 - 1 samples",
-         with([](PcxSpec& s) { s.xMax = 65535; s.yMax = 65535; s.bytesPerLine = 65535; })},
+         with([](PcxFields& s) { s.xMax = 65535; s.yMax = 65535; s.bytesPerLine = 65535; })},
         {"more than 2^32 - 1 samples over planes",
-         with([](PcxSpec& s) { s.xMax = 65535; s.yMax = 32767; s.planes = 2; s.bytesPerLine = 65535; })},
+         with([](PcxFields& s) { s.xMax = 65535; s.yMax = 32767; s.planes = 2; s.bytesPerLine = 65535; })},
     };
     TempDir dir;
     const std::string path = dir.Path("damaged.pcx");
