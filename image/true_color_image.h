@@ -88,6 +88,10 @@ public:
     void ClearBackground(std::uint8_t threshold, std::uint8_t alpha);
 
     // Channels <-> planes: r plane 0, g plane 1, b plane 2, a plane 3.
+    // AssignFromPlanar fills a missing g or b with 0 and a missing a with
+    // defaultAlpha, skips planes past the fourth, ignores the palette and sets
+    // each pixel's value to 0. ToPlanar writes 4 planes when withAlpha is
+    // non-zero, otherwise 3, and leaves the planar palette all 0.
     void AssignFromPlanar(const PlanarImage& planar, std::uint8_t defaultAlpha);
     void ToPlanar(PlanarImage& planar, std::int32_t withAlpha) const;
 

@@ -1,19 +1,25 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
 // Result codes of the PCX reader and writer.
 enum PcxResult : int {
     kPcxOk = 0,
-    kPcxCannotOpen = 1,     // LoadPcx: the file cannot be opened for reading
-    kPcxNotPcx = 2,         // LoadPcx: the first byte is not 10
+    kPcxCannotOpen = 1,     // LoadPcx: the file cannot be opened, its length cannot be
+                            // found, or reading it fails
+    kPcxNotPcx = 2,         // LoadPcx: the first byte is not 10 (an empty file included)
     kPcxCannotCreate = 2,   // SavePcx: the file cannot be created
-    kPcxNoSamples = 3,      // SavePcx: the image holds no samples
+    kPcxNoSamples = 3,      // SavePcx: the image holds no samples; no file is created
     kPcxDamaged = 4,        // LoadPcx: the file is cut short, its header describes no
-                            // usable picture, or its samples do not fit in memory;
-                            // the image is left as it was
-    kPcxWriteFailed = 5,    // SavePcx: a write or the close failed; the file is incomplete
+                            // picture this class can hold, or its samples do not fit in
+                            // memory; the image is left as it was
+    kPcxWriteFailed = 5,    // SavePcx: a write or the close failed; the incomplete file
+                            // is left in place
+    kPcxTooLarge = 6,       // SavePcx: wider than 65535, taller than 65536 or more than
+                            // 255 planes, which the header cannot describe; no file is
+                            // created
 };
 
 // 8-bit samples in one or more planes with a 256-entry RGB palette inside the
@@ -54,18 +60,47 @@ public:
     std::uint32_t Planes() const { return planes; }
     std::uint32_t DataSize() const { return dataSize; }
 
-    // PCX files: result codes above.
+    // PCX files: result codes above. Samples are one byte each.
+    //
+    // LoadPcx reads the whole file in one block (the bytes actually read are
+    // the file's length) and decodes from memory. The image takes width and
+    // height from the window, planes from the header and bitsPerPixel = bits
+    // per plane * planes; bits per plane and the version are not examined.
+    // Encoding 0 means planes * width plain bytes per row, bytes per line
+    // unused; any other encoding is run-length coded with bytes per line
+    // (odd values included) per plane and row, the bytes past the width
+    // dropped. An image of 8 bits in all whose file has the byte 12 exactly
+    // 769 bytes before its end takes its palette from the last 768 bytes;
+    // otherwise, a file shorter than 769 bytes included, the palette stays.
+    // Refused as damaged, leaving the image exactly as it was: a first byte
+    // of 10 without a whole header, a window maximum below its minimum, no
+    // planes, fewer bytes than the samples need (a count byte without its
+    // value included), bytes per line below the width in a coded file (bit-
+    // packed pictures, which are not unpacked), more than 2^32 - 1 samples,
+    // and memory that cannot be had.
+    //
+    // SavePcx writes version 5, run-length coded, 8 bits per plane, the
+    // window 0 .. width - 1 by 0 .. height - 1, bytes per line = width, each
+    // row's planes coded as one sequence (a run may pass from one plane into
+    // the next), then the byte 12 and the 768 palette bytes when bitsPerPixel
+    // is 8. It checks every write and the close, and removes nothing: a
+    // failed write leaves the partial file for the caller to deal with.
     int LoadPcx(const char* path);
     int SavePcx(const char* path) const;
 
-    // Writes one run-length coded sequence; returns false when a write fails.
+    // Writes one run-length coded sequence: runs of 2 to 63 equal bytes and
+    // single bytes of 192 or more as a count byte and the value, other bytes
+    // as themselves. Returns false when a write fails.
     static bool WritePcxRow(std::FILE* stream, const std::uint8_t* bytes, std::uint32_t length);
 
-    // Decodes height rows of run-length coded data into dest in this image's
-    // layout, using width, height and planes as already set. Reads no further
-    // than codedLength bytes; returns false when the data ends before the
-    // last row is complete (dest is then filled as far as the data went).
-    bool DecodePcxData(const std::uint8_t* coded, std::uint32_t codedLength, std::uint8_t* dest,
+    // Decodes height rows of run-length coded data into dest (room for
+    // width * height * planes bytes) in this image's layout, using width,
+    // height and planes as already set. Each row is planes * bytesPerLine
+    // decoded bytes; a run never passes into the next row. Reads no further
+    // than codedLength bytes. Returns false when the data ends before the last
+    // row is complete (dest is then filled as far as the data went), when
+    // bytesPerLine is below the width, or when the line buffer cannot be had.
+    bool DecodePcxData(const std::uint8_t* coded, std::size_t codedLength, std::uint8_t* dest,
                        std::uint32_t bytesPerLine) const;
 
 private:

@@ -1,0 +1,411 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "planar/planar_image.h"
+#include "support/bmp_builder.h"
+#include "support/planar_checks.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using testing_support::ExpectSameImage;
+using testing_support::FillPattern;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+// Header fields of a hand-made file; data follows the header as given.
+struct PcxFields {
+    std::uint8_t encoding = 1;
+    std::uint8_t bitsPerPlane = 8;
+    std::uint32_t xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    std::uint8_t planes = 1;
+    std::uint32_t bytesPerLine = 1;
+    Bytes data;
+};
+
+// A coded 8-bit file with its window at 0, 0.
+PcxFields Coded(std::uint32_t width, std::uint32_t height, std::uint8_t planes, std::uint32_t bytesPerLine,
+              Bytes data) {
+    PcxFields fields;
+    fields.xMax = width - 1;
+    fields.yMax = height - 1;
+    fields.planes = planes;
+    fields.bytesPerLine = bytesPerLine;
+    fields.data = std::move(data);
+    return fields;
+}
+
+template <typename Change>
+PcxFields With(PcxFields fields, Change change) {
+    change(fields);
+    return fields;
+}
+
+void Put16(Bytes& bytes, std::size_t offset, std::uint32_t value) {
+    bytes[offset] = static_cast<std::uint8_t>(value);
+    bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+Bytes BuildPcx(const PcxFields& fields) {
+    Bytes bytes(128 + fields.data.size(), 0);
+    bytes[0] = 10;
+    bytes[1] = 5;
+    bytes[2] = fields.encoding;
+    bytes[3] = fields.bitsPerPlane;
+    Put16(bytes, 4, fields.xMin);
+    Put16(bytes, 6, fields.yMin);
+    Put16(bytes, 8, fields.xMax);
+    Put16(bytes, 10, fields.yMax);
+    bytes[65] = fields.planes;
+    Put16(bytes, 66, fields.bytesPerLine);
+    std::copy(fields.data.begin(), fields.data.end(), bytes.begin() + 128);
+    return bytes;
+}
+
+Bytes Trailer(std::uint8_t marker, std::uint8_t seed) {
+    Bytes trailer{marker};
+    for (int i = 0; i < 768; ++i) {
+        trailer.push_back(static_cast<std::uint8_t>(seed + i * 5));
+    }
+    return trailer;
+}
+
+// Samples with long runs, short runs, bytes of 192 and up, and noise.
+void FillMixed(PlanarImage& image, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uint32_t i = 0;
+    while (i < image.DataSize()) {
+        const std::uint32_t run = 1 + random() % 140;
+        const auto value = static_cast<std::uint8_t>(random() % 2 == 0 ? 188 + random() % 68 : random());
+        for (std::uint32_t k = 0; k < run && i < image.DataSize(); ++k) {
+            *image.Pixel(i++) = value;
+        }
+    }
+}
+
+Bytes EncodeRow(const Bytes& row) {
+    std::FILE* stream = std::tmpfile();
+    EXPECT_NE(stream, nullptr);
+    if (stream == nullptr) {
+        return {};
+    }
+    EXPECT_TRUE(PlanarImage::WritePcxRow(stream, row.data(), static_cast<std::uint32_t>(row.size())));
+    Bytes coded(static_cast<std::size_t>(std::ftell(stream)));
+    std::rewind(stream);
+    EXPECT_EQ(std::fread(coded.data(), 1, coded.size(), stream), coded.size());
+    std::fclose(stream);
+    return coded;
+}
+
+Bytes Repeat(std::size_t count, Bytes unit) {
+    Bytes out;
+    for (std::size_t i = 0; i < count; ++i) {
+        out.insert(out.end(), unit.begin(), unit.end());
+    }
+    return out;
+}
+
+TEST(PcxFile, RowsAreRunLengthCoded) {
+    struct Case {
+        const char* name;
+        Bytes row;
+        Bytes coded;
+    };
+    const Case cases[] = {
+        {"mixed", {1, 1, 1, 200, 7}, {0xC3, 0x01, 0xC1, 0xC8, 0x07}},
+        {"64 equal", Bytes(64, 9), {0xFF, 9, 9}},
+        {"130 equal", Bytes(130, 9), {0xFF, 9, 0xFF, 9, 0xC4, 9}},
+        {"lone 192", {192}, {0xC1, 0xC0}},
+        {"63 of 255", Bytes(63, 255), {0xFF, 255}},
+        {"below 192 stays bare", {191, 0, 63}, {191, 0, 63}},
+        {"empty", {}, {}},
+        // Two coded bytes per input byte: far more than one write block.
+        {"long alternation", Repeat(5000, {200, 201}), Repeat(5000, {0xC1, 200, 0xC1, 201})},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(EncodeRow(c.row), c.coded) << c.name;
+    }
+}
+
+TEST(PcxFile, SavedImagesLoadBackUnchanged) {
+    struct Case {
+        std::uint32_t width, height, planes;
+    };
+    const Case cases[] = {
+        {1, 1, 1}, {37, 23, 1}, {300, 20, 1}, {37, 23, 3}, {64, 5, 4}, {65535, 1, 1}, {1, 65536, 1}, {1, 2, 255},
+    };
+    TempDir dir;
+    const std::string path = dir.Path("round.pcx");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << "x" << c.planes);
+        PlanarImage saved(c.width, c.height, c.planes);
+        FillPattern(saved, 3);
+        FillMixed(saved, c.width * 31 + c.planes);
+        ASSERT_EQ(saved.SavePcx(path.c_str()), kPcxOk);
+
+        PlanarImage loaded(2, 2, 1);
+        FillPattern(loaded, 200);
+        const PlanarImage before(loaded);
+        ASSERT_EQ(loaded.LoadPcx(path.c_str()), kPcxOk);
+        PlanarImage expected(saved);
+        if (c.planes != 1) {
+            // No trailer is written, so the loading image keeps its palette.
+            for (std::uint32_t i = 0; i < 256; ++i) {
+                for (int k = 0; k < 3; ++k) {
+                    expected.PaletteEntry(i)[k] = before.PaletteEntry(i)[k];
+                }
+            }
+        }
+        ExpectSameImage(loaded, expected);
+    }
+}
+
+TEST(PcxFile, HeaderDescribesTheImage) {
+    TempDir dir;
+    const std::string path = dir.Path("wide.pcx");
+    PlanarImage image(300, 7, 3);
+    ASSERT_EQ(image.SavePcx(path.c_str()), kPcxOk);
+    const Bytes file = ReadFile(path);
+    ASSERT_GE(file.size(), 128u);
+    Bytes expected(128, 0);
+    expected[0] = 10;
+    expected[1] = 5;
+    expected[2] = 1;
+    expected[3] = 8;
+    expected[8] = 0x2B;   // x maximum 299
+    expected[9] = 0x01;
+    expected[10] = 6;     // y maximum
+    expected[12] = 72;
+    expected[14] = 72;
+    expected[65] = 3;
+    expected[66] = 0x2C;  // bytes per line 300
+    expected[67] = 0x01;
+    EXPECT_EQ(Bytes(file.begin(), file.begin() + 128), expected);
+    // Each all-zero row of 900 bytes is 14 runs of 63 and one of 18; no trailer.
+    EXPECT_EQ(file.size(), 128u + 7 * 15 * 2);
+}
+
+TEST(PcxFile, EachRowIsOneSequenceOfItsPlanes) {
+    // Width 3, two planes: row 1 is samples 6-8 of plane 0, then 9-11 of
+    // plane 1. A run passes from one plane into the next but not into the
+    // next row.
+    PlanarImage image(3, 2, 2);
+    const Bytes samples{0, 1, 2, 3, 4, 5, 7, 7, 7, 7, 7, 7};
+    for (std::uint32_t i = 0; i < image.DataSize(); ++i) {
+        *image.Pixel(i) = samples[i];
+    }
+    TempDir dir;
+    const std::string path = dir.Path("planes.pcx");
+    ASSERT_EQ(image.SavePcx(path.c_str()), kPcxOk);
+    const Bytes file = ReadFile(path);
+    EXPECT_EQ(Bytes(file.begin() + 128, file.end()), (Bytes{0, 1, 2, 3, 4, 5, 0xC6, 7}));
+
+    PlanarImage sixSevens(3, 2, 2);
+    for (std::uint32_t i = 0; i < sixSevens.DataSize(); ++i) {
+        *sixSevens.Pixel(i) = 7;
+    }
+    ASSERT_EQ(sixSevens.SavePcx(path.c_str()), kPcxOk);
+    const Bytes sevens = ReadFile(path);
+    EXPECT_EQ(Bytes(sevens.begin() + 128, sevens.end()), (Bytes{0xC6, 7, 0xC6, 7}));
+}
+
+TEST(PcxFile, ForeignLayoutsDecode) {
+    struct Case {
+        const char* name;
+        PcxFields fields;
+        Bytes samples;
+    };
+    const Case cases[] = {
+        {"bytes per line beyond the width: the sixth byte of each plane's line is dropped",
+         Coded(5, 2, 2, 6, {1, 2, 3, 4, 5, 99, 6, 7, 8, 9, 10, 98, 0xC6, 11, 0xC5, 12, 97}),
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 11, 11, 11, 11, 12, 12, 12, 12, 12}},
+        {"odd bytes per line",
+         Coded(3, 2, 1, 5, {1, 2, 3, 4, 5, 0xC5, 6}),
+         {1, 2, 3, 6, 6, 6}},
+        {"a count of 0 stores nothing and takes the next byte",
+         Coded(3, 1, 1, 3, {0xC0, 50, 1, 0xC0, 0xC0, 2, 3}),
+         {1, 2, 3}},
+        {"a run is cut at the end of its row; the next row starts afresh",
+         Coded(3, 2, 1, 3, {0xC5, 4, 0xC1, 200, 0xC2, 9}),
+         {4, 4, 4, 200, 9, 9}},
+        {"a window that does not start at 0",
+         With(Coded(2, 1, 1, 2, {0xC2, 3}),
+              [](PcxFields& s) { s.xMin = 10; s.xMax += 10; s.yMin = 20; s.yMax += 20; }),
+         {3, 3}},
+        {"plain samples ignore bytes per line and trailing bytes",
+         With(Coded(3, 2, 1, 0, {0xC5, 1, 2, 3, 4, 5, 6}), [](PcxFields& s) { s.encoding = 0; }),
+         {0xC5, 1, 2, 3, 4, 5}},
+        {"the widest coded line",
+         Coded(65535, 1, 1, 65535, Repeat(1041, {0xFF, 8})),
+         Bytes(65535, 8)},
+    };
+    TempDir dir;
+    const std::string path = dir.Path("foreign.pcx");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(path, BuildPcx(c.fields));
+        PlanarImage image;
+        ASSERT_EQ(image.LoadPcx(path.c_str()), kPcxOk);
+        EXPECT_EQ(image.Width(), c.fields.xMax + 1 - c.fields.xMin);
+        EXPECT_EQ(image.Height(), c.fields.yMax + 1 - c.fields.yMin);
+        EXPECT_EQ(image.Planes(), c.fields.planes);
+        EXPECT_EQ(image.BitsPerPixel(), 8u * c.fields.planes);
+        ASSERT_EQ(image.DataSize(), c.samples.size());
+        EXPECT_EQ(Bytes(image.Data(), image.Data() + image.DataSize()), c.samples);
+    }
+}
+
+TEST(PcxFile, OnlyAnEightBitFileWithItsMarkerReplacesThePalette) {
+    struct Case {
+        const char* name;
+        std::uint8_t bitsPerPlane;
+        std::uint8_t planes;
+        std::uint8_t marker;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"one 8-bit plane with the marker", 8, 1, 12, true},
+        {"one 8-bit plane, wrong marker", 8, 1, 13, false},
+        {"three planes", 8, 3, 12, false},
+        {"two 4-bit planes", 4, 2, 12, true},
+        {"one 4-bit plane", 4, 1, 12, false},
+    };
+    TempDir dir;
+    const std::string path = dir.Path("palette.pcx");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PcxFields fields = Coded(2, 1, c.planes, 2, Bytes(2u * c.planes, 1));
+        fields.bitsPerPlane = c.bitsPerPlane;
+        const Bytes trailer = Trailer(c.marker, 33);
+        fields.data.insert(fields.data.end(), trailer.begin(), trailer.end());
+        WriteFile(path, BuildPcx(fields));
+
+        PlanarImage image(1, 1, 1);
+        FillPattern(image, 90);
+        const PlanarImage before(image);
+        ASSERT_EQ(image.LoadPcx(path.c_str()), kPcxOk);
+        EXPECT_EQ(image.BitsPerPixel(), static_cast<std::uint32_t>(c.bitsPerPlane * c.planes));
+        const Bytes palette(image.PaletteEntry(0), image.PaletteEntry(0) + 768);
+        const Bytes old(before.PaletteEntry(0), before.PaletteEntry(0) + 768);
+        EXPECT_EQ(palette, c.replaced ? Bytes(trailer.begin() + 1, trailer.end()) : old);
+    }
+
+    // A file too short to hold a trailer is complete without one.
+    WriteFile(path, BuildPcx(Coded(2, 1, 1, 2, {0xC2, 5})));
+    PlanarImage image(1, 1, 1);
+    FillPattern(image, 90);
+    const PlanarImage before(image);
+    ASSERT_EQ(image.LoadPcx(path.c_str()), kPcxOk);
+    EXPECT_EQ(*image.Pixel(1), 5);
+    EXPECT_EQ(std::memcmp(image.PaletteEntry(0), before.PaletteEntry(0), 768), 0);
+}
+
+// A successfully loaded image to show that failures leave it alone.
+PlanarImage LoadedImage(const std::string& path) {
+    PlanarImage source(4, 3, 1);
+    FillMixed(source, 7);
+    FillPattern(source, 61);
+    EXPECT_EQ(source.SavePcx(path.c_str()), kPcxOk);
+    PlanarImage loaded;
+    EXPECT_EQ(loaded.LoadPcx(path.c_str()), kPcxOk);
+    return loaded;
+}
+
+TEST(PcxFile, UnreadableFilesLeaveTheImageAlone) {
+    TempDir dir;
+    const std::string good = dir.Path("good.pcx");
+    const std::string bad = dir.Path("bad.pcx");
+    const PlanarImage reference = LoadedImage(good);
+
+    PlanarImage image = reference;
+    EXPECT_EQ(image.LoadPcx(dir.Path("missing.pcx").c_str()), kPcxCannotOpen);
+    EXPECT_EQ(image.LoadPcx(dir.Root().c_str()), kPcxCannotOpen);
+    ExpectSameImage(image, reference);
+
+    Bytes notPcx = ReadFile(good);
+    notPcx[0] = 11;
+    WriteFile(bad, notPcx);
+    EXPECT_EQ(image.LoadPcx(bad.c_str()), kPcxNotPcx);
+    WriteFile(bad, {});
+    EXPECT_EQ(image.LoadPcx(bad.c_str()), kPcxNotPcx);
+    ExpectSameImage(image, reference);
+}
+
+TEST(PcxFile, DamagedFilesAreRefusedAndLeaveTheImageAlone) {
+    struct Case {
+        const char* name;
+        Bytes file;
+    };
+    const PcxFields rows3x2 = Coded(3, 2, 1, 3, Bytes(64, 1));
+    auto with = [&rows3x2](auto change) { return BuildPcx(With(rows3x2, change)); };
+    const Bytes complete = with([](PcxFields& s) { s.data = {1, 2, 3, 0xC3, 4}; });
+    const Case cases[] = {
+        {"only the first byte", {10}},
+        {"header cut short", Bytes(complete.begin(), complete.begin() + 127)},
+        {"header without data", Bytes(complete.begin(), complete.begin() + 128)},
+        {"coded data ends before the last row", Bytes(complete.begin(), complete.end() - 2)},
+        {"count byte as the last byte", Bytes(complete.begin(), complete.end() - 1)},
+        {"count of 0 as the last byte", with([](PcxFields& s) { s.data = {1, 2, 3, 0xC0}; })},
+        {"plain data one byte short",
+         with([](PcxFields& s) { s.encoding = 0; s.data = {1, 2, 3, 4, 5}; })},
+        {"x maximum below x minimum", with([](PcxFields& s) { s.xMin = 4; })},
+        {"y maximum below y minimum", with([](PcxFields& s) { s.yMin = 3; })},
+        {"no planes", with([](PcxFields& s) { s.planes = 0; })},
+        {"bytes per line 0", with([](PcxFields& s) { s.bytesPerLine = 0; })},
+        {"bytes per line below the width (packed bits)",
+         with([](PcxFields& s) { s.bitsPerPlane = 1; s.bytesPerLine = 1; })},
+        {"more than 2^32 - 1 samples",
+         with([](PcxFields& s) { s.xMax = 65535; s.yMax = 65535; s.bytesPerLine = 65535; })},
+        {"more than 2^32 - 1 samples over planes",
+         with([](PcxFields& s) { s.xMax = 65535; s.yMax = 32767; s.planes = 2; s.bytesPerLine = 65535; })},
+    };
+    TempDir dir;
+    const std::string path = dir.Path("damaged.pcx");
+    const PlanarImage reference = LoadedImage(dir.Path("good.pcx"));
+    WriteFile(path, complete);
+    PlanarImage control;
+    ASSERT_EQ(control.LoadPcx(path.c_str()), kPcxOk) << "the undamaged file must load";
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(path, c.file);
+        PlanarImage image = reference;
+        EXPECT_EQ(image.LoadPcx(path.c_str()), kPcxDamaged);
+        ExpectSameImage(image, reference);
+    }
+}
+
+TEST(PcxFile, SaveFailuresAreReported) {
+    TempDir dir;
+    const std::string path = dir.Path("out.pcx");
+
+    EXPECT_EQ(PlanarImage().SavePcx(path.c_str()), kPcxNoSamples);
+    EXPECT_EQ(PlanarImage(0, 5, 1).SavePcx(path.c_str()), kPcxNoSamples);
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    for (auto [w, h, p] : {std::tuple{65536u, 1u, 1u}, std::tuple{1u, 65537u, 1u}, std::tuple{1u, 1u, 256u}}) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h << "x" << p);
+        EXPECT_EQ(PlanarImage(w, h, p).SavePcx(path.c_str()), kPcxTooLarge);
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+
+    PlanarImage image(200, 100, 3);
+    FillMixed(image, 5);
+    EXPECT_EQ(image.SavePcx(dir.Path("no/such/dir.pcx").c_str()), kPcxCannotCreate);
+    const PlanarImage before(image);
+    // The device accepts the open and refuses every byte, whether the failure
+    // shows at a write or only at the close.
+    EXPECT_EQ(image.SavePcx("/dev/full"), kPcxWriteFailed);
+    PlanarImage tiny(1, 1, 1);
+    EXPECT_EQ(tiny.SavePcx("/dev/full"), kPcxWriteFailed);
+    ExpectSameImage(image, before);
+}
+
+}  // namespace
