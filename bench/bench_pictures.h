@@ -4,8 +4,19 @@
 #include <string>
 
 #include "image/true_color_image.h"
+#include "planar/planar_image.h"
 
 namespace bench_support {
+
+// The size of the large pictures that the benchmarks time.
+inline constexpr std::uint32_t kLargeWidth = 4000;
+inline constexpr std::uint32_t kLargeHeight = 3000;
+
+// A photograph-like three-plane picture: smooth gradients with a little
+// noise, so that runs are short and many bytes need a count byte, as in
+// scanned or camera pictures. The same seed gives the same picture.
+PlanarImage SyntheticPlanarPicture(std::uint32_t width, std::uint32_t height);
+
 
 // A photograph-like test picture: smooth gradients with a little noise, so
 // that every stage sees many colours.

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr std::uint32_t kWidth = 4000;
-constexpr std::uint32_t kHeight = 3000;
+constexpr std::uint32_t kWidth = bench_support::kLargeWidth;
+constexpr std::uint32_t kHeight = bench_support::kLargeHeight;
 
 void BM_LoadBmp(benchmark::State& state) {
     const std::string path = bench_support::SyntheticBmp(kWidth, kHeight);

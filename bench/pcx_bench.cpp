@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <string>
 
-#include "bench_picture.h"
+#include "bench_pictures.h"
 
 namespace {
 
 const PlanarImage& BenchPicture() {
-    static const PlanarImage picture = MakeBenchPicture(kBenchWidth, kBenchHeight);
+    static const PlanarImage picture = bench_support::SyntheticPlanarPicture(bench_support::kLargeWidth, bench_support::kLargeHeight);
     return picture;
 }
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bench_picture.h"
+#include "bench_pictures.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (std::strcmp(argv[1], "--make") == 0) {
-        const int result = MakeBenchPicture(kBenchWidth, kBenchHeight).SavePcx(argv[2]);
+        const int result = bench_support::SyntheticPlanarPicture(bench_support::kLargeWidth, bench_support::kLargeHeight).SavePcx(argv[2]);
         if (result != kPcxOk) {
             std::fprintf(stderr, "saving %s failed with code %d\n", argv[2], result);
             return 1;
