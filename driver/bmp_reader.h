@@ -5,8 +5,10 @@
 
 #include "image/true_color_image.h"
 
-// Largest picture the reader accepts: 2^28 pixels, 2 GiB of pixel storage.
-// Anything claiming more is refused before any storage is taken.
+// Largest picture the readers accept: 2^28 pixels, 2 GiB when held whole at
+// 8 bytes a pixel. The converter's reader holds far less, but both accept the
+// same files, and a small file that claims an enormous picture is refused at
+// once rather than read as a sea of missing (white) pixels.
 inline constexpr std::uint32_t kMaxBmpPixels = 1u << 28;
 
 // Reads an uncompressed 24-bit BMP with the 40-byte information header from

@@ -32,8 +32,8 @@ public:
           step(static_cast<double>(sourceSize) / static_cast<double>(targetSize)) {}
 
     std::uint32_t Lower() const {
-        const std::uint32_t i = static_cast<std::uint32_t>(position);
-        return i > last ? last : i;
+        // Compared before the conversion, which is undefined beyond 2^32.
+        return position < last ? static_cast<std::uint32_t>(position) : last;
     }
     // The missing neighbour at the far edge is the pixel itself.
     std::uint32_t Upper() const {

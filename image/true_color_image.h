@@ -96,7 +96,10 @@ public:
     void ToPlanar(PlanarImage& planar, std::int32_t withAlpha) const;
 
     // Serpentine error diffusion onto the finder's palette, into a one-plane
-    // index picture.
+    // index picture of this size whose palette holds the first paletteCount
+    // colours (at most 256). A picture without rows, columns or pixel array
+    // gives an index picture of its size with no walk: a width of 0 yields
+    // no index bytes at all, a size without an array all-zero index bytes.
     void DitherTo(PlanarImage& output, const NearestColorFinder& finder,
                   std::uint32_t paletteCount) const;
 

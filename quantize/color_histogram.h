@@ -45,7 +45,9 @@ public:
     static void AddToBucket(SubspaceBucket& bucket, const ColorItem& color);
 
     // Chooses at most 64 colours (more only when more are fixed) into the
-    // caller's 256-entry palette and returns the number of used slots.
+    // caller's 256-entry palette and returns the number of used slots. Should
+    // the 32-bit total of counted pixels wrap to 0 (2^32 pixels accumulated),
+    // every ranked subspace gets a quota of 1 rather than a division by 0.
     std::uint32_t SelectPalette(ColorItem* palette) const;
 
     // Prints every subspace's share and colours to standard output.
