@@ -31,6 +31,40 @@ void BM_LoadBmp(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadBmp)->Unit(benchmark::kMillisecond);
 
+// The floor for loading: reading the same file's bytes in 128 KiB blocks and
+// doing nothing with them, as cat does.
+void BM_ReadFileLikeCat(benchmark::State& state) {
+    const std::string path = bench_support::SyntheticBmp(kWidth, kHeight);
+    static char block[128 * 1024];
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        std::size_t total = 0;
+        std::size_t got;
+        while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
+            total += got;
+        }
+        std::fclose(file);
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (54 + 3LL * kWidth * kHeight));
+}
+BENCHMARK(BM_ReadFileLikeCat)->Unit(benchmark::kMillisecond);
+
+// What the converter loads: only the pixels that the resampling to 100 x 50
+// reads.
+void BM_LoadBmpResampled(benchmark::State& state) {
+    const std::string path = bench_support::SyntheticBmp(kWidth, kHeight);
+    for (auto _ : state) {
+        TrueColorImage picture;
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        const bool ok = ReadBmpResampled(file, path.c_str(), kPictureWidth, kPictureHeight, picture);
+        std::fclose(file);
+        benchmark::DoNotOptimize(ok);
+        benchmark::DoNotOptimize(picture.Pixel(0));
+    }
+}
+BENCHMARK(BM_LoadBmpResampled)->Unit(benchmark::kMillisecond);
+
 // Resampling through dithering: everything that depends only on the 100 x 50
 // target. The 12-megapixel source is copied back outside the timing.
 void BM_ResampleToDither(benchmark::State& state) {

@@ -268,11 +268,9 @@ bool ReadBmp(std::FILE* input, const char* fileName, TrueColorImage& picture) {
             }
             const std::uint32_t count = static_cast<std::uint32_t>(std::min<std::size_t>(available / 3, width - x));
             const std::uint8_t* bytes = reader.Data();
+            // Whole items in one store each: a and value are 0 as created.
             for (std::uint32_t i = 0; i < count; ++i, bytes += 3) {
-                ColorItem& pixel = row[x + i];
-                pixel.b = bytes[0];
-                pixel.g = bytes[1];
-                pixel.r = bytes[2];
+                row[x + i] = ColorItem{bytes[2], bytes[1], bytes[0], 0, 0};
             }
             reader.Consume(3 * static_cast<std::size_t>(count));
             x += count;
