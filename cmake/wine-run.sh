@@ -11,7 +11,11 @@ if [ $# -lt 2 ]; then
     echo "usage: $0 PREFIX PROGRAM [ARGUMENTS...]" >&2
     exit 2
 fi
-WINEPREFIX=$1
+# Wine takes only an absolute prefix.
+case $1 in
+    /*) WINEPREFIX=$1 ;;
+    *) WINEPREFIX=$PWD/$1 ;;
+esac
 shift
 
 WINEDEBUG=-all
