@@ -100,6 +100,9 @@ TEST(ConversionCli, OutputInAMissingDirectoryIsReported) {
 }
 
 TEST(ConversionCli, FailedWritesAreReportedAndTheirFileRemoved) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs a POSIX shell's file size limit (ulimit -f) or /dev/full to make writes fail";
+#endif
     TempDir dir;
     const std::string input = SmallBmp(dir);
     if (std::filesystem::exists("/dev/full")) {
@@ -133,6 +136,9 @@ TEST(ConversionCli, BundledSamplesConvertToWellFormedPictures) {
 
 TEST(ConversionCli, PipedInputConvertsLikeAFile) {
     // A pipe cannot seek: the reader reads past what it skips instead.
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no file name for standard input, such as /dev/stdin";
+#endif
     TempDir dir;
     BmpBuilder bmp;
     bmp.width = 300;

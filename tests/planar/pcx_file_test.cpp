@@ -399,6 +399,14 @@ TEST(PcxFile, SaveFailuresAreReported) {
     PlanarImage image(200, 100, 3);
     FillMixed(image, 5);
     EXPECT_EQ(image.SavePcx(dir.Path("no/such/dir.pcx").c_str()), kPcxCannotCreate);
+}
+
+TEST(PcxFile, WriteFailuresAreReported) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs /dev/full, a device that refuses every write";
+#endif
+    PlanarImage image(200, 100, 3);
+    FillMixed(image, 5);
     const PlanarImage before(image);
     // The device accepts the open and refuses every byte, whether the failure
     // shows at a write or only at the close.

@@ -128,6 +128,9 @@ PlanarImage PlanarFrom(const PpmImage& picture, std::uint32_t planes) {
 }
 
 TEST(PcxInterop, ToolsReadOurFilesAsWeWroteThem) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the peer tools (Netpbm, ImageMagick) are run as Linux programs through a POSIX shell";
+#endif
     ASSERT_NO_FATAL_FAILURE(RequireTools());
     TempDir dir;
     const std::string pcx = dir.Path("ours.pcx");
@@ -148,6 +151,9 @@ TEST(PcxInterop, ToolsReadOurFilesAsWeWroteThem) {
 }
 
 TEST(PcxInterop, FilesToolsWroteLoadWithTheirPixelsAndPalette) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the peer tools (Netpbm, ImageMagick) are run as Linux programs through a POSIX shell";
+#endif
     ASSERT_NO_FATAL_FAILURE(RequireTools());
     TempDir dir;
     const std::string source = dir.Path("source.ppm");
@@ -169,6 +175,9 @@ TEST(PcxInterop, FilesToolsWroteLoadWithTheirPixelsAndPalette) {
 }
 
 TEST(PcxInterop, FilesPassingThroughTrueColourReadUnchanged) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the peer tools (Netpbm, ImageMagick) are run as Linux programs through a POSIX shell";
+#endif
     ASSERT_NO_FATAL_FAILURE(RequireTools());
     TempDir dir;
     const std::string source = dir.Path("source.ppm");

@@ -74,6 +74,7 @@ int WrongArguments() {
 }  // namespace
 
 int RunViewer(int argc, char** argv) {
+    UseBinaryStandardOutput();
     if (argc == 2 && std::string(argv[1]) == "--help") {
         return WriteToStandardOutput(std::string(kUsage) + kHelpTail) ? kSuccess : kFailure;
     }
@@ -95,6 +96,11 @@ int RunViewer(int argc, char** argv) {
         return WriteToStandardOutput(FormatPictureInfo(picture)) ? kSuccess : kFailure;
     }
     if (outputName == nullptr) {
+        const PreviewTerminal terminal;
+        if (!terminal.Ready()) {
+            Complain("this console cannot show colour escape sequences; write a BMP file instead: pcpview FILE OUT.bmp");
+            return kFailure;
+        }
         return WriteToStandardOutput(RenderTerminalPreview(picture)) ? kSuccess : kFailure;
     }
     const std::vector<std::uint8_t> bmp = FormatBmp(picture);

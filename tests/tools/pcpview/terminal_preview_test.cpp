@@ -45,8 +45,13 @@ TEST(TerminalPreview, ViewerPrintsTwentyFiveLinesOfAHundredCells) {
     testing_support::TempDir dir;
     testing_support::WriteFile(dir.Path("in.pcp"), file.Build());
 
+    // Through a file, so that the bytes are compared as written: no line end
+    // may become "\r\n".
     const auto run = testing_support::RunCommand(testing_support::ShellQuote(PCP_PCPVIEW) + " " +
-                                                 testing_support::ShellQuote(dir.Path("in.pcp")) + " 2>/dev/null");
+                                                 testing_support::ShellQuote(dir.Path("in.pcp")) + " 2>" +
+                                                 testing_support::kNullDevice + " >" +
+                                                 testing_support::ShellQuote(dir.Path("out.txt")));
+    const std::vector<std::uint8_t> output = testing_support::ReadFile(dir.Path("out.txt"));
     std::string line = "\x1B[38;2;255;255;255m\x1B[48;2;0;0;0m" + kBlock + "\x1B[48;2;16;32;65m";
     for (int x = 1; x < 100; ++x) {
         line += kBlock;
@@ -57,7 +62,7 @@ TEST(TerminalPreview, ViewerPrintsTwentyFiveLinesOfAHundredCells) {
         expected += line;
     }
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, expected);
+    EXPECT_EQ(std::string(output.begin(), output.end()), expected);
 }
 #endif
 
