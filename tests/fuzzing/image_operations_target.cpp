@@ -202,10 +202,11 @@ std::string PlanarRoundTrip(FuzzInput& input, const TrueColorImage& picture) {
     TrueColorImage back(5, 5, ColorItem{1, 2, 3, 4, 5});
     back.AssignFromPlanar(copy, defaultAlpha);
     if (back.Width() != picture.Width() || back.Height() != picture.Height() ||
-        back.HasPixels() != picture.HasPixels()) {
+        (picture.HasPixels() && !back.HasPixels())) {
         return "AssignFromPlanar gave another size";
     }
-    for (std::uint32_t i = 0; back.HasPixels() && i < back.PixelCount(); ++i) {
+    // A size without pixels has no colours to carry over.
+    for (std::uint32_t i = 0; picture.HasPixels() && i < back.PixelCount(); ++i) {
         const ColorItem& p = *back.Pixel(i);
         const ColorItem& o = *picture.Pixel(i);
         if (p.r != o.r || p.g != o.g || p.b != o.b || p.a != (withAlpha != 0 ? o.a : defaultAlpha) || p.value != 0) {
@@ -228,6 +229,21 @@ std::string Quantize(FuzzInput& input, const TrueColorImage& picture) {
     }
     histogram.Accumulate(picture);
     if ((flags & 2) != 0) {
+        histogram.Accumulate(picture);
+    }
+    if ((flags & 0x20) != 0) {
+        // Over 256 colours of one subspace, so that full buckets make room.
+        const ColorItem base = ColorFrom(input);
+        const std::uint8_t mix = input.Byte();
+        TrueColorImage spread(32, 32, base);
+        for (std::uint32_t i = 0; i < spread.PixelCount(); ++i) {
+            const std::uint32_t k = (i * 7 + mix) % 1024;
+            ColorItem& p = *spread.Pixel(i);
+            p.r = static_cast<std::uint8_t>((base.r & 0xF0) | (k & 15));
+            p.g = static_cast<std::uint8_t>((base.g & 0xF0) | ((k >> 4) & 15));
+            p.b = static_cast<std::uint8_t>((base.b & 0xF0) | ((k >> 8) ^ (mix & 3)));
+        }
+        histogram.Accumulate(spread);
         histogram.Accumulate(picture);
     }
     if ((flags & 0x1C) == 0x1C) {
@@ -267,7 +283,7 @@ std::string Copies(FuzzInput& input, TrueColorImage& picture, TrueColorImage& ot
     if (!SamePicture(copy, picture)) {
         return "a copy differs from its original";
     }
-    const std::uint8_t choice = input.Byte() % 3;
+    const std::uint8_t choice = input.Byte() % 4;
     if (choice == 0) {
         picture = other;
         other = copy;
@@ -284,6 +300,17 @@ std::string Copies(FuzzInput& input, TrueColorImage& picture, TrueColorImage& ot
             }
         }
         return CheckShape(other, "Create");
+    }
+    if (choice == 3) {
+        // The one state with a size but no pixel array: every operation
+        // must cope with it.
+        const std::uint32_t width = input.Below(kMaxSide + 1);
+        const std::uint32_t height = input.Below(kMaxSide + 1);
+        picture.AssignFromPlanar(PlanarImage(width, height, 0), input.Byte());
+        if (picture.Width() != width || picture.Height() != height || picture.HasPixels()) {
+            return "AssignFromPlanar from a picture without planes did not keep just the size";
+        }
+        return std::string();
     }
     const TrueColorImage& alias = picture;
     picture = alias;  // self-assignment must keep the picture
