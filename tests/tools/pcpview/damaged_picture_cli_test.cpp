@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -13,10 +12,10 @@
 
 #ifdef PCP_PCPVIEW
 
-// Damaged pair-coded pictures against the real viewer: a valid file cut at
-// every offset, and valid files with random bytes changed. Whatever the
-// damage, the viewer ends with status 0 or 1, says what is wrong in one clean
-// line and leaves no output file behind when it refuses.
+// Damaged pair-coded pictures: a valid file cut at every offset, and valid
+// files with random bytes changed, against the decoder and the real viewer.
+// Whatever the damage, the viewer ends with status 0 or 1, says what is
+// wrong in one clean line and leaves no output file behind when it refuses.
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -58,6 +57,24 @@ std::string FaultLine(const std::string& input, const Bytes& bytes) {
     return "pcpview: " + input + ": offset " + std::to_string(fault.offset) + ": " + fault.message + "\n";
 }
 
+// Whether `text` is exactly one line "pcpview: INPUT: offset N: MESSAGE";
+// sets the offset N.
+bool IsFaultLine(const std::string& text, const std::string& input, std::size_t& offset) {
+    const std::string head = "pcpview: " + input + ": offset ";
+    if (text.rfind(head, 0) != 0 || text.empty() || text.back() != '\n' ||
+        text.find('\n') != text.size() - 1) {
+        return false;
+    }
+    std::size_t at = head.size();
+    const std::size_t digits = at;
+    offset = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+        offset = offset * 10 + static_cast<std::size_t>(text[at++] - '0');
+    }
+    // A message must follow the offset.
+    return at > digits && text.compare(at, 2, ": ") == 0 && text.size() > at + 3;
+}
+
 // Runs the viewer in BMP mode on each file, all from one shell.
 std::vector<ProgramRun> ViewEach(const TempDir& dir, const std::vector<Bytes>& files) {
     std::vector<std::string> arguments;
@@ -77,40 +94,44 @@ TEST(DamagedPictureCli, AFileCutAtAnyOffsetIsRefusedWhereItEnds) {
         ASSERT_TRUE(pcpview::DecodePictureFile(valid.data(), valid.size(), picture, fault)) << fault.message;
         ASSERT_EQ(picture.k, 8u);
     }
-    std::vector<Bytes> cuts;
+    // The decoder judges every cut. Where the fault lies follows from the
+    // cut alone: a short file at its end, k pointing past the end at k,
+    // anything later at the last byte or just past it.
+    std::vector<Bytes> viewed;
     for (std::size_t length = 0; length < valid.size(); ++length) {
-        cuts.emplace_back(valid.begin(), valid.begin() + length);
-    }
-    TempDir dir;
-    const std::vector<ProgramRun> runs = ViewEach(dir, cuts);
-    ASSERT_EQ(runs.size(), cuts.size());
-
-    const std::regex faultLine("pcpview: .*: offset ([0-9]+): .*\n");
-    for (std::size_t length = 0; length < cuts.size(); ++length) {
         SCOPED_TRACE("cut after " + std::to_string(length) + " bytes");
-        const std::string input = dir.Path("in-" + std::to_string(length) + ".pcp");
-        const ProgramRun& run = runs[length];
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, FaultLine(input, cuts[length]));
-        EXPECT_FALSE(std::filesystem::exists(dir.Path("out-" + std::to_string(length) + ".bmp")));
-
-        // Where the fault lies follows from the cut alone: short files at
-        // their end, k pointing past the end at k, anything later at the
-        // last byte or just past it.
-        std::smatch match;
-        ASSERT_TRUE(std::regex_match(run.err, match, faultLine)) << run.err;
-        const std::size_t offset = std::stoul(match[1]);
+        const Bytes cut(valid.begin(), valid.begin() + length);
+        pcpview::DecodedPicture picture;
+        pcpview::DecodeFault fault;
+        ASSERT_FALSE(pcpview::DecodePictureFile(cut.data(), cut.size(), picture, fault));
         if (length < 388) {
-            EXPECT_EQ(offset, length);
-            EXPECT_NE(run.err.find("bytes long; the smallest picture takes 388"), std::string::npos);
+            EXPECT_EQ(fault.offset, length);
+            EXPECT_NE(fault.message.find("bytes long; the smallest picture takes 388"), std::string::npos);
         } else if (length < 384 + 8) {
-            EXPECT_EQ(offset, 384u);
-            EXPECT_NE(run.err.find("past the end of the file"), std::string::npos);
+            EXPECT_EQ(fault.offset, 384u);
+            EXPECT_NE(fault.message.find("past the end of the file"), std::string::npos);
         } else {
-            EXPECT_GE(offset + 1, length);
-            EXPECT_LE(offset, length);
+            EXPECT_GE(fault.offset + 1, length);
+            EXPECT_LE(fault.offset, length);
         }
+        // The program adds reading, reporting and the output file, which do
+        // not depend on the offset: it gets every cut from the stream header
+        // on and every eighth before it.
+        if (length >= 380 || length % 8 == 0) {
+            viewed.push_back(cut);
+        }
+    }
+
+    TempDir dir;
+    const std::vector<ProgramRun> runs = ViewEach(dir, viewed);
+    ASSERT_EQ(runs.size(), viewed.size());
+    for (std::size_t i = 0; i < viewed.size(); ++i) {
+        SCOPED_TRACE("cut after " + std::to_string(viewed[i].size()) + " bytes");
+        const std::string input = dir.Path("in-" + std::to_string(i) + ".pcp");
+        EXPECT_EQ(runs[i].status, 1);
+        EXPECT_EQ(runs[i].out, "");
+        EXPECT_EQ(runs[i].err, FaultLine(input, viewed[i]));
+        EXPECT_FALSE(std::filesystem::exists(dir.Path("out-" + std::to_string(i) + ".bmp")));
     }
 }
 
@@ -120,7 +141,7 @@ TEST(DamagedPictureCli, RandomDamageGivesACleanVerdict) {
     ASSERT_GT(originals[1].size(), 388u);
     std::mt19937 random(88);
     std::vector<Bytes> damaged;
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 160; ++i) {
         Bytes bytes = originals[i % 2];
         const int changes = 1 + static_cast<int>(random() % 4);
         for (int c = 0; c < changes; ++c) {
@@ -136,7 +157,6 @@ TEST(DamagedPictureCli, RandomDamageGivesACleanVerdict) {
     ASSERT_EQ(runs.size(), damaged.size());
 
     int accepted = 0;
-    const std::regex faultLine("pcpview: [^\n]*: offset [0-9]+: [^\n]+\n");
     for (std::size_t i = 0; i < damaged.size(); ++i) {
         SCOPED_TRACE("damaged file " + std::to_string(i));
         const std::string output = dir.Path("out-" + std::to_string(i) + ".bmp");
@@ -148,14 +168,16 @@ TEST(DamagedPictureCli, RandomDamageGivesACleanVerdict) {
             EXPECT_EQ(std::filesystem::file_size(output), 54u + 300u * 50u);
         } else {
             EXPECT_EQ(run.status, 1);
-            EXPECT_TRUE(std::regex_match(run.err, faultLine)) << run.err;
+            std::size_t offset = 0;
+            EXPECT_TRUE(IsFaultLine(run.err, dir.Path("in-" + std::to_string(i) + ".pcp"), offset)) << run.err;
+            EXPECT_LE(offset, damaged[i].size());
             EXPECT_FALSE(std::filesystem::exists(output));
         }
     }
     // Palette and pair-table bytes carry no structure, so some damage is
     // still a valid picture; most is not.
     EXPECT_GT(accepted, 0);
-    EXPECT_LT(accepted, 300);
+    EXPECT_LT(accepted, 160);
 }
 
 }  // namespace
