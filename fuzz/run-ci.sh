@@ -6,7 +6,7 @@
 # the end. Fix the fault, then commit each input under
 # fuzz/regressions/<target>/, where the test suite replays it.
 #
-#   fuzz/run-ci.sh [seconds per target]      (default 60)
+#   fuzz/run-ci.sh [seconds per target [target...]]   (default: 60, all)
 #
 # FUZZ_ARTIFACTS names the folder for crash inputs (default: a new folder
 # under the system's temporary directory).
@@ -15,6 +15,9 @@ cd "$(dirname "$0")/.."
 
 seconds="${1:-60}"
 targets=(bmp_conversion pcx_load picture_decoder image_operations paircode_roundtrip)
+if [ $# -gt 1 ]; then
+    targets=("${@:2}")
+fi
 
 cmake --preset fuzz > /dev/null
 cmake --build --preset fuzz
@@ -22,9 +25,17 @@ cmake --build --preset fuzz
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/pcp-fuzz.XXXXXX")"
 artifacts="${FUZZ_ARTIFACTS:-$scratch/artifacts}"
 mkdir -p "$artifacts"
-trap 'rm -rf "$scratch/corpus"' EXIT
-
+# The corpora grow while fuzzing and are dropped; the artifact folder stays
+# only when it holds findings or was asked for.
+cleanup() {
+    rm -rf "$scratch/corpus"
+    if [ ${#failed[@]} -eq 0 ] && [ -z "${FUZZ_ARTIFACTS:-}" ]; then
+        rm -rf "$scratch"
+    fi
+}
 failed=()
+trap cleanup EXIT
+
 for target in "${targets[@]}"; do
     corpus="$scratch/corpus/$target"
     mkdir -p "$corpus" "$artifacts/$target"
@@ -43,7 +54,7 @@ for target in "${targets[@]}"; do
     else
         grep -E '^(stat::number_of_executed_units|stat::average_exec_per_sec|stat::peak_rss_mb)' \
             "$artifacts/$target.log" || true
-        grep -E '^#[0-9]+ +DONE' "$artifacts/$target.log" | tail -n 1 || true
+        grep -E '^#[0-9]+[[:space:]]+DONE' "$artifacts/$target.log" | tail -n 1 || true
     fi
 done
 
@@ -52,4 +63,4 @@ if [ ${#failed[@]} -gt 0 ]; then
     echo "Inputs and logs: $artifacts"
     exit 1
 fi
-echo "No faults found; logs in $artifacts"
+echo "No faults found."
