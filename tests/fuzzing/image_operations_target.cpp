@@ -232,10 +232,10 @@ std::string Quantize(FuzzInput& input, const TrueColorImage& picture) {
         histogram.Accumulate(picture);
     }
     if ((flags & 0x20) != 0) {
-        // Over 256 colours of one subspace, so that full buckets make room.
+        // 320 colours of one subspace, so that a full bucket makes room.
         const ColorItem base = ColorFrom(input);
         const std::uint8_t mix = input.Byte();
-        TrueColorImage spread(32, 32, base);
+        TrueColorImage spread(16, 20, base);
         for (std::uint32_t i = 0; i < spread.PixelCount(); ++i) {
             const std::uint32_t k = (i * 7 + mix) % 1024;
             ColorItem& p = *spread.Pixel(i);
