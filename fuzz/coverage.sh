@@ -35,5 +35,4 @@ done
 llvm-profdata merge -sparse "$profiles"/*.profraw -o "$profiles/all.profdata"
 # The first -object is the main binary; the others add their own code.
 llvm-cov report "${objects[@]:1}" -instr-profile="$profiles/all.profdata" \
-    -ignore-filename-regex='(tests|fuzz|/usr)/' "$PWD"/driver "$PWD"/image "$PWD"/quantize "$PWD"/planar \
-    "$PWD"/paircode "$PWD"/util "$PWD"/tools
+    -ignore-filename-regex='/(tests|fuzz)/|^/usr/'
