@@ -112,6 +112,12 @@ def bmp_seeds(coffee, astronaut):
     tiny = shrink(coffee, 24, 16)
     write("bmp_conversion", "coffee-24x16-top-down.bmp", bmp(tiny, top_down=True))
     write("bmp_conversion", "coffee-24x16-other-target.bmp", bmp(tiny, reserved=(37, 11)))
+    # The last reserved byte stretches the file by 4 KiB blocks of its own
+    # pixel bytes: past the reader's 64 KiB block, with skips to seek.
+    write("bmp_conversion", "coffee-stretched-300x200.bmp",
+          bmp(tiny, reserved=(90, 33 | 50 << 8), claim=(300, 200))[:54 + 1152])
+    write("bmp_conversion", "coffee-stretched-gap.bmp",
+          bmp(tiny, reserved=(0, 20 << 8), data_offset=54 + 70000))
     write("bmp_conversion", "coffee-24x16-cut.bmp", bmp(tiny)[:54 + 700])
     write("bmp_conversion", "coffee-24x16-gap.bmp", bmp(tiny, data_offset=70, gap=bytes(range(16))))
     write("bmp_conversion", "one-pixel.bmp", bmp([[(12, 34, 56)]]))

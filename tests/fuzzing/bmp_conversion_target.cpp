@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -95,9 +96,28 @@ std::vector<std::uint8_t> ConvertSampled(const TrueColorImage& picture) {
     return file;
 }
 
+// The reader takes its input in blocks of 64 KiB and seeks or reads past
+// what it skips; fuzz inputs are far shorter. The last reserved header byte,
+// which the reader skips, stretches the file by that many 4 KiB blocks of
+// its own pixel bytes, so that block ends, seeks and skips over a pipe come
+// into play.
+std::vector<std::uint8_t> StretchedFile(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::uint8_t> file(data, data + size);
+    const std::size_t blocks = size > 9 ? data[9] : 0;
+    const std::size_t start = std::min<std::size_t>(size, 54);
+    for (std::size_t i = 0; i < blocks * 4096; ++i) {
+        file.push_back(size > start ? data[start + i % (size - start)] : 0x80);
+    }
+    return file;
+}
+
 }  // namespace
 
-std::string BmpConversion(const std::uint8_t* data, std::size_t size) {
+std::string BmpConversion(const std::uint8_t* fuzzData, std::size_t fuzzSize) {
+    const std::vector<std::uint8_t> file = StretchedFile(fuzzData, fuzzSize);
+    const std::uint8_t* data = file.data();
+    const std::size_t size = file.size();
+
     // The converter's own path: only the pixels that the 100 x 50 resample
     // reads, from a file and from a pipe.
     TrueColorImage sampled;
@@ -157,8 +177,8 @@ std::string BmpConversion(const std::uint8_t* data, std::size_t size) {
 
     // ConvertPicture resamples in place and then runs the same stages; the
     // resample was compared above, so one conversion stands for both.
-    const std::vector<std::uint8_t> file = ConvertSampled(sampled);
-    return CheckConversion(testing_support::SharedConversionBuffers(), file);
+    const std::vector<std::uint8_t> picture = ConvertSampled(sampled);
+    return CheckConversion(testing_support::SharedConversionBuffers(), picture);
 }
 
 }  // namespace fuzz_targets
