@@ -89,14 +89,22 @@ int PlanarImage::LoadPcx(const char* path) {
     if (samples > UINT32_MAX) {
         return kPcxDamaged;
     }
+    const std::uint8_t* coded = bytes + kHeaderSize;
+    const std::size_t codedLength = length - kHeaderSize;
+    // A plain byte is one sample and a coded byte stands for at most 63, so a
+    // file that cannot hold its samples is refused before their storage is
+    // taken: a header of 128 bytes must not reserve gigabytes.
+    const std::uint64_t mostSamples =
+        bytes[2] == 0 ? codedLength : static_cast<std::uint64_t>(codedLength) * kMaxRun;
+    if (samples > mostSamples) {
+        return kPcxDamaged;
+    }
     loaded.dataSize = static_cast<std::uint32_t>(samples);
     loaded.data = static_cast<std::uint8_t*>(std::malloc(loaded.dataSize));
     if (loaded.data == nullptr) {
         return kPcxDamaged;
     }
 
-    const std::uint8_t* coded = bytes + kHeaderSize;
-    const std::size_t codedLength = length - kHeaderSize;
     if (bytes[2] == 0) {
         if (codedLength < loaded.dataSize) {
             return kPcxDamaged;

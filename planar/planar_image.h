@@ -77,7 +77,9 @@ public:
     // planes, fewer bytes than the samples need (a count byte without its
     // value included), bytes per line below the width in a coded file (bit-
     // packed pictures, which are not unpacked), more than 2^32 - 1 samples,
-    // and memory that cannot be had.
+    // and memory that cannot be had. A file too short for its samples even
+    // at 63 samples per coded byte is refused before any storage is taken,
+    // so the memory a load takes is bounded by the file's length.
     //
     // SavePcx writes version 5, run-length coded, 8 bits per plane, the
     // window 0 .. width - 1 by 0 .. height - 1, bytes per line = width, each

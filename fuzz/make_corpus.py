@@ -1,0 +1,218 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora under fuzz/corpus/ from the bundled samples and
+small hand-made files. Deterministic: running it again gives the same bytes.
+The pair-coded seeds are conversions made by bmp2pcp, so pass its path:
+
+    python3 fuzz/make_corpus.py build/bmp2pcp
+"""
+import os
+import random
+import struct
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+CORPUS = os.path.join(ROOT, "fuzz", "corpus")
+
+
+def read_bmp(path):
+    """Pixels of a bottom-up 24-bit BMP as rows of (r, g, b), top row first."""
+    data = open(path, "rb").read()
+    offset, = struct.unpack_from("<I", data, 10)
+    width, height = struct.unpack_from("<ii", data, 18)
+    stride = (3 * width + 3) // 4 * 4
+    rows = []
+    for y in range(height):
+        start = offset + (height - 1 - y) * stride
+        rows.append([(data[start + 3 * x + 2], data[start + 3 * x + 1], data[start + 3 * x])
+                     for x in range(width)])
+    return rows
+
+
+def shrink(rows, width, height):
+    """Box-filtered reduction to width x height."""
+    src_h, src_w = len(rows), len(rows[0])
+    out = []
+    for y in range(height):
+        y0, y1 = y * src_h // height, max((y + 1) * src_h // height, y * src_h // height + 1)
+        line = []
+        for x in range(width):
+            x0, x1 = x * src_w // width, max((x + 1) * src_w // width, x * src_w // width + 1)
+            total, n = [0, 0, 0], 0
+            for yy in range(y0, y1):
+                for xx in range(x0, x1):
+                    for c in range(3):
+                        total[c] += rows[yy][xx][c]
+                    n += 1
+            line.append(tuple(t // n for t in total))
+        out.append(line)
+    return out
+
+
+def bmp(rows, top_down=False, header_size=40, planes=1, bits=24, compression=0, data_offset=54,
+        gap=b"", reserved=(0, 0), claim=None):
+    height, width = len(rows), (len(rows[0]) if rows else 0)
+    if claim is not None:
+        width, height = claim
+    stride = (3 * width + 3) // 4 * 4
+    pixels = bytearray()
+    for row in (rows if top_down else list(reversed(rows))):
+        line = bytearray()
+        for r, g, b in row:
+            line += bytes((b, g, r))
+        pixels += line + bytes(stride - len(line))
+    header = b"BM" + struct.pack("<IHHI", 54 + len(gap) + len(pixels), reserved[0], reserved[1], data_offset)
+    header += struct.pack("<IiiHHIIiiII", header_size, width, -height if top_down else height, planes, bits,
+                          compression, len(pixels), 2835, 2835, 0, 0)
+    return header + gap + bytes(pixels)
+
+
+def pcx(planes_rows, bits_per_plane=8, encoding=1, bytes_per_line=None, palette=None, version=5):
+    """planes_rows: rows, each a list of plane byte strings."""
+    height = len(planes_rows)
+    planes = len(planes_rows[0])
+    width = len(planes_rows[0][0])
+    bpl = bytes_per_line or width
+    header = bytearray(128)
+    header[0], header[1], header[2], header[3] = 10, version, encoding, bits_per_plane
+    struct.pack_into("<HHHHHH", header, 4, 0, 0, width - 1, height - 1, 72, 72)
+    header[65] = planes
+    struct.pack_into("<HH", header, 66, bpl, 1)
+    body = bytearray()
+    for row in planes_rows:
+        line = b"".join(p + bytes(bpl - width) for p in row)
+        if encoding == 0:
+            body += line
+            continue
+        i = 0
+        while i < len(line):
+            value, count = line[i], 1
+            while i + count < len(line) and line[i + count] == value and count < 63:
+                count += 1
+            if count > 1 or value >= 0xC0:
+                body.append(0xC0 | count)
+            body.append(value)
+            i += count
+    tail = b"\x0c" + bytes(palette) if palette is not None else b""
+    return bytes(header) + bytes(body) + tail
+
+
+def write(target, name, data):
+    folder = os.path.join(CORPUS, target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+def bmp_seeds(coffee, astronaut):
+    small_coffee = shrink(coffee, 48, 32)
+    write("bmp_conversion", "coffee-48x32.bmp", bmp(small_coffee))
+    write("bmp_conversion", "astronaut-40x40.bmp", bmp(shrink(astronaut, 40, 40)))
+    tiny = shrink(coffee, 24, 16)
+    write("bmp_conversion", "coffee-24x16-top-down.bmp", bmp(tiny, top_down=True))
+    write("bmp_conversion", "coffee-24x16-other-target.bmp", bmp(tiny, reserved=(37, 11)))
+    # The last reserved byte stretches the file by 4 KiB blocks of its own
+    # pixel bytes: past the reader's 64 KiB block, with skips to seek.
+    write("bmp_conversion", "coffee-stretched-300x200.bmp",
+          bmp(tiny, reserved=(90, 33 | 50 << 8), claim=(300, 200))[:54 + 1152])
+    write("bmp_conversion", "coffee-stretched-gap.bmp",
+          bmp(tiny, reserved=(0, 20 << 8), data_offset=54 + 70000))
+    write("bmp_conversion", "coffee-24x16-cut.bmp", bmp(tiny)[:54 + 700])
+    write("bmp_conversion", "coffee-24x16-gap.bmp", bmp(tiny, data_offset=70, gap=bytes(range(16))))
+    write("bmp_conversion", "one-pixel.bmp", bmp([[(12, 34, 56)]]))
+    write("bmp_conversion", "three-by-two.bmp", bmp([[(1, 2, 3), (4, 5, 6), (7, 8, 9)],
+                                                      [(10, 11, 12), (13, 14, 15), (16, 17, 18)]]))
+    white = [[(255, 255, 255) if (x + y) % 5 else (254, 254, 254) for x in range(20)] for y in range(10)]
+    write("bmp_conversion", "key-colour.bmp", bmp(white, header_size=296))
+    write("bmp_conversion", "offset-inside-headers.bmp", bmp(shrink(coffee, 7, 5), data_offset=0))
+    write("bmp_conversion", "headers-only.bmp", bmp([], claim=(100, 50)))
+    write("bmp_conversion", "huge-claim.bmp", bmp([], claim=(16384, 16384)))
+    write("bmp_conversion", "8-bit.bmp", bmp([[(1, 2, 3)]], bits=8))
+    write("bmp_conversion", "compressed.bmp", bmp([[(1, 2, 3)]], compression=1))
+
+
+def pcx_seeds(coffee):
+    small = shrink(coffee, 32, 20)
+    rgb_rows = [[bytes(p[c] for p in row) for c in range(3)] for row in small]
+    write("pcx_load", "coffee-3-planes.pcx", pcx(rgb_rows))
+    alpha_rows = [planes + [bytes((x * 8) % 256 for x in range(32))] for planes in rgb_rows]
+    write("pcx_load", "coffee-4-planes.pcx", pcx(alpha_rows))
+    gray = [[bytes((r * 3 + g * 6 + b) // 10 // 4 for r, g, b in row)] for row in small]
+    palette = bytes(v for i in range(256) for v in (i * 4 % 256, i * 4 % 256, i * 4 % 256))
+    write("pcx_load", "coffee-indexed.pcx", pcx(gray, palette=palette))
+    write("pcx_load", "raw-encoding.pcx", pcx([[bytes((1, 2, 3, 200, 255))]] * 3, encoding=0))
+    write("pcx_load", "odd-bytes-per-line.pcx", pcx([[bytes((9, 9, 9, 9, 0xC5))]] * 4, bytes_per_line=7))
+    write("pcx_load", "runs.pcx", pcx([[bytes([7] * 70 + [0xC1] * 3)]] * 2, palette=palette))
+    write("pcx_load", "one-bit-planes.pcx", pcx([[bytes((0xAA,)), bytes((0x55,))]], bits_per_plane=1))
+    write("pcx_load", "cut.pcx", pcx(rgb_rows)[:600])
+
+
+def picture_seeds(converter, coffee):
+    for name in ("coffee", "astronaut"):
+        write("picture_decoder", name, open(os.path.join(ROOT, "tests", "data", name + ".pcp"), "rb").read())
+    with tempfile.TemporaryDirectory() as scratch:
+        for name, rows in (("stripes", [[(255 * (x // 10 % 2), 40, 200) for x in range(100)] for _ in range(50)]),
+                           ("checker", [[(250, 10, 10) if (x + y) % 2 else (10, 10, 250) for x in range(100)]
+                                        for y in range(50)])):
+            source = os.path.join(scratch, name + ".bmp")
+            target = os.path.join(scratch, name + ".pcp")
+            open(source, "wb").write(bmp(rows))
+            subprocess.run([converter, source, target], check=True)
+            write("picture_decoder", name, open(target, "rb").read())
+    # A 6 x 2 stream; its last two bytes make the second decoding 6 x 2.
+    palette = b"".join(struct.pack("<H", 0x0421 + i * 37) for i in range(64))
+    pairs = bytearray(256)
+    struct.pack_into("<HHHH", pairs, 0, 0x0421 + 9 * 37, 0x0421 + 12 * 37, 0x0421 + 3 * 37, 0x0421 + 12 * 37)
+    write("picture_decoder", "six-by-two",
+          palette + bytes(pairs) + bytes((4, 0, 2, 0)) + bytes((0xC5, 0x00, 0x81, 0x09, 0x80, 0x45, 0x01, 0x05)))
+
+
+def image_operation_seeds():
+    rng = random.Random(8)
+    for n in range(4):
+        write("image_operations", "random-%d" % n, bytes(rng.randrange(256) for _ in range(700 + 300 * n)))
+    # A 12 x 10 picture with a light frame, then each operation once.
+    picture = bytearray((12, 10))
+    for y in range(10):
+        for x in range(12):
+            edge = x in (0, 11) or y in (0, 9)
+            picture += bytes((255, 255, 255, 0)) if edge else bytes((x * 20, y * 25, 90, 0))
+    other = bytearray((12, 10)) + bytes(rng.randrange(256) for _ in range(480))
+    operations = bytes((6, 200, 77, 2, 3, 3, 40, 1, 50, 4, 0, 5, 1, 255, 255, 255, 255, 2, 0, 0, 0, 7, 1, 9, 8, 3,
+                        255, 255, 255, 0, 5, 0x1E, 9, 1, 10, 1, 40, 0, 1, 0, 2, 1, 0, 3, 4, 11, 30)) + \
+        bytes(rng.randrange(256) for _ in range(40))
+    write("image_operations", "framed", bytes(picture + other + operations))
+
+
+def paircode_seeds():
+    rng = random.Random(5)
+
+    def seed(width, height, pattern, mode=0):
+        return struct.pack("<BBB", width - 1, height - 1, mode) + bytes(pattern)
+
+    write("paircode_roundtrip", "one-pixel", seed(1, 1, [3]))
+    write("paircode_roundtrip", "six-by-two", seed(6, 2, [5, 5, 5, 3, 12, 9, 12, 9, 5, 5, 7, 7]))
+    for n, colours in enumerate((2, 5, 30)):
+        pattern = []
+        while len(pattern) < 400:
+            pattern += [rng.randrange(colours)] * rng.choice((1, 1, 1, 2, 3, 40))
+        write("paircode_roundtrip", "picture-%d-colours" % colours, seed(100, 50, pattern))
+    write("paircode_roundtrip", "alternating", seed(217, 3, [1, 2] * 50))
+    write("paircode_roundtrip", "above-the-limit", seed(256, 200, [1, 2, 3], mode=0xFE))
+    write("paircode_roundtrip", "out-of-range", seed(10, 10, [1, 2, 3], mode=0xFF))
+
+
+def main():
+    converter = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "bmp2pcp")
+    coffee = read_bmp(os.path.join(ROOT, "samples", "coffee.bmp"))
+    astronaut = read_bmp(os.path.join(ROOT, "samples", "astronaut.bmp"))
+    bmp_seeds(coffee, astronaut)
+    pcx_seeds(coffee)
+    picture_seeds(converter, coffee)
+    image_operation_seeds()
+    paircode_seeds()
+
+
+if __name__ == "__main__":
+    main()

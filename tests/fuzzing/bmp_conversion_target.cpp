@@ -1,0 +1,184 @@
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "driver/bmp_reader.h"
+#include "driver/conversion_sequence.h"
+#include "fuzzing/fuzz_checks.h"
+#include "fuzzing/fuzz_targets.h"
+#include "pcpview/picture_decoder.h"
+#include "planar/planar_image.h"
+#include "quantize/color_histogram.h"
+#include "quantize/nearest_color_finder.h"
+#include "support/in_process_conversion.h"
+
+namespace fuzz_targets {
+namespace {
+
+// ReadBmp holds the whole picture, up to 2 GiB for a header of 54 bytes;
+// beyond this the target only runs the sampling reader, whose memory
+// depends on the target size alone.
+constexpr std::uint64_t kMaxWholeLoadPixels = 1u << 16;
+// Bounds the second target size, which costs two resamples per input.
+constexpr std::uint32_t kMaxOtherTargetPixels = 8192;
+
+std::uint32_t Le32(const std::uint8_t* p) {
+    return p[0] | static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[2]) << 16 |
+           static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+std::uint64_t ClaimedPixels(const std::uint8_t* data, std::size_t size) {
+    if (size < 26) {
+        return UINT64_MAX;  // the sides would be made of end-of-file bytes
+    }
+    const std::uint32_t width = Le32(data + 18);
+    const std::uint32_t height = Le32(data + 22);
+    const std::uint32_t rows = (height & 0x80000000u) != 0 ? 0u - height : height;
+    return static_cast<std::uint64_t>(width) * rows;
+}
+
+bool LoadSampled(const std::uint8_t* data, std::size_t size, bool seekable, std::uint32_t width,
+                 std::uint32_t height, TrueColorImage& picture) {
+    std::FILE* stream = testing_support::OpenByteStream(data, size, seekable);
+    const bool loaded = ReadBmpResampled(stream, "fuzz.bmp", width, height, picture);
+    std::fclose(stream);
+    return loaded;
+}
+
+bool LoadWhole(const std::uint8_t* data, std::size_t size, TrueColorImage& picture) {
+    std::FILE* stream = testing_support::OpenByteStream(data, size, true);
+    const bool loaded = ReadBmp(stream, "fuzz.bmp", picture);
+    std::fclose(stream);
+    return loaded;
+}
+
+// A converted picture must be a file that the viewer accepts and decodes to
+// the very colours the converter chose.
+std::string CheckConversion(const ConversionBuffers& buffers, const std::vector<std::uint8_t>& file) {
+    if (buffers.paletteCount == 0 || buffers.paletteCount > 64) {
+        return "palette of " + std::to_string(buffers.paletteCount) + " colours";
+    }
+    for (std::uint32_t i = buffers.paletteCount; i < 64; ++i) {
+        if (buffers.paletteWords[i] != 0) {
+            return "palette word " + std::to_string(i) + " past the chosen colours is not 0";
+        }
+    }
+    for (std::uint32_t i = 0; i < kPicturePixels; ++i) {
+        if (buffers.indices[i] >= buffers.paletteCount) {
+            return "index " + std::to_string(buffers.indices[i]) + " outside the palette at pixel " + std::to_string(i);
+        }
+    }
+    if (buffers.codeLength < 4 || file.size() > kMaxPictureFileSize) {
+        return "code stream of " + std::to_string(buffers.codeLength) + " elements";
+    }
+    pcpview::DecodedPicture decoded;
+    pcpview::DecodeFault fault;
+    if (!pcpview::DecodePictureFile(file.data(), file.size(), decoded, fault)) {
+        return "the viewer refuses the converted picture: offset " + std::to_string(fault.offset) + ": " +
+               fault.message;
+    }
+    for (std::uint32_t i = 0; i < kPicturePixels; ++i) {
+        if (decoded.pixels[i] != buffers.paletteWords[buffers.indices[i]]) {
+            return "pixel " + std::to_string(i) + " decodes to another colour than the converter chose";
+        }
+    }
+    return std::string();
+}
+
+std::vector<std::uint8_t> ConvertSampled(const TrueColorImage& picture) {
+    ColorHistogram histogram;
+    NearestColorFinder finder;
+    PlanarImage indexPicture;
+    ConversionBuffers& buffers = testing_support::SharedConversionBuffers();
+    ConvertResampledPicture(picture, histogram, finder, indexPicture, buffers);
+    std::vector<std::uint8_t> file(kMaxPictureFileSize);
+    file.resize(FormatPictureFile(buffers, file.data()));
+    return file;
+}
+
+// The reader takes its input in blocks of 64 KiB and seeks or reads past
+// what it skips; fuzz inputs are far shorter. The last reserved header byte,
+// which the reader skips, stretches the file by that many 4 KiB blocks of
+// its own pixel bytes, so that block ends, seeks and skips over a pipe come
+// into play.
+std::vector<std::uint8_t> StretchedFile(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::uint8_t> file(data, data + size);
+    const std::size_t blocks = size > 9 ? data[9] : 0;
+    const std::size_t start = std::min<std::size_t>(size, 54);
+    for (std::size_t i = 0; i < blocks * 4096; ++i) {
+        file.push_back(size > start ? data[start + i % (size - start)] : 0x80);
+    }
+    return file;
+}
+
+}  // namespace
+
+std::string BmpConversion(const std::uint8_t* fuzzData, std::size_t fuzzSize) {
+    const std::vector<std::uint8_t> file = StretchedFile(fuzzData, fuzzSize);
+    const std::uint8_t* data = file.data();
+    const std::size_t size = file.size();
+
+    // The converter's own path: only the pixels that the 100 x 50 resample
+    // reads, from a file and from a pipe.
+    TrueColorImage sampled;
+    const bool loaded = LoadSampled(data, size, true, kPictureWidth, kPictureHeight, sampled);
+    TrueColorImage piped;
+    if (LoadSampled(data, size, false, kPictureWidth, kPictureHeight, piped) != loaded) {
+        return "a pipe and a file of the same bytes are judged differently";
+    }
+    if (loaded && !SamePicture(sampled, piped)) {
+        return "a pipe and a file of the same bytes load different pixels";
+    }
+    if (loaded && (sampled.Width() != kPictureWidth || sampled.Height() != kPictureHeight || !sampled.HasPixels())) {
+        return "the sampled picture is not 100 x 50";
+    }
+
+    // Another target size taken from the reserved header bytes, which the
+    // reader skips, so that the fuzzer explores sizes without breaking files.
+    const std::uint32_t otherWidth = size > 6 ? data[6] : 0;
+    std::uint32_t otherHeight = size > 8 ? data[8] : 0;
+    if (otherWidth * otherHeight > kMaxOtherTargetPixels) {
+        otherHeight = kMaxOtherTargetPixels / otherWidth;
+    }
+    TrueColorImage other;
+    if (LoadSampled(data, size, true, otherWidth, otherHeight, other) != loaded) {
+        return "the sampling reader's verdict depends on the target size";
+    }
+    if (loaded && (other.Width() != otherWidth || other.Height() != otherHeight)) {
+        return "the sampled picture does not have the size asked for";
+    }
+
+    TrueColorImage whole;
+    const bool wholeLoaded = ClaimedPixels(data, size) <= kMaxWholeLoadPixels && LoadWhole(data, size, whole);
+    if (ClaimedPixels(data, size) <= kMaxWholeLoadPixels) {
+        if (wholeLoaded != loaded) {
+            return "ReadBmp and ReadBmpResampled judge the file differently";
+        }
+        if (loaded) {
+            if (std::string shape = CheckShape(whole, "ReadBmp"); !shape.empty()) {
+                return shape;
+            }
+            TrueColorImage resampled = whole;
+            resampled.Resample(kPictureWidth, kPictureHeight);
+            if (!SamePicture(resampled, sampled)) {
+                return "ReadBmpResampled differs from ReadBmp followed by Resample at 100 x 50";
+            }
+            resampled = whole;
+            resampled.Resample(otherWidth, otherHeight);
+            if (!SamePicture(resampled, other)) {
+                return "ReadBmpResampled differs from ReadBmp followed by Resample at " + std::to_string(otherWidth) +
+                       " x " + std::to_string(otherHeight);
+            }
+        }
+    }
+    if (!loaded) {
+        return std::string();
+    }
+
+    // ConvertPicture resamples in place and then runs the same stages; the
+    // resample was compared above, so one conversion stands for both.
+    const std::vector<std::uint8_t> picture = ConvertSampled(sampled);
+    return CheckConversion(testing_support::SharedConversionBuffers(), picture);
+}
+
+}  // namespace fuzz_targets

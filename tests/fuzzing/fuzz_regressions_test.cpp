@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fuzzing/fuzz_targets.h"
+#include "support/bmp_builder.h"
+
+namespace {
+
+const std::filesystem::path kFuzzDir = std::filesystem::path(PCP_SOURCE_DIR) / "fuzz";
+
+std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> files;
+    if (std::filesystem::is_directory(folder)) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.is_regular_file()) {
+                files.push_back(entry.path());
+            }
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Every input that once broke a target, and every seed, runs through the
+// target's own body again. The sanitizer preset turns this into the same
+// memory check that the fuzzers make.
+void Replay(const fuzz_targets::Target& target, const std::string& kind, std::size_t minimumFiles) {
+    const std::vector<std::filesystem::path> files = FilesIn(kFuzzDir / kind / target.name);
+    EXPECT_GE(files.size(), minimumFiles) << kind << "/" << target.name;
+    for (const std::filesystem::path& file : files) {
+        const std::vector<std::uint8_t> bytes = testing_support::ReadFile(file.string());
+        // The readers' messages are not what is checked here.
+        testing::internal::CaptureStdout();
+        const std::string broken = target.run(bytes.data(), bytes.size());
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(broken, "") << file;
+    }
+}
+
+TEST(FuzzRegressions, EveryTargetHasItsSeedsAndTheyPass) {
+    for (const fuzz_targets::Target& target : fuzz_targets::AllTargets()) {
+        Replay(target, "corpus", 1);
+    }
+}
+
+TEST(FuzzRegressions, EveryKeptCrashInputPasses) {
+    for (const fuzz_targets::Target& target : fuzz_targets::AllTargets()) {
+        Replay(target, "regressions", 0);
+    }
+}
+
+TEST(FuzzRegressions, FoldersNameOnlyKnownTargets) {
+    // A misspelt folder would silently never be replayed.
+    for (const char* kind : {"corpus", "regressions"}) {
+        if (!std::filesystem::is_directory(kFuzzDir / kind)) {
+            continue;
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(kFuzzDir / kind)) {
+            EXPECT_NE(fuzz_targets::FindTarget(entry.path().filename().string()), nullptr) << entry.path();
+        }
+    }
+}
+
+}  // namespace

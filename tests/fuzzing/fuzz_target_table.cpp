@@ -1,0 +1,23 @@
+#include "fuzzing/fuzz_targets.h"
+
+namespace fuzz_targets {
+
+const std::vector<Target>& AllTargets() {
+    static const std::vector<Target> targets = {
+        {"bmp_conversion", BmpConversion},   {"pcx_load", PcxLoad},
+        {"picture_decoder", PictureDecoder}, {"image_operations", ImageOperations},
+        {"paircode_roundtrip", PairCodeRoundTrip},
+    };
+    return targets;
+}
+
+const Target* FindTarget(std::string_view name) {
+    for (const Target& target : AllTargets()) {
+        if (name == target.name) {
+            return &target;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace fuzz_targets

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The bodies of the fuzz targets. The libFuzzer executables under fuzz/ and
+// the regression test both run them, so a crash input found by fuzzing is
+// replayed through exactly the same code by the normal test suite.
+//
+// Each body drives one part of the system with arbitrary bytes and checks
+// what must hold whatever the bytes are. It returns an empty string when all
+// holds and otherwise says what broke; out-of-bounds access, leaks and
+// undefined behaviour are left to the sanitizers.
+namespace fuzz_targets {
+
+using TargetFunction = std::string (*)(const std::uint8_t* data, std::size_t size);
+
+struct Target {
+    const char* name;  // also the folder of its corpus and regression files
+    TargetFunction run;
+};
+
+// BMP bytes through the converter's reader and the whole conversion.
+std::string BmpConversion(const std::uint8_t* data, std::size_t size);
+// PCX bytes through PlanarImage::LoadPcx, then a save and a reload.
+std::string PcxLoad(const std::uint8_t* data, std::size_t size);
+// Pair-coded picture bytes through the viewer's decoder and its outputs.
+std::string PictureDecoder(const std::uint8_t* data, std::size_t size);
+// Library operations with parameters and small pictures made of the bytes.
+std::string ImageOperations(const std::uint8_t* data, std::size_t size);
+// Index pictures of any size through the pair dictionary, the encoder and
+// back through the viewer's decoder.
+std::string PairCodeRoundTrip(const std::uint8_t* data, std::size_t size);
+
+const std::vector<Target>& AllTargets();
+const Target* FindTarget(std::string_view name);
+
+}  // namespace fuzz_targets

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fuzz_targets {
+
+// A path for a scratch file of this process, in memory-backed storage where
+// there is some, so that file-based targets stay fast. The same name gives
+// the same path.
+std::string ScratchPath(const std::string& name);
+
+bool WriteBytes(const std::string& path, const std::uint8_t* data, std::size_t size);
+std::vector<std::uint8_t> ReadBytes(const std::string& path);
+
+}  // namespace fuzz_targets

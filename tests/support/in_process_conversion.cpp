@@ -1,0 +1,102 @@
+#include "support/in_process_conversion.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "driver/bmp_reader.h"
+#include "driver/conversion_sequence.h"
+#include "image/true_color_image.h"
+#include "planar/planar_image.h"
+#include "quantize/color_histogram.h"
+#include "quantize/nearest_color_finder.h"
+
+namespace testing_support {
+namespace {
+
+struct ByteCursor {
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t position;
+};
+
+ssize_t ReadBytes(void* cookie, char* buffer, std::size_t wanted) {
+    auto* cursor = static_cast<ByteCursor*>(cookie);
+    if (cursor->position >= cursor->size) {
+        return 0;
+    }
+    const std::size_t count = std::min(wanted, cursor->size - cursor->position);
+    std::memcpy(buffer, cursor->data + cursor->position, count);
+    cursor->position += count;
+    return static_cast<ssize_t>(count);
+}
+
+// Like a regular file: positions past the end are allowed and read nothing.
+int SeekBytes(void* cookie, off64_t* offset, int whence) {
+    auto* cursor = static_cast<ByteCursor*>(cookie);
+    off64_t base = 0;
+    if (whence == SEEK_CUR) {
+        base = static_cast<off64_t>(cursor->position);
+    } else if (whence == SEEK_END) {
+        base = static_cast<off64_t>(cursor->size);
+    }
+    if (*offset > 0 && base > INT64_MAX - *offset) {
+        return -1;
+    }
+    const off64_t target = base + *offset;
+    if (target < 0) {
+        return -1;
+    }
+    cursor->position = static_cast<std::size_t>(target);
+    *offset = target;
+    return 0;
+}
+
+int CloseBytes(void* cookie) {
+    delete static_cast<ByteCursor*>(cookie);
+    return 0;
+}
+
+}  // namespace
+
+std::FILE* OpenByteStream(const std::uint8_t* data, std::size_t size, bool seekable) {
+    auto* cursor = new ByteCursor{data, size, 0};
+    cookie_io_functions_t functions{};
+    functions.read = ReadBytes;
+    functions.seek = seekable ? SeekBytes : nullptr;
+    functions.close = CloseBytes;
+    std::FILE* stream = fopencookie(cursor, "rb", functions);
+    if (stream == nullptr) {
+        delete cursor;
+    }
+    return stream;
+}
+
+ConversionBuffers& SharedConversionBuffers() {
+    static ConversionBuffers buffers;
+    return buffers;
+}
+
+InProcessConversion ConvertBmpBytes(const std::uint8_t* data, std::size_t size) {
+    InProcessConversion result;
+    TrueColorImage picture;
+    ColorHistogram histogram;
+    NearestColorFinder finder;
+    PlanarImage indexPicture;
+    ConversionBuffers& buffers = SharedConversionBuffers();
+
+    std::FILE* input = OpenByteStream(data, size, true);
+    if (input == nullptr) {
+        return result;
+    }
+    result.loaded = ReadBmpResampled(input, "in-memory.bmp", kPictureWidth, kPictureHeight, picture);
+    std::fclose(input);
+    if (!result.loaded) {
+        return result;
+    }
+    ConvertResampledPicture(picture, histogram, finder, indexPicture, buffers);
+    result.file.resize(kMaxPictureFileSize);
+    result.file.resize(FormatPictureFile(buffers, result.file.data()));
+    return result;
+}
+
+}  // namespace testing_support

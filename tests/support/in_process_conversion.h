@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+struct ConversionBuffers;
+
+namespace testing_support {
+
+// A read-only stdio stream over bytes in memory, so that the readers can be
+// driven without touching the file system. A stream that cannot seek stands
+// for a pipe. The bytes must outlive the stream; fclose releases it.
+std::FILE* OpenByteStream(const std::uint8_t* data, std::size_t size, bool seekable);
+
+// What the converter makes of a BMP file, computed in this process: the
+// same reader and stages as bmp2pcp, with the output laid out in memory
+// instead of written. The reader's message, if any, goes to standard output.
+struct InProcessConversion {
+    bool loaded = false;
+    std::vector<std::uint8_t> file;  // the pair-coded picture; empty when not loaded
+};
+InProcessConversion ConvertBmpBytes(const std::uint8_t* data, std::size_t size);
+inline InProcessConversion ConvertBmpBytes(const std::vector<std::uint8_t>& bytes) {
+    return ConvertBmpBytes(bytes.data(), bytes.size());
+}
+
+// Buffers of one conversion, 100 KiB, kept off the stack. ConvertBmpBytes
+// leaves the last conversion's palette words and index picture here.
+ConversionBuffers& SharedConversionBuffers();
+
+}  // namespace testing_support

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Runs the converter and the viewer under valgrind's memcheck: every bundled
+# sample through bmp2pcp, each result through pcpview's three modes, then a
+# few failure paths of both programs. Fails on any memcheck error or leak
+# (still-reachable blocks included) and on an unexpected exit status.
+#
+#   tests/valgrind/run.sh [build directory]    (default: build-memcheck)
+#
+# The build directory must hold a build without sanitizers whose programs
+# use the shared C library, so that memcheck can follow every allocation:
+# the memcheck preset's (the default preset links statically).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+build="${1:-build-memcheck}"
+converter="$build/bmp2pcp"
+viewer="$build/pcpview"
+for program in "$converter" "$viewer"; do
+    if [ ! -x "$program" ]; then
+        echo "No $program: build the memcheck preset first (cmake --preset memcheck && cmake --build --preset memcheck)." >&2
+        exit 2
+    fi
+done
+
+scratch="$(mktemp -d "${TMPDIR:-/tmp}/pcp-valgrind.XXXXXX")"
+trap 'rm -rf "$scratch"' EXIT
+
+runs=0
+failures=0
+
+# check EXPECTED_STATUS NAME COMMAND... : runs the command under memcheck.
+# The program's own status and memcheck's verdict are judged apart, since
+# the failure paths exit with 1 themselves.
+check() {
+    local expected="$1" name="$2"
+    shift 2
+    local log="$scratch/$name.log"
+    local status=0
+    valgrind --quiet --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=all --show-leak-kinds=all \
+        --log-file="$log" "$@" > "$scratch/$name.out" 2>&1 || status=$?
+    runs=$((runs + 1))
+    if [ "$status" -ne "$expected" ] || [ -s "$log" ]; then
+        failures=$((failures + 1))
+        echo "FAILED: $name (status $status, expected $expected)"
+        cat "$log" "$scratch/$name.out"
+    else
+        echo "ok: $name"
+    fi
+}
+
+for sample in samples/*.bmp; do
+    name="$(basename "$sample" .bmp)"
+    check 0 "convert-$name" "$converter" "$sample" "$scratch/$name.pcp"
+    check 0 "preview-$name" "$viewer" "$scratch/$name.pcp"
+    check 0 "bmp-$name" "$viewer" "$scratch/$name.pcp" "$scratch/$name-view.bmp"
+    check 0 "info-$name" "$viewer" --info "$scratch/$name.pcp"
+    # The viewer's BMP goes back through the converter.
+    check 0 "reconvert-$name" "$converter" "$scratch/$name-view.bmp" "$scratch/$name-again.pcp"
+done
+
+# Failure paths: a cut input, an unwritable output, a damaged picture.
+first="$(ls samples/*.bmp | head -n 1)"
+head -c 20 "$first" > "$scratch/cut.bmp"
+check 1 "convert-cut-header" "$converter" "$scratch/cut.bmp" "$scratch/cut.pcp"
+head -c 5000 "$first" > "$scratch/short.bmp"
+check 0 "convert-cut-pixels" "$converter" "$scratch/short.bmp" "$scratch/short.pcp"
+check 1 "convert-missing-directory" "$converter" "$first" "$scratch/missing/out.pcp"
+check 1 "convert-full-device" "$converter" "$first" /dev/full
+picture="$scratch/$(basename "$first" .bmp).pcp"
+head -c 1000 "$picture" > "$scratch/cut.pcp"
+check 1 "view-cut-picture" "$viewer" "$scratch/cut.pcp" "$scratch/cut-view.bmp"
+check 1 "view-missing-directory" "$viewer" "$picture" "$scratch/missing/out.bmp"
+check 2 "view-wrong-arguments" "$viewer" --bogus
+
+echo "$runs runs under memcheck, $failures failed"
+[ "$failures" -eq 0 ]
