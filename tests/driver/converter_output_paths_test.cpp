@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "support/bmp_builder.h"
 
@@ -46,7 +47,11 @@ TEST(ConverterOutputPaths, LinksAreWrittenThroughAndNeverRemoved) {
     const std::string input = Input(dir);
     ASSERT_EQ(Convert(input, dir.Path("plain.pcp")).status, 0);
     WriteFile(dir.Path("target.pcp"), {'o', 'l', 'd'});
-    std::filesystem::create_symlink(dir.Path("target.pcp"), dir.Path("link.pcp"));
+    std::error_code linkError;
+    std::filesystem::create_symlink(dir.Path("target.pcp"), dir.Path("link.pcp"), linkError);
+    if (linkError) {
+        GTEST_SKIP() << "cannot make symbolic links here: " << linkError.message();
+    }
     auto result = Convert(input, dir.Path("link.pcp"));
     EXPECT_EQ(result.status, 0) << result.output;
     EXPECT_TRUE(std::filesystem::is_symlink(dir.Path("link.pcp")));

@@ -2,11 +2,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "fuzzing/fuzz_checks.h"
 #include "fuzzing/fuzz_input.h"
 #include "fuzzing/fuzz_targets.h"
+#include "fuzzing/scratch_files.h"
 #include "image/true_color_image.h"
 #include "planar/planar_image.h"
 #include "quantize/color_histogram.h"
@@ -377,16 +379,17 @@ std::string PcxRows(FuzzInput& input) {
     for (std::uint8_t& b : row) {
         b = input.Byte();
     }
-    char* buffer = nullptr;
-    std::size_t bufferSize = 0;
-    std::FILE* stream = open_memstream(&buffer, &bufferSize);
+    // A scratch file rather than a memory stream: the targets also build for Windows.
+    static const std::string path = ScratchPath("pcx-row");
+    std::FILE* stream = std::fopen(path.c_str(), "wb");
     if (stream == nullptr) {
         return std::string();
     }
     const bool written = PlanarImage::WritePcxRow(stream, row.data(), length);
-    std::fclose(stream);
-    const std::vector<std::uint8_t> coded(buffer, buffer + bufferSize);
-    std::free(buffer);
+    if (std::fclose(stream) != 0) {
+        return std::string();
+    }
+    const std::vector<std::uint8_t> coded = ReadBytes(path);
     if (!written || coded.size() > 2 * static_cast<std::size_t>(length)) {
         return "WritePcxRow failed or grew a row beyond twice its length";
     }

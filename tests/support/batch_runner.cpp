@@ -10,7 +10,16 @@ namespace {
 
 std::string Slurp(const std::string& path) {
     const std::vector<std::uint8_t> bytes = ReadFile(path);
-    return std::string(bytes.begin(), bytes.end());
+    std::string text(bytes.begin(), bytes.end());
+#ifdef _WIN32
+    // The programs write their messages in text mode; read them back as text.
+    std::string::size_type at = 0;
+    while ((at = text.find("\r\n", at)) != std::string::npos) {
+        text.erase(at, 1);
+        ++at;
+    }
+#endif
+    return text;
 }
 
 }  // namespace
@@ -19,16 +28,31 @@ std::vector<ProgramRun> RunEach(const std::string& program, const std::vector<st
                                 const std::string& scratchDir) {
     const std::string runDir = scratchDir + "/runs";
     std::filesystem::create_directories(runDir);
+#ifdef _WIN32
+    // A batch file: %ERRORLEVEL% is expanded line by line, after each run.
+    const std::string scriptPath = runDir + "/script.cmd";
+    const char* const statusLine = "echo %ERRORLEVEL% > ";
+#else
     const std::string scriptPath = runDir + "/script.sh";
+    const char* const statusLine = "echo $? > ";
+#endif
     {
         std::ofstream script(scriptPath);
+#ifdef _WIN32
+        script << "@echo off\n";
+#endif
         for (std::size_t i = 0; i < argumentLines.size(); ++i) {
             const std::string base = ShellQuote(runDir + "/" + std::to_string(i));
             script << ShellQuote(program) << " " << argumentLines[i] << " > " << base << ".out 2> " << base
-                   << ".err < /dev/null; echo $? > " << base << ".status\n";
+                   << ".err < " << kNullDevice << "\n"
+                   << statusLine << base << ".status\n";
         }
     }
+#ifdef _WIN32
+    RunCommand(ShellQuote(scriptPath));
+#else
     RunCommand("sh " + ShellQuote(scriptPath));
+#endif
 
     std::vector<ProgramRun> runs;
     for (std::size_t i = 0; i < argumentLines.size(); ++i) {

@@ -3,6 +3,20 @@
 #include <algorithm>
 #include <cstring>
 
+#if !defined(__GLIBC__)
+#include <atomic>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <system_error>
+#if defined(_WIN32)
+#include <process.h>
+#define getpid _getpid
+#else
+#include <unistd.h>
+#endif
+#endif
+
 #include "driver/bmp_reader.h"
 #include "driver/conversion_sequence.h"
 #include "image/true_color_image.h"
@@ -11,6 +25,9 @@
 #include "quantize/nearest_color_finder.h"
 
 namespace testing_support {
+
+#if defined(__GLIBC__)
+
 namespace {
 
 struct ByteCursor {
@@ -70,6 +87,53 @@ std::FILE* OpenByteStream(const std::uint8_t* data, std::size_t size, bool seeka
     }
     return stream;
 }
+
+#else
+
+namespace {
+
+// Without custom stdio streams, the bytes go through a temporary file that
+// is removed when the process ends (an open file cannot be removed
+// everywhere). Such a stream can always seek.
+class TemporaryFiles {
+public:
+    std::string Next() {
+        static std::atomic<unsigned> counter{0};
+        std::error_code error;
+        const std::filesystem::path directory = std::filesystem::temp_directory_path(error);
+        std::string path = (directory / ("pcp-bytes-" + std::to_string(getpid()) + "-" +
+                                         std::to_string(counter++)))
+                               .string();
+        paths.insert(path);
+        return path;
+    }
+    ~TemporaryFiles() {
+        for (const std::string& path : paths) {
+            std::remove(path.c_str());
+        }
+    }
+
+private:
+    std::set<std::string> paths;
+};
+
+}  // namespace
+
+std::FILE* OpenByteStream(const std::uint8_t* data, std::size_t size, bool /*seekable*/) {
+    static TemporaryFiles files;
+    const std::string path = files.Next();
+    std::FILE* output = std::fopen(path.c_str(), "wb");
+    if (output == nullptr) {
+        return nullptr;
+    }
+    const bool written = size == 0 || std::fwrite(data, 1, size, output) == size;
+    if (std::fclose(output) != 0 || !written) {
+        return nullptr;
+    }
+    return std::fopen(path.c_str(), "rb");
+}
+
+#endif
 
 ConversionBuffers& SharedConversionBuffers() {
     static ConversionBuffers buffers;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -10,7 +12,8 @@
 #include "support/bmp_builder.h"
 #include "tools/pcpview/picture_file_builder.h"
 
-#ifdef PCP_PCPVIEW
+// Links, named pipes and devices as outputs are POSIX matters.
+#if defined(PCP_PCPVIEW) && !defined(_WIN32)
 
 // Output names that are not plain files in a writable directory: below a
 // regular file, a symbolic link, a named pipe and a device that fails every
@@ -125,4 +128,4 @@ TEST(ViewerOutputPaths, AFullDeviceIsAFailedWriteAndStaysADevice) {
 
 }  // namespace
 
-#endif  // PCP_PCPVIEW
+#endif  // PCP_PCPVIEW && !_WIN32
