@@ -54,7 +54,9 @@ def main():
 
     tools = {
         "bmp2pcp": lambda bmp, out: [args.converter, bmp, out + ".pcp"],
-        "cat": lambda bmp, out: f"cat '{bmp}' > /dev/null",
+        # Started directly, like bmp2pcp, so that no shell start is counted
+        # in the floor; standard output goes to /dev/null.
+        "cat": lambda bmp, out: ["cat", bmp],
         "ImageMagick": lambda bmp, out: ["convert", bmp, "-resize", "100x50!", "-dither", "FloydSteinberg",
                                          "-colors", "64", out + ".png"],
         "Netpbm": lambda bmp, out: f"bmptopnm '{bmp}' 2>/dev/null | pamscale -xsize 100 -ysize 50 "

@@ -1,3 +1,9 @@
 #include "driver/converter.h"
+#include "util/working_set.h"
 
-int main(int argc, char** argv) { return RunConverter(argc, argv); }
+int main(int argc, char** argv) {
+    // A run touches well under a megabyte; having it backed at once saves
+    // a page fault per fresh page, a good part of a small run's time.
+    PrepareHeapWorkingSet(std::size_t{1} << 20);
+    return RunConverter(argc, argv);
+}
