@@ -20,7 +20,18 @@ constexpr std::uint8_t kMissingByte = 255;
 // forward where the stream allows and read past otherwise (pipes).
 class ForwardReader {
 public:
-    explicit ForwardReader(std::FILE* stream) : stream(stream) {}
+    // The block lives on the heap, which the converter has backed in
+    // advance, rather than on the stack, where each of its pages would
+    // fault on first use. Without heap memory a small inline block serves.
+    explicit ForwardReader(std::FILE* stream)
+        : stream(stream), block(new (std::nothrow) std::uint8_t[kBlockSize]) {
+        if (block) {
+            buffer = block.get();
+            capacity = kBlockSize;
+        }
+    }
+    ForwardReader(const ForwardReader&) = delete;
+    ForwardReader& operator=(const ForwardReader&) = delete;
 
     // Makes at least `wanted` bytes available unless the file ends first;
     // returns how many are available.
@@ -32,7 +43,7 @@ public:
         length -= position;
         position = 0;
         while (length < wanted && !atEnd) {
-            const std::size_t asked = sizeof buffer - length;
+            const std::size_t asked = capacity - length;
             const std::size_t got = std::fread(buffer + length, 1, asked, stream);
             length += got;
             if (got < asked) {
@@ -78,8 +89,13 @@ public:
     }
 
 private:
+    static constexpr std::size_t kBlockSize = std::size_t{1} << 16;
+
     std::FILE* stream;
-    std::uint8_t buffer[1 << 16];
+    std::unique_ptr<std::uint8_t[]> block;
+    std::uint8_t fallback[4096];
+    std::uint8_t* buffer = fallback;
+    std::size_t capacity = sizeof fallback;
     std::size_t position = 0;
     std::size_t length = 0;
     std::uint64_t offset = 0;  // file offset of buffer[position]
