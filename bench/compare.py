@@ -22,13 +22,25 @@ SIZES = {  # megapixels -> width, height
 
 
 def run(command):
-    """Wall time in seconds of one run, process start included."""
-    start = time.perf_counter()
-    status = subprocess.call(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                             shell=isinstance(command, str), close_fds=False)
-    elapsed = time.perf_counter() - start
-    if status != 0:
-        sys.exit(f"failed ({status}): {command}")
+    """Wall time in seconds of one run, process start included. Programs are
+    started with posix_spawn, which costs this script far less than a fork,
+    so that small runs are not swamped by the launcher."""
+    if isinstance(command, str):
+        command = ["/bin/sh", "-c", command]
+    program = shutil.which(command[0])
+    if program is None:
+        sys.exit(f"not found: {command[0]}")
+    null = os.open(os.devnull, os.O_RDWR)
+    try:
+        actions = [(os.POSIX_SPAWN_DUP2, null, 0), (os.POSIX_SPAWN_DUP2, null, 1), (os.POSIX_SPAWN_DUP2, null, 2)]
+        start = time.perf_counter()
+        pid = os.posix_spawn(program, command, os.environ, file_actions=actions)
+        _, status = os.waitpid(pid, 0)
+        elapsed = time.perf_counter() - start
+    finally:
+        os.close(null)
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"failed ({os.waitstatus_to_exitcode(status)}): {' '.join(command)}")
     return elapsed
 
 
