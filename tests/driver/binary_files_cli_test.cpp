@@ -10,10 +10,8 @@
 
 #include "driver/conversion_sequence.h"
 #include "image/true_color_image.h"
-#include "planar/planar_image.h"
-#include "quantize/color_histogram.h"
-#include "quantize/nearest_color_finder.h"
 #include "support/bmp_builder.h"
+#include "support/in_process_conversion.h"
 
 #ifdef PCP_PCPVIEW
 #include "pcpview/picture_decoder.h"
@@ -29,7 +27,6 @@ using testing_support::ShellQuote;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
-ConversionBuffers buffers;  // 100 KiB: kept off the stack
 
 // 26 x 10 pixels: the width is 0x1A and the height 0x0A. The first pixel in
 // the file (bottom left) is 0D 0A 1A, and further pixels repeat those bytes
@@ -55,13 +52,7 @@ std::vector<std::uint8_t> ConvertInMemory(const BmpBuilder& bmp) {
     TrueColorImage picture;
     EXPECT_TRUE(picture.Create(bmp.width, static_cast<std::uint32_t>(bmp.height), ColorItem{0, 0, 0, 0, 0}));
     std::copy(bmp.pixels.begin(), bmp.pixels.end(), picture.Pixel(0));
-    ColorHistogram histogram;
-    NearestColorFinder finder;
-    PlanarImage indexPicture;
-    ConvertPicture(picture, histogram, finder, indexPicture, buffers);
-    std::vector<std::uint8_t> file(kMaxPictureFileSize);
-    file.resize(FormatPictureFile(buffers, file.data()));
-    return file;
+    return testing_support::ConvertPictureInMemory(picture);
 }
 
 bool Holds(const std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t> sequence) {

@@ -8,7 +8,7 @@
 #include "fuzzing/fuzz_checks.h"
 #include "fuzzing/fuzz_input.h"
 #include "fuzzing/fuzz_targets.h"
-#include "fuzzing/scratch_files.h"
+#include "support/scratch_files.h"
 #include "image/true_color_image.h"
 #include "planar/planar_image.h"
 #include "quantize/color_histogram.h"
@@ -16,6 +16,9 @@
 #include "util/ptr_list.h"
 
 namespace fuzz_targets {
+
+using testing_support::ScratchPath;
+using testing_support::ReadBytes;
 namespace {
 
 constexpr std::uint32_t kMaxSide = 16;

@@ -1,10 +1,14 @@
 #include <cstring>
 
 #include "fuzzing/fuzz_targets.h"
-#include "fuzzing/scratch_files.h"
+#include "support/scratch_files.h"
 #include "planar/planar_image.h"
 
 namespace fuzz_targets {
+
+using testing_support::ScratchPath;
+using testing_support::WriteBytes;
+using testing_support::ReadBytes;
 namespace {
 
 bool SamePlanar(const PlanarImage& x, const PlanarImage& y, bool withPalette) {

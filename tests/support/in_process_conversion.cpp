@@ -5,16 +5,9 @@
 
 #if !defined(__GLIBC__)
 #include <atomic>
-#include <filesystem>
-#include <set>
 #include <string>
-#include <system_error>
-#if defined(_WIN32)
-#include <process.h>
-#define getpid _getpid
-#else
-#include <unistd.h>
-#endif
+
+#include "support/scratch_files.h"
 #endif
 
 #include "driver/bmp_reader.h"
@@ -90,44 +83,13 @@ std::FILE* OpenByteStream(const std::uint8_t* data, std::size_t size, bool seeka
 
 #else
 
-namespace {
-
-// Without custom stdio streams, the bytes go through a temporary file that
-// is removed when the process ends (an open file cannot be removed
-// everywhere). Such a stream can always seek.
-class TemporaryFiles {
-public:
-    std::string Next() {
-        static std::atomic<unsigned> counter{0};
-        std::error_code error;
-        const std::filesystem::path directory = std::filesystem::temp_directory_path(error);
-        std::string path = (directory / ("pcp-bytes-" + std::to_string(getpid()) + "-" +
-                                         std::to_string(counter++)))
-                               .string();
-        paths.insert(path);
-        return path;
-    }
-    ~TemporaryFiles() {
-        for (const std::string& path : paths) {
-            std::remove(path.c_str());
-        }
-    }
-
-private:
-    std::set<std::string> paths;
-};
-
-}  // namespace
-
+// Without custom stdio streams, the bytes go through a scratch file (an
+// open file cannot be removed everywhere, so it stays until the process
+// ends). Such a stream can always seek.
 std::FILE* OpenByteStream(const std::uint8_t* data, std::size_t size, bool /*seekable*/) {
-    static TemporaryFiles files;
-    const std::string path = files.Next();
-    std::FILE* output = std::fopen(path.c_str(), "wb");
-    if (output == nullptr) {
-        return nullptr;
-    }
-    const bool written = size == 0 || std::fwrite(data, 1, size, output) == size;
-    if (std::fclose(output) != 0 || !written) {
+    static std::atomic<unsigned> counter{0};
+    const std::string path = ScratchPath("bytes-" + std::to_string(counter++));
+    if (!WriteBytes(path, data, size)) {
         return nullptr;
     }
     return std::fopen(path.c_str(), "rb");
@@ -138,6 +100,25 @@ std::FILE* OpenByteStream(const std::uint8_t* data, std::size_t size, bool /*see
 ConversionBuffers& SharedConversionBuffers() {
     static ConversionBuffers buffers;
     return buffers;
+}
+
+namespace {
+
+std::vector<std::uint8_t> FormatFile(const ConversionBuffers& buffers) {
+    std::vector<std::uint8_t> file(kMaxPictureFileSize);
+    file.resize(FormatPictureFile(buffers, file.data()));
+    return file;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ConvertPictureInMemory(TrueColorImage picture) {
+    ColorHistogram histogram;
+    NearestColorFinder finder;
+    PlanarImage indexPicture;
+    ConversionBuffers& buffers = SharedConversionBuffers();
+    ConvertPicture(picture, histogram, finder, indexPicture, buffers);
+    return FormatFile(buffers);
 }
 
 InProcessConversion ConvertBmpBytes(const std::uint8_t* data, std::size_t size) {
@@ -158,8 +139,7 @@ InProcessConversion ConvertBmpBytes(const std::uint8_t* data, std::size_t size) 
         return result;
     }
     ConvertResampledPicture(picture, histogram, finder, indexPicture, buffers);
-    result.file.resize(kMaxPictureFileSize);
-    result.file.resize(FormatPictureFile(buffers, result.file.data()));
+    result.file = FormatFile(buffers);
     return result;
 }
 

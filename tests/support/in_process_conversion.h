@@ -6,6 +6,7 @@
 #include <vector>
 
 struct ConversionBuffers;
+class TrueColorImage;
 
 namespace testing_support {
 
@@ -26,8 +27,13 @@ inline InProcessConversion ConvertBmpBytes(const std::vector<std::uint8_t>& byte
     return ConvertBmpBytes(bytes.data(), bytes.size());
 }
 
+// What the converter makes of a picture already in memory (resampled to
+// 100 x 50 first), laid out as the pair-coded picture's bytes.
+std::vector<std::uint8_t> ConvertPictureInMemory(TrueColorImage picture);
+
 // Buffers of one conversion, 100 KiB, kept off the stack. ConvertBmpBytes
-// leaves the last conversion's palette words and index picture here.
+// and ConvertPictureInMemory leave the last conversion's palette words and
+// index picture here.
 ConversionBuffers& SharedConversionBuffers();
 
 }  // namespace testing_support

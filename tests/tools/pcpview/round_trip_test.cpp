@@ -9,28 +9,16 @@
 #include "driver/conversion_sequence.h"
 #include "image/true_color_image.h"
 #include "pcpview/picture_decoder.h"
-#include "planar/planar_image.h"
-#include "quantize/color_histogram.h"
-#include "quantize/nearest_color_finder.h"
 #include "support/bmp_builder.h"
+#include "support/in_process_conversion.h"
 
 namespace {
 
 const std::string kSamples = std::string(PCP_SOURCE_DIR) + "/samples/";
 
-ConversionBuffers buffers;  // 100 KiB: kept off the stack
-
-// Converts the picture and lays out its file; `buffers` then hold the
-// converter's own index picture and palette words.
-std::vector<std::uint8_t> Convert(TrueColorImage picture) {
-    ColorHistogram histogram;
-    NearestColorFinder finder;
-    PlanarImage indexPicture;
-    ConvertPicture(picture, histogram, finder, indexPicture, buffers);
-    std::vector<std::uint8_t> file(kMaxPictureFileSize);
-    file.resize(FormatPictureFile(buffers, file.data()));
-    return file;
-}
+// The shared buffers hold the last conversion's index picture and palette words.
+const ConversionBuffers& buffers = testing_support::SharedConversionBuffers();
+using testing_support::ConvertPictureInMemory;
 
 // The colour of every pixel as the converter chose it.
 std::vector<std::uint16_t> ConverterColors() {
@@ -42,7 +30,7 @@ std::vector<std::uint16_t> ConverterColors() {
 }
 
 pcpview::DecodedPicture ExpectRoundTrip(const TrueColorImage& picture) {
-    const std::vector<std::uint8_t> file = Convert(picture);
+    const std::vector<std::uint8_t> file = ConvertPictureInMemory(picture);
     pcpview::DecodedPicture decoded;
     pcpview::DecodeFault fault;
     EXPECT_TRUE(pcpview::DecodePictureFile(file.data(), file.size(), decoded, fault))
@@ -138,7 +126,7 @@ TEST(ViewerRoundTrip, ConverterThenViewerGivesTheWidenedColoursAsBmp) {
 
     TrueColorImage source;
     ASSERT_TRUE(LoadBmp(sample, source));
-    Convert(source);
+    ConvertPictureInMemory(source);
     const std::vector<std::uint16_t> expected = ConverterColors();
     TrueColorImage shown;
     ASSERT_TRUE(LoadBmp(dir.Path("coffee.bmp"), shown));

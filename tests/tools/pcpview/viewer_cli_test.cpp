@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/batch_runner.h"
 #include "support/bmp_builder.h"
 #include "tools/pcpview/picture_file_builder.h"
 
@@ -12,6 +13,7 @@
 
 namespace {
 
+using testing_support::ProgramRun;
 using testing_support::ReadFile;
 using testing_support::ShellQuote;
 using testing_support::TempDir;
@@ -21,20 +23,14 @@ using viewer_testing::PictureFileBuilder;
 
 const std::string kViewer = PCP_PCPVIEW;
 
-struct ViewerRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
 // Runs the viewer with standard output and standard error kept apart.
-ViewerRun RunViewer(const TempDir& dir, const std::string& arguments) {
+ProgramRun RunViewer(const TempDir& dir, const std::string& arguments) {
     const std::string outName = dir.Path("stdout.txt");
     const auto result = testing_support::RunCommand(ShellQuote(kViewer) + " " + arguments + " 2>&1 >" +
                                                     ShellQuote(outName));
     const std::vector<std::uint8_t> out = ReadFile(outName);
     std::filesystem::remove(outName);
-    return ViewerRun{result.status, std::string(out.begin(), out.end()), result.output};
+    return ProgramRun{result.status, std::string(out.begin(), out.end()), result.output};
 }
 
 std::vector<std::string> DirectoryEntries(const TempDir& dir) {
@@ -146,7 +142,7 @@ TEST(ViewerCli, RefusesEachFaultWithItsOffsetAndWritesNothing) {
             "pcpview: " + input + ": offset " + std::to_string(fault.offset) + ": " + fault.message + "\n";
         for (const std::string& arguments : {ShellQuote(input) + " " + ShellQuote(output), ShellQuote(input),
                                              "--info " + ShellQuote(input)}) {
-            const ViewerRun run = RunViewer(dir, arguments);
+            const ProgramRun run = RunViewer(dir, arguments);
             EXPECT_EQ(run.status, 1) << arguments;
             EXPECT_EQ(run.err, expected) << arguments;
             EXPECT_EQ(run.out, "") << arguments;
@@ -169,7 +165,7 @@ TEST(ViewerCli, InfoListsTheFileFacts) {
     TempDir dir;
     WriteFile(dir.Path("in.pcp"), file.Build());
 
-    const ViewerRun run = RunViewer(dir, "--info " + ShellQuote(dir.Path("in.pcp")));
+    const ProgramRun run = RunViewer(dir, "--info " + ShellQuote(dir.Path("in.pcp")));
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out,
@@ -192,7 +188,7 @@ TEST(ViewerCli, FailedConversionKeepsAnExistingOutput) {
     faulty.codes = OneColorRows(1, 49);
     WriteFile(dir.Path("in.pcp"), faulty.Build());
     WriteFile(dir.Path("out.bmp"), {'o', 'l', 'd'});
-    const ViewerRun run = RunViewer(dir, ShellQuote(dir.Path("in.pcp")) + " " + ShellQuote(dir.Path("out.bmp")));
+    const ProgramRun run = RunViewer(dir, ShellQuote(dir.Path("in.pcp")) + " " + ShellQuote(dir.Path("out.bmp")));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(ReadFile(dir.Path("out.bmp")), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
     EXPECT_EQ(DirectoryEntries(dir), (std::vector<std::string>{"in.pcp", "out.bmp"}));
@@ -206,14 +202,14 @@ TEST(ViewerCli, OutputThatCannotBeWrittenLeavesNoFile) {
     std::filesystem::create_directory(dir.Path("taken"));
     std::filesystem::create_directory(dir.Path("taken/inside"));
 
-    const ViewerRun intoMissingDirectory =
+    const ProgramRun intoMissingDirectory =
         RunViewer(dir, ShellQuote(dir.Path("in.pcp")) + " " + ShellQuote(dir.Path("missing/out.bmp")));
     EXPECT_EQ(intoMissingDirectory.status, 1);
     EXPECT_EQ(intoMissingDirectory.err, "pcpview: " + dir.Path("missing/out.bmp") + ": cannot create " +
                                             dir.Path("missing/out.bmp.partial") + "\n");
 
     // The picture is written beside a directory, which it cannot replace.
-    const ViewerRun ontoDirectory =
+    const ProgramRun ontoDirectory =
         RunViewer(dir, ShellQuote(dir.Path("in.pcp")) + " " + ShellQuote(dir.Path("taken")));
     EXPECT_EQ(ontoDirectory.status, 1);
     EXPECT_EQ(ontoDirectory.err,
@@ -238,7 +234,7 @@ TEST(ViewerCli, AFailedWriteToStandardOutputIsAFailure) {
 
 TEST(ViewerCli, UnreadableInputIsReported) {
     TempDir dir;
-    const ViewerRun run = RunViewer(dir, ShellQuote(dir.Path("missing.pcp")));
+    const ProgramRun run = RunViewer(dir, ShellQuote(dir.Path("missing.pcp")));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "pcpview: " + dir.Path("missing.pcp") + ": cannot open the file\n");
     EXPECT_EQ(run.out, "");
@@ -246,7 +242,7 @@ TEST(ViewerCli, UnreadableInputIsReported) {
 
 TEST(ViewerCli, WrongArgumentsGiveTheUsageAndHelpGivesItOnStandardOutput) {
     TempDir dir;
-    const ViewerRun help = RunViewer(dir, "--help");
+    const ProgramRun help = RunViewer(dir, "--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
     const std::string usage = help.out.substr(0, help.out.find("\n\n") + 1);
@@ -254,7 +250,7 @@ TEST(ViewerCli, WrongArgumentsGiveTheUsageAndHelpGivesItOnStandardOutput) {
 
     for (const std::string arguments : {"", "a b c", "--info", "--help x", "--bogus x.pcp", "-x", "in.pcp -o",
                                         "--info --help"}) {
-        const ViewerRun run = RunViewer(dir, arguments);
+        const ProgramRun run = RunViewer(dir, arguments);
         EXPECT_EQ(run.status, 2) << arguments;
         EXPECT_EQ(run.err, usage) << arguments;
         EXPECT_EQ(run.out, "") << arguments;

@@ -1,4 +1,4 @@
-#include "fuzzing/scratch_files.h"
+#include "support/scratch_files.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <set>
 #include <system_error>
 
-namespace fuzz_targets {
+namespace testing_support {
 namespace {
 
 // Removes this process's scratch files when it ends normally.
@@ -68,4 +68,4 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path) {
     return bytes;
 }
 
-}  // namespace fuzz_targets
+}  // namespace testing_support
