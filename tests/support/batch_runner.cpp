@@ -43,9 +43,16 @@ std::vector<ProgramRun> RunEach(const std::string& program, const std::vector<st
 #endif
         for (std::size_t i = 0; i < argumentLines.size(); ++i) {
             const std::string base = ShellQuote(runDir + "/" + std::to_string(i));
-            script << ShellQuote(program) << " " << argumentLines[i] << " > " << base << ".out 2> " << base
-                   << ".err < " << kNullDevice << "\n"
-                   << statusLine << base << ".status\n";
+            const std::string run = ShellQuote(program) + " " + argumentLines[i] + " > " + base + ".out 2> " +
+                                    base + ".err < " + kNullDevice;
+            script << run << "\n";
+#ifdef _WIN32
+            // Under load, Wine's cmd now and then fails to start a program
+            // and reports it as not found (9009); one more try settles it.
+            // The programs under test never end with that status.
+            script << "if errorlevel 9009 if not errorlevel 9010 " << run << "\n";
+#endif
+            script << statusLine << base << ".status\n";
         }
     }
 #ifdef _WIN32
