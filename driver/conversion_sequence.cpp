@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "image/true_color_image.h"
 #include "paircode/pair_dictionary.h"
@@ -13,6 +11,7 @@
 #include "planar/planar_image.h"
 #include "quantize/color_histogram.h"
 #include "quantize/nearest_color_finder.h"
+#include "util/output_file.h"
 
 void ConvertPicture(TrueColorImage& picture, ColorHistogram& histogram, NearestColorFinder& finder,
                     PlanarImage& indexPicture, ConversionBuffers& buffers) {
@@ -54,36 +53,15 @@ std::size_t FormatPictureFile(const ConversionBuffers& buffers, std::uint8_t* fi
     return kPictureHeaderSize + length;
 }
 
-namespace {
-
-// Only a regular file that this run creates or empties may be removed after
-// a failed write; a device, a pipe or a symbolic link is left alone.
-bool MayRemoveOnFailure(const char* path) {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
-    return status.type() == std::filesystem::file_type::not_found ||
-           status.type() == std::filesystem::file_type::regular;
-}
-
-}  // namespace
-
 int WritePictureFile(const char* outputName, const ConversionBuffers& buffers) {
     static std::uint8_t file[kMaxPictureFileSize];
     const std::size_t length = FormatPictureFile(buffers, file);
-
-    const bool removable = MayRemoveOnFailure(outputName);
-    std::FILE* output = std::fopen(outputName, "wb");
-    if (output == nullptr) {
+    const pcp::OutputStatus status = pcp::WriteOutputFile(outputName, file, length);
+    if (status.FailedToCreate()) {
         std::printf("Error creating output file '%s'\n", outputName);
         return 1;
     }
-    bool written = std::fwrite(file, 1, length, output) == length;
-    written = std::fclose(output) == 0 && written;
-    if (!written) {
-        std::error_code error;
-        if (removable && std::filesystem::is_regular_file(std::filesystem::symlink_status(outputName, error))) {
-            std::filesystem::remove(outputName, error);
-        }
+    if (!status.Succeeded()) {
         std::printf("Error writing output file '%s'\n", outputName);
         return 1;
     }

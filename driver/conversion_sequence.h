@@ -41,8 +41,7 @@ void ConvertResampledPicture(const TrueColorImage& picture, ColorHistogram& hist
 // at most kMaxPictureFileSize bytes.
 std::size_t FormatPictureFile(const ConversionBuffers& buffers, std::uint8_t* file);
 
-// Creates the output file and writes the picture. Returns the run's status:
-// 0 written; 1 after printing a message when the file cannot be created or
-// a write or the close fails (a regular file that this run created or
-// emptied is then removed).
+// Writes the picture to the output file (see pcp::OutputFile: the file is
+// replaced whole or left as it was). Returns the run's status: 0 written;
+// 1 after printing a message when the file cannot be created or written.
 int WritePictureFile(const char* outputName, const ConversionBuffers& buffers);

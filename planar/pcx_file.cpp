@@ -3,8 +3,10 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "planar/planar_image.h"
+#include "util/output_file.h"
 
 namespace {
 
@@ -175,11 +177,12 @@ bool PlanarImage::DecodePcxData(const std::uint8_t* coded, std::size_t codedLeng
     return true;
 }
 
-bool PlanarImage::WritePcxRow(std::FILE* stream, const std::uint8_t* bytes, std::uint32_t length) {
-    // Coded bytes gather in a small block so that a row costs a few fwrite
-    // calls rather than one call per byte.
-    std::uint8_t block[4096];
-    std::size_t used = 0;
+namespace {
+
+// Codes one row into `out`, which has room for 2 * length bytes (a lone byte
+// of 192 or more takes two); returns the coded length.
+std::size_t EncodeRow(const std::uint8_t* bytes, std::uint32_t length, std::uint8_t* out) {
+    std::uint8_t* const start = out;
     std::uint32_t i = 0;
     while (i < length) {
         const std::uint8_t value = bytes[i++];
@@ -188,18 +191,20 @@ bool PlanarImage::WritePcxRow(std::FILE* stream, const std::uint8_t* bytes, std:
             ++i;
             ++count;
         }
-        if (used + 2 > sizeof block) {
-            if (std::fwrite(block, 1, used, stream) != used) {
-                return false;
-            }
-            used = 0;
-        }
         if (count > 1 || value >= kCountFlags) {
-            block[used++] = static_cast<std::uint8_t>(kCountFlags | count);
+            *out++ = static_cast<std::uint8_t>(kCountFlags | count);
         }
-        block[used++] = value;
+        *out++ = value;
     }
-    return used == 0 || std::fwrite(block, 1, used, stream) == used;
+    return static_cast<std::size_t>(out - start);
+}
+
+}  // namespace
+
+bool PlanarImage::WritePcxRow(std::FILE* stream, const std::uint8_t* bytes, std::uint32_t length) {
+    std::vector<std::uint8_t> coded(2 * static_cast<std::size_t>(length));
+    const std::size_t size = EncodeRow(bytes, length, coded.data());
+    return size == 0 || std::fwrite(coded.data(), 1, size, stream) == size;
 }
 
 int PlanarImage::SavePcx(const char* path) const {
@@ -209,8 +214,8 @@ int PlanarImage::SavePcx(const char* path) const {
     if (width > kMaxSavedWidth || height > kMaxSavedHeight || planes > kMaxSavedPlanes) {
         return kPcxTooLarge;
     }
-    std::FILE* file = std::fopen(path, "wb");
-    if (file == nullptr) {
+    pcp::OutputFile file;
+    if (!file.Open(path).Succeeded()) {
         return kPcxCannotCreate;
     }
 
@@ -225,19 +230,19 @@ int PlanarImage::SavePcx(const char* path) const {
     PutLe16(header + 14, 72);
     header[65] = static_cast<std::uint8_t>(planes);
     PutLe16(header + 66, width);
-    bool written = std::fwrite(header, 1, kHeaderSize, file) == kHeaderSize;
+    bool written = file.Write(header, kHeaderSize);
 
     const std::uint32_t rowLength = planes * width;
+    std::vector<std::uint8_t> coded(2 * static_cast<std::size_t>(rowLength));
     for (std::uint32_t y = 0; y < height && written; ++y) {
-        written = WritePcxRow(file, data + static_cast<std::size_t>(y) * rowLength, rowLength);
+        const std::size_t size = EncodeRow(data + static_cast<std::size_t>(y) * rowLength, rowLength, coded.data());
+        written = file.Write(coded.data(), size);
     }
     if (written && bitsPerPixel == 8) {
         std::uint8_t trailer[kTrailerSize];
         trailer[0] = kPaletteMarker;
         std::memcpy(trailer + 1, palette, kPaletteSize);
-        written = std::fwrite(trailer, 1, kTrailerSize, file) == kTrailerSize;
+        written = file.Write(trailer, kTrailerSize);
     }
-    // Buffered bytes reach the file only at the close, so its result counts too.
-    const bool closed = std::fclose(file) == 0;
-    return written && closed ? kPcxOk : kPcxWriteFailed;
+    return written && file.Commit().Succeeded() ? kPcxOk : kPcxWriteFailed;
 }

@@ -10,13 +10,14 @@ enum PcxResult : int {
     kPcxCannotOpen = 1,     // LoadPcx: the file cannot be opened, its length cannot be
                             // found, or reading it fails
     kPcxNotPcx = 2,         // LoadPcx: the first byte is not 10 (an empty file included)
-    kPcxCannotCreate = 2,   // SavePcx: the file cannot be created
+    kPcxCannotCreate = 2,   // SavePcx: the file cannot be created (a directory, a missing
+                            // or read-only folder, a file that may not be written)
     kPcxNoSamples = 3,      // SavePcx: the image holds no samples; no file is created
     kPcxDamaged = 4,        // LoadPcx: the file is cut short, its header describes no
                             // picture this class can hold, or its samples do not fit in
                             // memory; the image is left as it was
-    kPcxWriteFailed = 5,    // SavePcx: a write or the close failed; the incomplete file
-                            // is left in place
+    kPcxWriteFailed = 5,    // SavePcx: a write or the close failed; the file is left as
+                            // it was
     kPcxTooLarge = 6,       // SavePcx: wider than 65535, taller than 65536 or more than
                             // 255 planes, which the header cannot describe; no file is
                             // created
@@ -85,8 +86,9 @@ public:
     // window 0 .. width - 1 by 0 .. height - 1, bytes per line = width, each
     // row's planes coded as one sequence (a run may pass from one plane into
     // the next), then the byte 12 and the 768 palette bytes when bitsPerPixel
-    // is 8. It checks every write and the close, and removes nothing: a
-    // failed write leaves the partial file for the caller to deal with.
+    // is 8. The file is written through pcp::OutputFile: an existing file is
+    // replaced only once the new one is whole, and keeps its old content
+    // when anything fails.
     int LoadPcx(const char* path);
     int SavePcx(const char* path) const;
 

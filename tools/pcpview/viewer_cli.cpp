@@ -9,8 +9,8 @@
 #include "pcpview/file_bytes_reader.h"
 #include "pcpview/picture_decoder.h"
 #include "pcpview/picture_info.h"
-#include "pcpview/replacing_file_writer.h"
 #include "pcpview/terminal_preview.h"
+#include "util/output_file.h"
 
 namespace pcpview {
 namespace {
@@ -104,9 +104,10 @@ int RunViewer(int argc, char** argv) {
         return WriteToStandardOutput(RenderTerminalPreview(picture)) ? kSuccess : kFailure;
     }
     const std::vector<std::uint8_t> bmp = FormatBmp(picture);
-    const std::string error = WriteFileReplacing(outputName, bmp.data(), bmp.size());
-    if (!error.empty()) {
-        Complain(std::string(outputName) + ": " + error);
+    const pcp::OutputStatus written = pcp::WriteOutputFile(outputName, bmp.data(), bmp.size());
+    if (!written.Succeeded()) {
+        const std::string cause = pcp::DescribeOutputFailure(written);
+        Complain(*outputName == '\0' ? cause : std::string(outputName) + ": " + cause);
         return kFailure;
     }
     return kSuccess;

@@ -205,15 +205,13 @@ TEST(ViewerCli, OutputThatCannotBeWrittenLeavesNoFile) {
     const ProgramRun intoMissingDirectory =
         RunViewer(dir, ShellQuote(dir.Path("in.pcp")) + " " + ShellQuote(dir.Path("missing/out.bmp")));
     EXPECT_EQ(intoMissingDirectory.status, 1);
-    EXPECT_EQ(intoMissingDirectory.err, "pcpview: " + dir.Path("missing/out.bmp") + ": cannot create " +
-                                            dir.Path("missing/out.bmp.partial") + "\n");
+    EXPECT_EQ(intoMissingDirectory.err, "pcpview: " + dir.Path("missing/out.bmp") + ": the folder '" +
+                                            dir.Path("missing") + "' does not exist\n");
 
-    // The picture is written beside a directory, which it cannot replace.
     const ProgramRun ontoDirectory =
         RunViewer(dir, ShellQuote(dir.Path("in.pcp")) + " " + ShellQuote(dir.Path("taken")));
     EXPECT_EQ(ontoDirectory.status, 1);
-    EXPECT_EQ(ontoDirectory.err,
-              "pcpview: " + dir.Path("taken") + ": cannot replace it with " + dir.Path("taken.partial") + "\n");
+    EXPECT_EQ(ontoDirectory.err, "pcpview: " + dir.Path("taken") + ": it is a directory\n");
     EXPECT_EQ(DirectoryEntries(dir), (std::vector<std::string>{"in.pcp", "taken"}));
     EXPECT_TRUE(std::filesystem::is_directory(dir.Path("taken/inside")));
 }
