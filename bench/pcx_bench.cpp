@@ -6,6 +6,8 @@
 
 #include "bench_pictures.h"
 
+using namespace pcp;
+
 namespace {
 
 const PlanarImage& BenchPicture() {

@@ -8,6 +8,8 @@
 #include "planar/planar_image.h"
 #include "util/output_file.h"
 
+namespace pcp {
+
 namespace {
 
 constexpr std::size_t kHeaderSize = 128;
@@ -246,3 +248,5 @@ int PlanarImage::SavePcx(const char* path) const {
     }
     return written && file.Commit().Succeeded() ? kPcxOk : kPcxWriteFailed;
 }
+
+}  // namespace pcp

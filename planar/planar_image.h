@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace pcp {
+
 // Result codes of the PCX reader and writer.
 enum PcxResult : int {
     kPcxOk = 0,
@@ -118,3 +120,5 @@ private:
     std::uint32_t dataSize;
     std::uint8_t palette[768];
 };
+
+}  // namespace pcp

@@ -106,6 +106,9 @@ bool OutputFile::Write(const void* data, std::size_t size) {
     if (!target || !writeFailure.Succeeded()) {
         return false;
     }
+    if (size == 0) {
+        return true;
+    }
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     if (buffered + size > kBufferSize) {
         if (!Flush()) {

@@ -5,6 +5,8 @@
 
 #include "support/bmp_builder.h"
 
+using namespace pcp;
+
 namespace {
 
 using testing_support::BmpBuilder;

@@ -8,6 +8,8 @@
 #include "support/bmp_builder.h"
 #include "support/in_process_conversion.h"
 
+using namespace pcp;
+
 // Malformed and unusual BMP files against the real converter: every header
 // field bent in turn, the file cut at every header offset and inside the
 // pixels, impossible sizes and pixel offsets. A refused file must give its

@@ -18,6 +18,8 @@
 #include "support/bmp_builder.h"
 #include "util/output_target.h"
 
+using namespace pcp;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;

@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "support/bmp_builder.h"
-#include "tools/pcpview/picture_file_builder.h"
+#include "support/picture_file_builder.h"
+
+using namespace pcp;
 
 extern char** environ;
 

@@ -7,9 +7,11 @@
 
 #include "support/batch_runner.h"
 #include "support/bmp_builder.h"
-#include "tools/pcpview/picture_file_builder.h"
+#include "support/picture_file_builder.h"
 
 #ifdef PCP_PCPVIEW
+
+using namespace pcp;
 
 namespace {
 
