@@ -184,6 +184,27 @@ TEST(ViewerCli, InfoListsTheFileFacts) {
               "distinct colour words: 6\n");
 }
 
+// Recorded views of the recorded conversions: any change to these bytes is
+// a change of behaviour and must be deliberate.
+TEST(ViewerCli, RecordedPicturesGiveTheRecordedViews) {
+    const std::string data = std::string(PCP_SOURCE_DIR) + "/tests/data/";
+    TempDir dir;
+    for (const std::string name : {"coffee", "astronaut"}) {
+        SCOPED_TRACE(name);
+        const std::string picture = ShellQuote(data + name + ".pcp");
+        const ProgramRun preview = RunViewer(dir, picture);
+        ASSERT_EQ(preview.status, 0) << preview.err;
+        const std::vector<std::uint8_t> previewBytes(preview.out.begin(), preview.out.end());
+        EXPECT_TRUE(previewBytes == ReadFile(data + name + ".preview.txt"));
+        const ProgramRun info = RunViewer(dir, "--info " + picture);
+        const std::vector<std::uint8_t> infoBytes(info.out.begin(), info.out.end());
+        EXPECT_TRUE(infoBytes == ReadFile(data + name + ".info.txt")) << info.out;
+        const ProgramRun bmp = RunViewer(dir, picture + " " + ShellQuote(dir.Path(name + ".bmp")));
+        ASSERT_EQ(bmp.status, 0) << bmp.err;
+        EXPECT_TRUE(ReadFile(dir.Path(name + ".bmp")) == ReadFile(data + name + ".view.bmp"));
+    }
+}
+
 TEST(ViewerCli, FailedConversionKeepsAnExistingOutput) {
     TempDir dir;
     PictureFileBuilder faulty;
