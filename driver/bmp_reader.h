@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "image/true_color_image.h"
+#include "../image/true_color_image.h"
 
 namespace pcp {
 

@@ -4,14 +4,14 @@
 #include <cstdint>
 #include <optional>
 
-#include "image/color_item.h"
-#include "image/true_color_image.h"
-#include "paircode/pair_dictionary.h"
-#include "paircode/picture_encoder.h"
-#include "paircode/picture_format.h"
-#include "planar/planar_image.h"
-#include "quantize/color_histogram.h"
-#include "quantize/nearest_color_finder.h"
+#include "../image/color_item.h"
+#include "../image/true_color_image.h"
+#include "../paircode/pair_dictionary.h"
+#include "../paircode/picture_encoder.h"
+#include "../paircode/picture_format.h"
+#include "../planar/planar_image.h"
+#include "../quantize/color_histogram.h"
+#include "../quantize/nearest_color_finder.h"
 
 namespace pcp {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "paircode/picture_format.h"
+#include "picture_format.h"
 
 namespace pcp {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "paircode/picture_format.h"
+#include "picture_format.h"
 
 namespace pcp {
 

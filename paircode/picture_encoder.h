@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "paircode/pair_dictionary.h"
-#include "paircode/picture_format.h"
+#include "pair_dictionary.h"
+#include "picture_format.h"
 
 namespace pcp {
 

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "paircode/pair_dictionary.h"
-#include "paircode/picture_format.h"
+#include "pair_dictionary.h"
+#include "picture_format.h"
 
 namespace pcp {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "image/color_item.h"
+#include "../image/color_item.h"
 
 namespace pcp {
 

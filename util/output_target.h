@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "util/output_file.h"
+#include "output_file.h"
 
 namespace pcp::output_detail {
 

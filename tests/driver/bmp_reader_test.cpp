@@ -24,7 +24,9 @@ struct Loaded {
 Loaded Load(const Bytes& bytes) {
     Loaded loaded;
     std::FILE* file = std::tmpfile();
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    if (!bytes.empty()) {
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+    }
     std::rewind(file);
     loaded.result = ReadBmp(file, loaded.picture);
     std::fclose(file);

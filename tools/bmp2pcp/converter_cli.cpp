@@ -6,6 +6,7 @@
 #include "driver/bmp_reader.h"
 #include "driver/conversion_sequence.h"
 #include "paircode/picture_format.h"
+#include "util/open_file.h"
 #include "util/output_file.h"
 
 namespace bmp2pcp {
@@ -60,7 +61,7 @@ int RunConverter(int argc, char** argv) {
     const char* inputName = argv[1];
     const char* outputName = argv[2];
 
-    std::FILE* input = std::fopen(inputName, "rb");
+    std::FILE* input = pcp::OpenFile(inputName, "rb");
     if (input == nullptr) {
         std::printf("Error reading input file '%s'\n", inputName);
         return kFailure;

@@ -2,11 +2,13 @@
 
 #include <cstdio>
 
+#include "util/open_file.h"
+
 namespace pcpview {
 
 ReadStatus ReadFileBytes(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes) {
     bytes.clear();
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = pcp::OpenFile(path, "rb");
     if (file == nullptr) {
         return ReadStatus::kCannotOpen;
     }

@@ -1,7 +1,8 @@
 #include "pcpview/viewer_cli.h"
+#include "program_entry.h"
 #include "util/output_file.h"
 
-int main(int argc, char** argv) {
+int ProgramMain(int argc, char** argv) {
     pcp::IgnoreFileSizeLimitSignal();
     return pcpview::RunViewer(argc, argv);
 }

@@ -1,0 +1,74 @@
+# What `cmake --install` puts under the prefix, and the packages made of it.
+#
+# On Linux: the programs, their manual pages, the README and licence, and
+# the library for other programs to build on: its headers under
+# include/pcp/, the static library, a CMake package
+# (find_package(PairCodedPicture CONFIG) gives PairCodedPicture::pcpcore)
+# and a pkg-config file (pcpcore.pc). Every path inside them is relative to
+# the prefix, so an installed tree can be moved.
+# On Windows: a zip of the programs, the README and the licence side by side.
+
+if(WIN32)
+  install(TARGETS bmp2pcp pcpview RUNTIME DESTINATION .)
+  install(FILES README.md LICENSE DESTINATION .)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME windows-x86_64)
+else()
+  include(CMakePackageConfigHelpers)
+  set(PCP_CMAKE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/PairCodedPicture)
+
+  install(TARGETS bmp2pcp pcpview RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES docs/man/bmp2pcp.1 docs/man/pcpview.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/bmp2pcp)
+
+  install(TARGETS pcpcore EXPORT PairCodedPictureTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  foreach(header IN LISTS PCP_PUBLIC_HEADERS)
+    get_filename_component(subsystem ${header} DIRECTORY)
+    install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pcp/${subsystem})
+  endforeach()
+
+  install(EXPORT PairCodedPictureTargets NAMESPACE PairCodedPicture:: DESTINATION ${PCP_CMAKE_PACKAGE_DIR})
+  configure_package_config_file(cmake/PairCodedPictureConfig.cmake.in
+                                ${CMAKE_CURRENT_BINARY_DIR}/PairCodedPictureConfig.cmake
+                                INSTALL_DESTINATION ${PCP_CMAKE_PACKAGE_DIR})
+  write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/PairCodedPictureConfigVersion.cmake
+                                   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/PairCodedPictureConfig.cmake
+                ${CMAKE_CURRENT_BINARY_DIR}/PairCodedPictureConfigVersion.cmake
+          DESTINATION ${PCP_CMAKE_PACKAGE_DIR})
+
+  # pkg-config finds the prefix from where the file lies.
+  file(RELATIVE_PATH PCP_PKGCONFIG_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+  string(REGEX REPLACE "/$" "" PCP_PKGCONFIG_TO_PREFIX "${PCP_PKGCONFIG_TO_PREFIX}")
+  configure_file(cmake/pcpcore.pc.in ${CMAKE_CURRENT_BINARY_DIR}/pcpcore.pc @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/pcpcore.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+  # `cpack -G DEB`: one package with all of the above. The programs are
+  # static, so it depends on nothing at run time.
+  set(CPACK_GENERATOR TGZ DEB)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "bmp2pcp developers <developers@bmp2pcp.invalid>")
+  set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+      "64-colour pair-coded pictures from BMP files, their viewer and library
+ bmp2pcp turns an uncompressed 24-bit BMP picture into a 100 x 50 pixel,
+ 64-colour pair-coded picture: a 15-bit palette, a dictionary of the 64 most
+ frequent pairs of adjacent pixels and a stream of runs, single pixels and
+ pair references. pcpview checks such a file, shows it in a terminal with
+ 24-bit colour, writes it as a BMP or describes its codes.
+ .
+ The package also holds the static C++20 library that both programs are
+ made of (headers, CMake package and pkg-config file).")
+endif()
+
+set(CPACK_PACKAGE_NAME bmp2pcp)
+set(CPACK_PACKAGE_VENDOR "bmp2pcp developers")
+set(CPACK_PACKAGE_CONTACT "bmp2pcp developers <developers@bmp2pcp.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "64-colour pair-coded pictures from BMP files, and their viewer")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES TRUE)
+include(CPack)

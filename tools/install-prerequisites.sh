@@ -1,0 +1,69 @@
+#!/bin/sh
+# Installs, from the system's packages (Debian or Ubuntu), what this project
+# needs and the machine lacks; names every package before installing it and
+# asks for sudo only when not run as root.
+#
+#   tools/install-prerequisites.sh build   cmake, g++ and make: the two programs
+#   tools/install-prerequisites.sh test    and GoogleTest, Netpbm, ImageMagick: every test
+#   tools/install-prerequisites.sh ci      and what CI runs besides: Google Benchmark,
+#                                          clang and libFuzzer, valgrind, pkg-config,
+#                                          MinGW-w64, Wine and the GoogleTest sources
+set -eu
+
+level=${1:-build}
+case $level in
+    build | test | ci) ;;
+    *)
+        echo "usage: $0 build|test|ci" >&2
+        exit 2
+        ;;
+esac
+
+missing=""
+need_command() { command -v "$1" > /dev/null 2>&1 || missing="$missing $2"; }
+need_file() { [ -e "$1" ] || missing="$missing $2"; }
+
+need_command cmake cmake
+need_command g++ g++
+need_command make make
+if [ "$level" != build ]; then
+    need_file /usr/include/gtest/gtest.h libgtest-dev
+    # Peers for the PCX tests. A `convert` elsewhere on the PATH may not be
+    # ImageMagick's, so look for the package's own.
+    need_command pcxtoppm netpbm
+    need_file /usr/bin/convert imagemagick
+fi
+if [ "$level" = ci ]; then
+    need_file /usr/include/benchmark/benchmark.h libbenchmark-dev
+    need_command clang++ clang
+    need_command valgrind valgrind
+    need_command pkg-config pkg-config
+    need_command man man-db
+    need_command x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64
+    need_command wine wine
+    need_file /usr/lib/wine/wine64 wine64
+    need_file /usr/src/googletest/CMakeLists.txt googletest
+fi
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+updated=no
+install() {
+    echo "Installing from the system's packages:$*"
+    if [ "$updated" = no ]; then
+        $sudo apt-get update -qq
+        updated=yes
+    fi
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@"
+}
+
+if [ -n "$missing" ]; then
+    # shellcheck disable=SC2086  # one word per package
+    install $missing
+fi
+# libFuzzer's runtime is a package that clang only recommends.
+if [ "$level" = ci ] && [ ! -e "$(clang++ --print-runtime-dir)/libclang_rt.fuzzer-x86_64.a" ]; then
+    install libclang-rt-dev
+    missing="$missing libclang-rt-dev"
+fi
+[ -n "$missing" ] || echo "Nothing to install: everything for '$level' is here."

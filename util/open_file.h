@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace pcp {
+
+// std::fopen for a UTF-8 name. On Windows the name is opened by its UTF-16
+// form, so that names outside the system's code page (café.bmp, 图片.bmp)
+// can be opened; elsewhere names are bytes and pass as they are.
+std::FILE* OpenFile(const std::string& path, const char* mode);
+
+}  // namespace pcp
