@@ -32,8 +32,9 @@ constexpr char kHelpTail[] =
     "\n"
     "FILE is a pair-coded picture of 100 x 50 pixels; it is checked in full\n"
     "before anything is shown or written. Messages go to standard error.\n"
-    "Exit status: 0 success, 1 unreadable or faulty file or failed output,\n"
-    "2 wrong arguments.\n";
+    "Exit status: 0 success; 1 an unreadable or faulty file, an output that\n"
+    "cannot be written, or a console that cannot show the preview; 2 wrong\n"
+    "arguments.\n";
 
 void Complain(const std::string& message) { std::fprintf(stderr, "pcpview: %s\n", message.c_str()); }
 
