@@ -24,7 +24,7 @@ public:
     // Replaces what an earlier build made. A count above 256 is refused: the
     // finder is left empty (no palette, every lookup answers 0) and the call
     // returns false.
-    bool Build(const ColorItem* palette, std::uint32_t count);
+    [[nodiscard]] bool Build(const ColorItem* palette, std::uint32_t count);
 
     int Nearest(const ColorItem& color) const;
 

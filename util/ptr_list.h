@@ -49,7 +49,7 @@ public:
 
     // Appends and returns the new element's index, or -1 when there is no
     // room.
-    std::int32_t Add(T* element) {
+    [[nodiscard]] std::int32_t Add(T* element) {
         if (count >= static_cast<std::uint32_t>(INT32_MAX) || !MakeRoom(count)) {
             return -1;
         }
@@ -58,7 +58,7 @@ public:
     }
 
     // Inserts before the element at index (index == count appends).
-    bool InsertAt(std::uint32_t index, T* element) {
+    [[nodiscard]] bool InsertAt(std::uint32_t index, T* element) {
         if (index > count || !MakeRoom(index)) {
             return false;
         }

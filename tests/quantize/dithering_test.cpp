@@ -20,7 +20,7 @@ std::vector<int> Dither(std::uint32_t width, const std::vector<ColorItem>& pixel
         *image.Pixel(i) = pixels[i];
     }
     NearestColorFinder finder;
-    finder.Build(palette.data(), static_cast<std::uint32_t>(palette.size()));
+    EXPECT_TRUE(finder.Build(palette.data(), static_cast<std::uint32_t>(palette.size())));
     PlanarImage output;
     image.DitherTo(output, finder, static_cast<std::uint32_t>(palette.size()));
     std::vector<int> indices;
@@ -83,7 +83,7 @@ TEST(Dithering, OutputCarriesThePaletteAndLeavesTheSourceAlone) {
     const TrueColorImage before(image);
     const std::vector<ColorItem> palette = {ColorItem{1, 2, 3, 4, 5}, ColorItem{6, 7, 8, 9, 10}};
     NearestColorFinder finder;
-    finder.Build(palette.data(), 2);
+    ASSERT_TRUE(finder.Build(palette.data(), 2));
     PlanarImage output(3, 3, 3);
     output.PaletteEntry(5)[0] = 99;
     image.DitherTo(output, finder, 2);
@@ -102,7 +102,7 @@ TEST(Dithering, OutputCarriesThePaletteAndLeavesTheSourceAlone) {
 TEST(Dithering, PicturesWithoutPixelsGiveEmptyIndexPictures) {
     const std::vector<ColorItem> palette = {Grey(0)};
     NearestColorFinder finder;
-    finder.Build(palette.data(), 1);
+    ASSERT_TRUE(finder.Build(palette.data(), 1));
     for (auto [w, h] : {std::pair{0u, 5u}, std::pair{5u, 0u}}) {
         TrueColorImage image(w, h, Grey(1));
         PlanarImage output;

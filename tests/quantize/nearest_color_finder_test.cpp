@@ -45,14 +45,14 @@ TEST(NearestColorFinder, LooksOnlyInTheColoursCell) {
     // Entry 0 is nearer to black, but only entry 1 is a candidate of cell 0.
     const std::vector<ColorItem> palette = {Rgb(100, 0, 0), Rgb(96, 96, 96)};
     NearestColorFinder finder;
-    finder.Build(palette.data(), 2);
+    ASSERT_TRUE(finder.Build(palette.data(), 2));
     EXPECT_EQ(finder.Nearest(Rgb(0, 0, 0)), 1);
 }
 
 TEST(NearestColorFinder, KeyColourAndEmptyCells) {
     const std::vector<ColorItem> palette = {Rgb(0, 0, 0), Rgb(255, 255, 255)};
     NearestColorFinder finder;
-    finder.Build(palette.data(), 2);
+    ASSERT_TRUE(finder.Build(palette.data(), 2));
     EXPECT_EQ(finder.Nearest(Rgb(255, 255, 255)), 1);
     // Cell 63 has no candidates: the whole palette, key colour included.
     EXPECT_EQ(finder.Nearest(Rgb(250, 250, 250)), 1);
@@ -61,7 +61,7 @@ TEST(NearestColorFinder, KeyColourAndEmptyCells) {
 TEST(NearestColorFinder, TiesGoToTheLowerIndex) {
     const std::vector<ColorItem> palette = {Rgb(10, 0, 0), Rgb(30, 0, 0), Rgb(20, 0, 0)};
     NearestColorFinder finder;
-    finder.Build(palette.data(), 3);
+    ASSERT_TRUE(finder.Build(palette.data(), 3));
     EXPECT_EQ(finder.Nearest(Rgb(20, 0, 0)), 2);
     EXPECT_EQ(finder.Nearest(Rgb(25, 0, 0)), 1);  // 30 and 20 are both 5 away
     EXPECT_EQ(finder.Nearest(Rgb(15, 0, 0)), 0);
@@ -71,10 +71,10 @@ TEST(NearestColorFinder, RebuildingForgetsTheOldCells) {
     NearestColorFinder finder;
     EXPECT_EQ(finder.Nearest(Rgb(1, 2, 3)), 0);  // never built
     const std::vector<ColorItem> dark = {Rgb(0, 0, 0), Rgb(20, 20, 20)};
-    finder.Build(dark.data(), 2);
+    ASSERT_TRUE(finder.Build(dark.data(), 2));
     EXPECT_EQ(finder.Nearest(Rgb(19, 19, 19)), 1);
     const std::vector<ColorItem> light = {Rgb(200, 200, 200), Rgb(250, 250, 250)};
-    finder.Build(light.data(), 2);
+    ASSERT_TRUE(finder.Build(light.data(), 2));
     EXPECT_EQ(finder.CellCount(0), 0u);
     EXPECT_EQ(finder.Nearest(Rgb(19, 19, 19)), 0);  // whole-palette scan now
     EXPECT_FALSE(finder.HasKeyColor());

@@ -67,7 +67,7 @@ TEST_F(PtrListTest, InsertAndRemoveKeepTheOrderOfTheOthers) {
     for (const Case& c : cases) {
         PtrList<Counted> list(1);
         for (int id : c.start) {
-            list.Add(new Counted(id));
+            ASSERT_GE(list.Add(new Counted(id)), 0);
         }
         Counted::released = 0;
         if (c.insert) {
@@ -97,7 +97,7 @@ TEST_F(PtrListTest, OnlyAnOwningListReleasesItsElements) {
     {
         PtrList<Counted> owning(1);
         for (int id = 0; id < 3; ++id) {
-            owning.Add(new Counted(id));
+            ASSERT_GE(owning.Add(new Counted(id)), 0);
         }
         EXPECT_EQ(Counted::released, 0);
     }
@@ -107,9 +107,9 @@ TEST_F(PtrListTest, OnlyAnOwningListReleasesItsElements) {
     Counted a(1), b(2), c(3);
     {
         PtrList<Counted> borrowing(0);
-        borrowing.Add(&a);
-        borrowing.Add(&b);
-        borrowing.Add(&c);
+        ASSERT_GE(borrowing.Add(&a), 0);
+        ASSERT_GE(borrowing.Add(&b), 0);
+        ASSERT_GE(borrowing.Add(&c), 0);
         borrowing.RemoveAt(1);
         EXPECT_EQ(borrowing.GetAt(1), &c);
     }
@@ -126,7 +126,7 @@ TEST_F(PtrListTest, IndicesOutOfRangeTouchNothing) {
     EXPECT_EQ(list.GetAt(0), nullptr);
     list.RemoveAt(0);
     for (int id = 0; id < 10; ++id) {
-        list.Add(new Counted(id));
+        ASSERT_GE(list.Add(new Counted(id)), 0);
     }
     EXPECT_EQ(list.GetAt(10), nullptr);
     EXPECT_EQ(list.GetAt(UINT32_MAX), nullptr);
