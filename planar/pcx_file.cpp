@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -36,7 +37,130 @@ struct FreeOnExit {
     ~FreeOnExit() { std::free(block); }
 };
 
+// Runs are found eight bytes at a time. A word holds bytes in memory order,
+// the first one lowest, so that countr_zero finds the first flagged byte.
+constexpr std::uint64_t kEachByte = 0x0101010101010101;
+constexpr std::uint64_t kTopBits = 0x8080808080808080;
+
+std::uint64_t LoadWord(const std::uint8_t* bytes) {
+    std::uint64_t word = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&word, bytes, sizeof word);
+    } else {
+        for (int k = 7; k >= 0; --k) {
+            word = word << 8 | bytes[k];
+        }
+    }
+    return word;
+}
+
+void StoreWord(std::uint8_t* bytes, std::uint64_t word) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(bytes, &word, sizeof word);
+    } else {
+        for (int k = 0; k < 8; ++k) {
+            bytes[k] = static_cast<std::uint8_t>(word >> 8 * k);
+        }
+    }
+}
+
+// The top bit of each zero byte. A borrow may also flag bytes above the
+// first zero byte, so only the lowest flag is to be trusted.
+std::uint64_t ZeroBytes(std::uint64_t word) { return (word - kEachByte) & ~word & kTopBits; }
+
+// The top bit of each byte of 192 or more: bytes that read as a count.
+std::uint64_t CountBytes(std::uint64_t word) { return word & (word << 1) & kTopBits; }
+
+unsigned FirstFlaggedByte(std::uint64_t flags) { return static_cast<unsigned>(std::countr_zero(flags)) / 8; }
+
+// Codes `run` bytes of `value` as runs of at most 63, starting while the
+// position is below `stop`. Returns the bytes not coded.
+std::size_t PutRun(std::uint8_t value, std::size_t run, std::size_t& position, std::size_t stop, std::uint8_t* out,
+                   std::size_t& used) {
+    while (run > 0 && position < stop) {
+        const std::size_t count = std::min<std::size_t>(run, kMaxRun);
+        if (count > 1 || value >= kCountFlags) {
+            out[used++] = static_cast<std::uint8_t>(kCountFlags | count);
+        }
+        out[used++] = value;
+        position += count;
+        run -= count;
+    }
+    return run;
+}
+
+// Codes the runs of row[0, length) that start in [start, stop); the last may
+// reach up to 62 bytes past stop, so a row coded in parts gives the same
+// bytes as a row coded whole. Every run starts a new count or plain byte of
+// at most two, so out needs room for 2 * (stop - start) bytes, which the
+// loads and stores below never pass either. Returns the coded length and
+// sets `next` to where the next part starts.
+std::size_t EncodeRowPart(const std::uint8_t* row, std::size_t length, std::size_t start, std::size_t stop,
+                          std::uint8_t* out, std::size_t& next) {
+    std::size_t i = start;
+    std::size_t used = 0;
+    // A word of bytes from i and the word from i + 1: bytes equal to their
+    // right neighbour start a run, bytes of 192 or more need a count byte,
+    // and the bytes before the first of either are copied as they are.
+    while (i + 8 <= stop && i + 16 <= length) {
+        const std::uint64_t word = LoadWord(row + i);
+        const std::uint64_t special = ZeroBytes(word ^ LoadWord(row + i + 1)) | CountBytes(word);
+        StoreWord(out + used, word);
+        if (special == 0) {
+            i += 8;
+            used += 8;
+            continue;
+        }
+        const unsigned plain = FirstFlaggedByte(special);
+        i += plain;
+        used += plain;
+        // The run that starts at i, through the word that follows.
+        const std::uint8_t value = row[i];
+        const std::uint64_t differ = LoadWord(row + i) ^ (kEachByte * value);
+        if (differ != 0) {
+            const std::size_t run = FirstFlaggedByte(differ);
+            out[used] = static_cast<std::uint8_t>(kCountFlags | run);
+            used += run > 1 || value >= kCountFlags ? 1 : 0;
+            out[used++] = value;
+            i += run;
+            continue;
+        }
+        // Eight equal bytes or more: only the runs that start before stop
+        // count, so the search ends 62 bytes past it.
+        const std::size_t limit = std::min(length, stop + kMaxRun - 1);
+        std::size_t end = i + 8;
+        while (limit - end >= 8) {
+            const std::uint64_t rest = LoadWord(row + end) ^ (kEachByte * value);
+            if (rest != 0) {
+                end += FirstFlaggedByte(rest);
+                break;
+            }
+            end += 8;
+        }
+        while (end < limit && row[end] == value) {
+            ++end;
+        }
+        PutRun(value, end - i, i, stop, out, used);
+    }
+    // The last bytes of the row or part, one at a time.
+    while (i < stop) {
+        const std::uint8_t value = row[i];
+        std::size_t end = i + 1;
+        while (end < length && row[end] == value && end - i < kMaxRun) {
+            ++end;
+        }
+        PutRun(value, end - i, i, stop, out, used);
+    }
+    next = i;
+    return used;
+}
+
 }  // namespace
+
+std::size_t PlanarImage::EncodePcxRow(const std::uint8_t* bytes, std::uint32_t length, std::uint8_t* out) {
+    std::size_t next = 0;
+    return EncodeRowPart(bytes, length, 0, length, out, next);
+}
 
 int PlanarImage::LoadPcx(const char* path) {
     std::FILE* file = std::fopen(path, "rb");
@@ -176,30 +300,18 @@ bool PlanarImage::DecodePcxData(const std::uint8_t* coded, std::size_t codedLeng
 }
 
 bool PlanarImage::WritePcxRow(std::FILE* stream, const std::uint8_t* bytes, std::uint32_t length) {
-    // Coded bytes gather in a small block so that a row costs a few fwrite
-    // calls rather than one call per byte.
-    std::uint8_t block[4096];
-    std::size_t used = 0;
-    std::uint32_t i = 0;
-    while (i < length) {
-        const std::uint8_t value = bytes[i++];
-        std::uint32_t count = 1;
-        while (i < length && bytes[i] == value && count < kMaxRun) {
-            ++i;
-            ++count;
+    // The row is coded in parts small enough for a block on the stack.
+    constexpr std::size_t kPart = 2048;
+    std::uint8_t block[2 * kPart];
+    std::size_t position = 0;
+    while (position < length) {
+        const std::size_t stop = position + std::min<std::size_t>(kPart, length - position);
+        const std::size_t used = EncodeRowPart(bytes, length, position, stop, block, position);
+        if (std::fwrite(block, 1, used, stream) != used) {
+            return false;
         }
-        if (used + 2 > sizeof block) {
-            if (std::fwrite(block, 1, used, stream) != used) {
-                return false;
-            }
-            used = 0;
-        }
-        if (count > 1 || value >= kCountFlags) {
-            block[used++] = static_cast<std::uint8_t>(kCountFlags | count);
-        }
-        block[used++] = value;
     }
-    return used == 0 || std::fwrite(block, 1, used, stream) == used;
+    return true;
 }
 
 int PlanarImage::SavePcx(const char* path) const {
@@ -226,11 +338,7 @@ int PlanarImage::SavePcx(const char* path) const {
     header[65] = static_cast<std::uint8_t>(planes);
     PutLe16(header + 66, width);
     bool written = std::fwrite(header, 1, kHeaderSize, file) == kHeaderSize;
-
-    const std::uint32_t rowLength = planes * width;
-    for (std::uint32_t y = 0; y < height && written; ++y) {
-        written = WritePcxRow(file, data + static_cast<std::size_t>(y) * rowLength, rowLength);
-    }
+    written = written && WritePcxRows(file);
     if (written && bitsPerPixel == 8) {
         std::uint8_t trailer[kTrailerSize];
         trailer[0] = kPaletteMarker;
@@ -240,4 +348,37 @@ int PlanarImage::SavePcx(const char* path) const {
     // Buffered bytes reach the file only at the close, so its result counts too.
     const bool closed = std::fclose(file) == 0;
     return written && closed ? kPcxOk : kPcxWriteFailed;
+}
+
+bool PlanarImage::WritePcxRows(std::FILE* file) const {
+    // Coded rows gather in one block that goes out in a single write when
+    // full: a few dozen writes for a large picture rather than one for every
+    // few kilobytes. A row too long for the block is coded in parts.
+    constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+    constexpr std::size_t kFallbackSize = 4096;
+    std::uint8_t fallback[kFallbackSize];
+    auto* block = static_cast<std::uint8_t*>(std::malloc(kBlockSize));
+    FreeOnExit blockOwner{block};
+    const std::size_t blockSize = block != nullptr ? kBlockSize : kFallbackSize;
+    if (block == nullptr) {
+        block = fallback;
+    }
+
+    const std::size_t rowLength = static_cast<std::size_t>(planes) * width;
+    std::size_t used = 0;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint8_t* row = data + y * rowLength;
+        std::size_t position = 0;
+        while (position < rowLength) {
+            if (blockSize - used < 2) {
+                if (std::fwrite(block, 1, used, file) != used) {
+                    return false;
+                }
+                used = 0;
+            }
+            const std::size_t stop = position + std::min(rowLength - position, (blockSize - used) / 2);
+            used += EncodeRowPart(row, rowLength, position, stop, block + used, position);
+        }
+    }
+    return std::fwrite(block, 1, used, file) == used;
 }

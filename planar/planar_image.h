@@ -95,6 +95,11 @@ public:
     // as themselves. Returns false when a write fails.
     static bool WritePcxRow(std::FILE* stream, const std::uint8_t* bytes, std::uint32_t length);
 
+    // Codes one sequence as WritePcxRow does into out, which needs room for
+    // 2 * length bytes (the most a sequence can take, and bytes past the
+    // returned length may be changed), and returns the coded length.
+    static std::size_t EncodePcxRow(const std::uint8_t* bytes, std::uint32_t length, std::uint8_t* out);
+
     // Decodes height rows of run-length coded data into dest (room for
     // width * height * planes bytes) in this image's layout, using width,
     // height and planes as already set. Each row is planes * bytesPerLine
@@ -107,6 +112,8 @@ public:
 
 private:
     void Release();
+    // SavePcx's rows, after the header; false when a write fails.
+    bool WritePcxRows(std::FILE* file) const;
 
     std::uint32_t width;
     std::uint32_t height;

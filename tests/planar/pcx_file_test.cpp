@@ -265,6 +265,23 @@ TEST(PcxFile, RowCodingMatchesAByteLoop) {
         }
         rows.push_back(alternating);
     }
+    // Long rows, which the writer may code in parts: one value throughout,
+    // and a run that starts anywhere near the first few kilobyte marks.
+    for (const std::uint32_t length : {1000, 2047, 2048, 2049, 4095, 4096, 4097, 10000}) {
+        rows.emplace_back(length, 0xC4);
+        rows.emplace_back(length, 0x11);
+    }
+    for (std::uint32_t offset = 1980; offset <= 2070; ++offset) {
+        for (const std::uint32_t base : {0, 2048}) {
+            Bytes row;
+            for (std::uint32_t k = 0; k < base + offset; ++k) {
+                row.push_back(static_cast<std::uint8_t>(k % 2 == 0 ? 0xC9 : 0x22));
+            }
+            row.insert(row.end(), 1 + offset % 130, 0xC0);
+            row.insert(row.end(), 100, 0x05);
+            rows.push_back(row);
+        }
+    }
     std::mt19937 random(20240611);
     for (int n = 0; n < 3000; ++n) {
         rows.push_back(RandomRunRow(random, n % 10 == 0 ? random() % 5000 : random() % 300));
@@ -275,10 +292,16 @@ TEST(PcxFile, RowCodingMatchesAByteLoop) {
     int failures = 0;
     for (std::size_t r = 0; r < rows.size() && failures < 5; ++r) {
         const Bytes expected = ReferenceEncode(rows[r]);
-        if (coded[r] != expected) {
+        // Exactly the room promised, so that a sanitizer build catches a
+        // store past it.
+        Bytes inMemory(2 * rows[r].size());
+        inMemory.resize(PlanarImage::EncodePcxRow(rows[r].data(), static_cast<std::uint32_t>(rows[r].size()),
+                                                  inMemory.data()));
+        if (coded[r] != expected || inMemory != expected) {
             ++failures;
             ADD_FAILURE() << "row " << r << " of " << rows[r].size() << " bytes codes to " << coded[r].size()
-                          << " bytes, expected " << expected.size();
+                          << " bytes in a stream and " << inMemory.size() << " in memory, expected "
+                          << expected.size();
         }
     }
 }
