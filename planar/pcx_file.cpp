@@ -15,6 +15,7 @@ constexpr std::size_t kTrailerSize = 1 + kPaletteSize;
 constexpr std::uint8_t kManufacturer = 10;
 constexpr std::uint8_t kPaletteMarker = 12;
 constexpr std::uint8_t kCountFlags = 0xC0;
+constexpr std::uint8_t kCountBits = 0x3F;
 constexpr std::uint32_t kMaxRun = 63;
 
 // The header's 16-bit fields bound what a file can describe.
@@ -155,6 +156,160 @@ std::size_t EncodeRowPart(const std::uint8_t* row, std::size_t length, std::size
     return used;
 }
 
+// Decodes rows of planes * bytesPerLine bytes from coded bytes that arrive
+// in blocks; a count byte whose value is in the next block waits for it.
+// Each complete row's planes go to dest, width bytes of each. When
+// bytesPerLine is the width, rows decode straight into dest; otherwise into
+// `line`, which holds planes * bytesPerLine bytes.
+class RowDecoder {
+public:
+    RowDecoder(std::uint8_t* dest, std::uint32_t width, std::uint32_t height, std::uint32_t planes,
+               std::size_t bytesPerLine, std::uint8_t* line)
+        : dest(dest),
+          line(line),
+          target(line != nullptr ? line : dest),
+          width(width),
+          planes(planes),
+          bytesPerLine(bytesPerLine),
+          lineLength(planes * bytesPerLine),
+          rowsLeft(height) {}
+
+    bool Done() const { return rowsLeft == 0; }
+
+    // Decodes from coded[0, length) until the last row is complete or the
+    // bytes run out, and returns how many it used.
+    std::size_t Decode(const std::uint8_t* coded, std::size_t length) {
+        std::size_t source = 0;
+        while (rowsLeft > 0) {
+            std::uint8_t* out = target;
+            std::size_t position = linePosition;
+            // A word of coded bytes is stored as it is, and the stretch of
+            // plain bytes before its first count byte kept; the run is then
+            // stored a word at a time. The room left in the line and in the
+            // block covers every store and load, so no run needs cutting.
+            while (lineLength - position >= 72 && length - source >= 16) {
+                const std::uint64_t word = LoadWord(coded + source);
+                StoreWord(out + position, word);
+                const std::uint64_t counts = CountBytes(word);
+                if (counts == 0) {
+                    source += 8;
+                    position += 8;
+                    continue;
+                }
+                const unsigned plain = FirstFlaggedByte(counts);
+                source += plain;
+                position += plain;
+                const std::size_t count = coded[source] & kCountBits;
+                const std::uint64_t fill = kEachByte * coded[source + 1];
+                source += 2;
+                StoreWord(out + position, fill);
+                for (std::size_t k = 8; k < count; k += 8) {
+                    StoreWord(out + position + k, fill);
+                }
+                position += count;
+            }
+            // The end of the line or of the block, a byte at a time.
+            while (position < lineLength) {
+                if (source == length) {
+                    linePosition = position;
+                    return source;
+                }
+                const std::uint8_t b = coded[source];
+                if (b < kCountFlags) {
+                    out[position++] = b;
+                    ++source;
+                    continue;
+                }
+                if (length - source < 2) {
+                    linePosition = position;
+                    return source;
+                }
+                // A run that would pass the end of the line is cut there.
+                const std::size_t count = std::min<std::size_t>(b & kCountBits, lineLength - position);
+                std::memset(out + position, coded[source + 1], count);
+                position += count;
+                source += 2;
+            }
+            FinishRow();
+        }
+        return source;
+    }
+
+private:
+    void FinishRow() {
+        if (line != nullptr) {
+            for (std::uint32_t p = 0; p < planes; ++p) {
+                std::memcpy(dest, line + p * bytesPerLine, width);
+                dest += width;
+            }
+        } else {
+            target += lineLength;
+        }
+        linePosition = 0;
+        --rowsLeft;
+    }
+
+    std::uint8_t* dest;
+    std::uint8_t* line;
+    std::uint8_t* target;
+    std::uint32_t width;
+    std::uint32_t planes;
+    std::size_t bytesPerLine;
+    std::size_t lineLength;
+    std::size_t linePosition = 0;
+    std::uint32_t rowsLeft;
+};
+
+// Coded bytes held whole in memory.
+class MemorySource {
+public:
+    MemorySource(const std::uint8_t* bytes, std::size_t length) : bytes(bytes), length(length) {}
+    const std::uint8_t* Data() const { return bytes + position; }
+    std::size_t Available() const { return length - position; }
+    void Consume(std::size_t count) { position += count; }
+    bool Refill() { return false; }
+    bool Failed() const { return false; }
+
+private:
+    const std::uint8_t* bytes;
+    std::size_t length;
+    std::size_t position = 0;
+};
+
+// Decodes the rows of an image of the given shape from `source` into dest.
+// Returns kPcxOk, kPcxCannotOpen when a read fails, or kPcxDamaged when the
+// data ends too early, bytes per line are below the width or the line buffer
+// cannot be had.
+template <typename Source>
+int DecodeRows(Source& source, std::uint32_t width, std::uint32_t height, std::uint32_t planes,
+               std::uint32_t bytesPerLine, std::uint8_t* dest) {
+    if (bytesPerLine < width) {
+        return kPcxDamaged;
+    }
+    const std::uint64_t lineLength = static_cast<std::uint64_t>(planes) * bytesPerLine;
+    if (lineLength > SIZE_MAX) {
+        return kPcxDamaged;
+    }
+    std::uint8_t* line = nullptr;
+    if (bytesPerLine != width) {
+        line = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(lineLength)));
+        if (line == nullptr) {
+            return kPcxDamaged;
+        }
+    }
+    FreeOnExit lineOwner{line};
+    RowDecoder decoder(dest, width, height, planes, bytesPerLine, line);
+    for (;;) {
+        source.Consume(decoder.Decode(source.Data(), source.Available()));
+        if (decoder.Done()) {
+            return kPcxOk;
+        }
+        if (!source.Refill()) {
+            return source.Failed() ? kPcxCannotOpen : kPcxDamaged;
+        }
+    }
+}
+
 }  // namespace
 
 std::size_t PlanarImage::EncodePcxRow(const std::uint8_t* bytes, std::uint32_t length, std::uint8_t* out) {
@@ -255,48 +410,8 @@ int PlanarImage::LoadPcx(const char* path) {
 
 bool PlanarImage::DecodePcxData(const std::uint8_t* coded, std::size_t codedLength, std::uint8_t* dest,
                                 std::uint32_t bytesPerLine) const {
-    if (bytesPerLine < width) {
-        return false;
-    }
-    const std::uint64_t lineLength64 = static_cast<std::uint64_t>(planes) * bytesPerLine;
-    if (lineLength64 > SIZE_MAX) {
-        return false;
-    }
-    const auto lineLength = static_cast<std::size_t>(lineLength64);
-    auto* line = static_cast<std::uint8_t*>(std::malloc(lineLength == 0 ? 1 : lineLength));
-    if (line == nullptr) {
-        return false;
-    }
-    FreeOnExit lineBuffer{line};
-
-    std::size_t source = 0;
-    std::uint8_t* out = dest;
-    for (std::uint32_t y = 0; y < height; ++y) {
-        std::size_t position = 0;
-        while (position < lineLength) {
-            if (source >= codedLength) {
-                return false;
-            }
-            const std::uint8_t b = coded[source++];
-            if ((b & kCountFlags) != kCountFlags) {
-                line[position++] = b;
-                continue;
-            }
-            if (source >= codedLength) {
-                return false;
-            }
-            const std::uint8_t value = coded[source++];
-            // A run that would pass the end of the line is cut there.
-            const std::size_t count = std::min<std::size_t>(b & 0x3F, lineLength - position);
-            std::memset(line + position, value, count);
-            position += count;
-        }
-        for (std::uint32_t p = 0; p < planes; ++p) {
-            std::memcpy(out, line + static_cast<std::size_t>(p) * bytesPerLine, width);
-            out += width;
-        }
-    }
-    return true;
+    MemorySource source(coded, codedLength);
+    return DecodeRows(source, width, height, planes, bytesPerLine, dest) == kPcxOk;
 }
 
 bool PlanarImage::WritePcxRow(std::FILE* stream, const std::uint8_t* bytes, std::uint32_t length) {

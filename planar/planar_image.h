@@ -105,8 +105,9 @@ public:
     // height and planes as already set. Each row is planes * bytesPerLine
     // decoded bytes; a run never passes into the next row. Reads no further
     // than codedLength bytes. Returns false when the data ends before the last
-    // row is complete (dest is then filled as far as the data went), when
-    // bytesPerLine is below the width, or when the line buffer cannot be had.
+    // row is complete (dest then holds the rows before it; the row cut short
+    // may hold anything), when bytesPerLine is below the width, or when the
+    // line buffer (needed when bytesPerLine is above the width) cannot be had.
     bool DecodePcxData(const std::uint8_t* coded, std::size_t codedLength, std::uint8_t* dest,
                        std::uint32_t bytesPerLine) const;
 

@@ -399,35 +399,51 @@ TEST(PcxFile, DecodingMatchesAByteLoop) {
             if (decoded) {
                 ASSERT_TRUE(dest == *expected) << "stream " << n;
             }
+            // Without its last byte, in a block of exactly that size: a
+            // stream may now end in a count byte without its value.
+            if (!coded.empty()) {
+                const Bytes cut(coded.begin(), coded.end() - 1);
+                const bool cutDecoded = image.DecodePcxData(cut.data(), cut.size(), dest.data(), s.bytesPerLine);
+                ASSERT_EQ(cutDecoded, ReferenceDecode(cut, s.width, s.height, s.planes, s.bytesPerLine).has_value())
+                    << "stream " << n << " without its last byte";
+            }
         }
     }
 }
 
 TEST(PcxFile, LargeFilesLoadLikeAByteLoop) {
-    // Files of a few megabytes, so that reading them takes several blocks. A
-    // stream of only count bytes and values puts a value just after a block
-    // end at one of the two offsets whatever the blocks' size.
+    // Files of a few megabytes, so that reading them takes several blocks.
+    // Streams with a period (count bytes and values only; seven plain bytes
+    // and a pair) put a count byte last in a block at one of their offsets,
+    // whatever the blocks' size.
     struct Case {
         const char* name;
         std::uint32_t width, height, planes, bytesPerLine;
-        bool pairsOnly;
-        std::size_t offset;  // plain bytes ahead of the pairs
+        std::uint32_t plainPerPair;  // 0: a random stream
+        std::size_t offset;          // plain bytes ahead of the pattern
     };
-    const Case cases[] = {
-        {"random, bytes per line = width", 1500, 400, 3, 1500, false, 0},
-        {"random, odd bytes per line", 1499, 300, 3, 1501, false, 0},
-        {"pairs at even offsets", 1000, 1200, 1, 1000, true, 0},
-        {"pairs at odd offsets", 1000, 1200, 1, 1000, true, 1},
+    std::vector<Case> cases = {
+        {"random, bytes per line = width", 1500, 400, 3, 1500, 0, 0},
+        {"random, odd bytes per line", 1499, 300, 3, 1501, 0, 0},
+        {"pairs at even offsets", 1000, 1200, 1, 1000, 1, 0},
+        {"pairs at odd offsets", 1000, 1200, 1, 1000, 1, 1},
     };
+    for (std::size_t offset = 0; offset < 9; ++offset) {
+        cases.push_back({"seven plain bytes and a pair", 1000, 1200, 1, 1000, 8, offset});
+    }
     std::mt19937 random(99);
     TempDir dir;
     const std::string path = dir.Path("large.pcx");
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(testing::Message() << c.name << ", offset " << c.offset);
         Bytes coded(c.offset, 7);
-        if (c.pairsOnly) {
+        if (c.plainPerPair != 0) {
             const std::size_t samples = static_cast<std::size_t>(c.width) * c.height * c.planes;
             for (std::size_t k = 0; k < samples; ++k) {
+                if (k % c.plainPerPair != c.plainPerPair - 1) {
+                    coded.push_back(static_cast<std::uint8_t>(random() % 0xC0));
+                    continue;
+                }
                 coded.push_back(static_cast<std::uint8_t>(0xC0 | (1 + random() % 2)));
                 coded.push_back(static_cast<std::uint8_t>(random()));
             }
