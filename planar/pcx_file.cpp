@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "planar/planar_image.h"
+#include "util/large_allocation.h"
 
 namespace {
 
@@ -36,6 +37,11 @@ void PutLe16(std::uint8_t* bytes, std::uint32_t value) {
 struct FreeOnExit {
     void* block;
     ~FreeOnExit() { std::free(block); }
+};
+
+struct CloseOnExit {
+    std::FILE* file;
+    ~CloseOnExit() { std::fclose(file); }
 };
 
 // Runs are found eight bytes at a time. A word holds bytes in memory order,
@@ -276,6 +282,57 @@ private:
     std::size_t position = 0;
 };
 
+// A file read in blocks into a buffer of kCapacity bytes, no further than
+// the length it had when opened. Each refill keeps the bytes not yet used
+// and at least the last kTrailerSize bytes read, so that the palette at the
+// file's end is at hand once the last block is in. A buffer that stays in
+// the cache, rather than one the size of the file, spares a page fault for
+// every 4 KiB of the file.
+class FileSource {
+public:
+    static constexpr std::size_t kCapacity = 128 * 1024;
+
+    FileSource(std::FILE* file, std::uintmax_t limit, std::uint8_t* buffer)
+        : file(file), limit(limit), buffer(buffer) {}
+    const std::uint8_t* Data() const { return buffer + position; }
+    std::size_t Available() const { return filled - position; }
+    void Consume(std::size_t count) { position += count; }
+    bool Failed() const { return std::ferror(file) != 0; }
+
+    // Reads the next block; false at the end of the file or on a failed
+    // read. The caller must have used all but a few bytes.
+    bool Refill() {
+        const std::size_t keep = std::max(filled - position, std::min(filled, kTrailerSize));
+        std::memmove(buffer, buffer + filled - keep, keep);
+        position -= filled - keep;
+        filled = keep;
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uintmax_t>(kCapacity - filled, limit - read));
+        const std::size_t got = wanted == 0 ? 0 : std::fread(buffer + filled, 1, wanted, file);
+        filled += got;
+        read += got;
+        return got != 0;
+    }
+
+    // Reads to the end, keeping the last bytes.
+    void Drain() {
+        do {
+            position = filled;
+        } while (Refill());
+    }
+
+    // The file's last kTrailerSize bytes once it is drained, or nullptr when
+    // it is shorter.
+    const std::uint8_t* Trailer() const { return read >= kTrailerSize ? buffer + filled - kTrailerSize : nullptr; }
+
+private:
+    std::FILE* file;
+    std::uintmax_t limit;
+    std::uintmax_t read = 0;
+    std::uint8_t* buffer;
+    std::size_t filled = 0;
+    std::size_t position = 0;
+};
+
 // Decodes the rows of an image of the given shape from `source` into dest.
 // Returns kPcxOk, kPcxCannotOpen when a read fails, or kPcxDamaged when the
 // data ends too early, bytes per line are below the width or the line buffer
@@ -322,32 +379,29 @@ int PlanarImage::LoadPcx(const char* path) {
     if (file == nullptr) {
         return kPcxCannotOpen;
     }
+    CloseOnExit fileOwner{file};
     std::error_code error;
     const std::uintmax_t expected = std::filesystem::file_size(path, error);
     if (error || expected > SIZE_MAX) {
-        std::fclose(file);
         return kPcxCannotOpen;
     }
-    // The count that fread reports is the length that counts, should the file
-    // have changed size in between. The extra byte keeps an empty file from
-    // asking for a zero-sized block.
-    auto* bytes = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(expected) + 1));
-    if (bytes == nullptr) {
-        std::fclose(file);
+    auto* buffer = static_cast<std::uint8_t*>(std::malloc(FileSource::kCapacity));
+    if (buffer == nullptr) {
         return kPcxDamaged;
     }
-    FreeOnExit fileBuffer{bytes};
-    const std::size_t length = std::fread(bytes, 1, static_cast<std::size_t>(expected), file);
-    const bool readFailed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (readFailed) {
+    FreeOnExit bufferOwner{buffer};
+    // Reading stops at the length the file had when opened, should it grow
+    // in between; should it shrink, the bytes read are all there is.
+    FileSource source(file, expected, buffer);
+    source.Refill();
+    if (source.Failed()) {
         return kPcxCannotOpen;
     }
-
-    if (length == 0 || bytes[0] != kManufacturer) {
+    const std::uint8_t* bytes = source.Data();
+    if (source.Available() == 0 || bytes[0] != kManufacturer) {
         return kPcxNotPcx;
     }
-    if (length < kHeaderSize) {
+    if (source.Available() < kHeaderSize) {
         return kPcxDamaged;
     }
 
@@ -356,6 +410,8 @@ int PlanarImage::LoadPcx(const char* path) {
     const std::uint32_t xMax = Le16(bytes + 8);
     const std::uint32_t yMax = Le16(bytes + 10);
     const std::uint32_t newPlanes = bytes[65];
+    const bool runLengthCoded = bytes[2] != 0;
+    const std::uint32_t bytesPerLine = Le16(bytes + 66);
     if (xMax < xMin || yMax < yMin || newPlanes == 0) {
         return kPcxDamaged;
     }
@@ -368,13 +424,12 @@ int PlanarImage::LoadPcx(const char* path) {
     if (samples > UINT32_MAX) {
         return kPcxDamaged;
     }
-    const std::uint8_t* coded = bytes + kHeaderSize;
-    const std::size_t codedLength = length - kHeaderSize;
+    source.Consume(kHeaderSize);
+    const std::uintmax_t codedLength = expected - kHeaderSize;
     // A plain byte is one sample and a coded byte stands for at most 63, so a
     // file that cannot hold its samples is refused before their storage is
     // taken: a header of 128 bytes must not reserve gigabytes.
-    const std::uint64_t mostSamples =
-        bytes[2] == 0 ? codedLength : static_cast<std::uint64_t>(codedLength) * kMaxRun;
+    const std::uintmax_t mostSamples = runLengthCoded ? codedLength * kMaxRun : codedLength;
     if (samples > mostSamples) {
         return kPcxDamaged;
     }
@@ -383,14 +438,33 @@ int PlanarImage::LoadPcx(const char* path) {
     if (loaded.data == nullptr) {
         return kPcxDamaged;
     }
+    HintLargeAllocation(loaded.data, loaded.dataSize);
 
-    if (bytes[2] == 0) {
-        if (codedLength < loaded.dataSize) {
-            return kPcxDamaged;
+    if (runLengthCoded) {
+        const int decoded =
+            DecodeRows(source, loaded.width, loaded.height, loaded.planes, bytesPerLine, loaded.data);
+        if (decoded != kPcxOk) {
+            return decoded;
         }
-        std::memcpy(loaded.data, coded, loaded.dataSize);
-    } else if (!loaded.DecodePcxData(coded, codedLength, loaded.data, Le16(bytes + 66))) {
-        return kPcxDamaged;
+    } else {
+        std::size_t copied = 0;
+        while (copied < loaded.dataSize) {
+            if (source.Available() == 0 && !source.Refill()) {
+                return source.Failed() ? kPcxCannotOpen : kPcxDamaged;
+            }
+            const std::size_t count = std::min<std::size_t>(source.Available(), loaded.dataSize - copied);
+            std::memcpy(loaded.data + copied, source.Data(), count);
+            source.Consume(count);
+            copied += count;
+        }
+    }
+    const std::uint8_t* trailer = nullptr;
+    if (loaded.bitsPerPixel == 8) {
+        source.Drain();
+        if (source.Failed()) {
+            return kPcxCannotOpen;
+        }
+        trailer = source.Trailer();
     }
 
     // Nothing can fail from here on: the image takes the new samples whole.
@@ -402,8 +476,8 @@ int PlanarImage::LoadPcx(const char* path) {
     height = loaded.height;
     planes = loaded.planes;
     bitsPerPixel = loaded.bitsPerPixel;
-    if (bitsPerPixel == 8 && length >= kTrailerSize && bytes[length - kTrailerSize] == kPaletteMarker) {
-        std::memcpy(palette, bytes + length - kPaletteSize, kPaletteSize);
+    if (trailer != nullptr && trailer[0] == kPaletteMarker) {
+        std::memcpy(palette, trailer + 1, kPaletteSize);
     }
     return kPcxOk;
 }

@@ -62,10 +62,11 @@ public:
 
     // PCX files: result codes above. Samples are one byte each.
     //
-    // LoadPcx reads the whole file in one block (the bytes actually read are
-    // the file's length) and decodes from memory. The image takes width and
-    // height from the window, planes from the header and bitsPerPixel = bits
-    // per plane * planes; bits per plane and the version are not examined.
+    // LoadPcx reads the file in blocks and decodes each as it comes, up to
+    // the length the file had when opened (should it shrink meanwhile, the
+    // bytes actually read are its length). The image takes width and height
+    // from the window, planes from the header and bitsPerPixel = bits per
+    // plane * planes; bits per plane and the version are not examined.
     // Encoding 0 means planes * width plain bytes per row, bytes per line
     // unused; any other encoding is run-length coded with bytes per line
     // (odd values included) per plane and row, the bytes past the width

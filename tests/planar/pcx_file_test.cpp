@@ -461,6 +461,46 @@ TEST(PcxFile, LargeFilesLoadLikeAByteLoop) {
     }
 }
 
+TEST(PcxFile, LargeFilesFindThePaletteAtTheirEnd) {
+    // Files of a few hundred kilobytes whose palette ends them after a varying
+    // number of unused bytes: the blocks the file is read in end at a
+    // different place within the palette each time, and with the most unused
+    // bytes the rows end blocks before the palette. Plain data too.
+    std::mt19937 random(5);
+    Bytes samples(700 * 500);
+    for (std::uint8_t& b : samples) {
+        b = static_cast<std::uint8_t>(random());
+    }
+    Bytes coded;
+    for (const std::uint8_t b : samples) {
+        if (b >= 0xC0) {
+            coded.push_back(0xC1);
+        }
+        coded.push_back(b);
+    }
+    TempDir dir;
+    const std::string path = dir.Path("palette.pcx");
+    for (const bool plain : {false, true}) {
+        for (const std::uint32_t unused : {0, 40, 80, 120, 160, 200, 240, 280, 320, 360, 400, 440, 480, 520, 560,
+                                           600, 640, 680, 720, 760, 800, 840, 880, 920, 960, 1000, 300000}) {
+            SCOPED_TRACE(testing::Message() << (plain ? "plain" : "coded") << ", " << unused << " unused bytes");
+            PcxFields fields = Coded(700, 500, 1, 700, plain ? samples : coded);
+            fields.encoding = plain ? 0 : 1;
+            fields.data.insert(fields.data.end(), unused, 0xC3);
+            const Bytes trailer = Trailer(12, static_cast<std::uint8_t>(unused));
+            fields.data.insert(fields.data.end(), trailer.begin(), trailer.end());
+            WriteFile(path, BuildPcx(fields));
+
+            PlanarImage image;
+            ASSERT_EQ(image.LoadPcx(path.c_str()), kPcxOk);
+            ASSERT_EQ(image.DataSize(), samples.size());
+            EXPECT_TRUE(Bytes(image.Data(), image.Data() + image.DataSize()) == samples);
+            EXPECT_TRUE(Bytes(image.PaletteEntry(0), image.PaletteEntry(0) + 768) ==
+                        Bytes(trailer.begin() + 1, trailer.end()));
+        }
+    }
+}
+
 TEST(PcxFile, SavedImagesLoadBackUnchanged) {
     struct Case {
         std::uint32_t width, height, planes;
