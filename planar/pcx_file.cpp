@@ -71,10 +71,6 @@ void StoreWord(std::uint8_t* bytes, std::uint64_t word) {
     }
 }
 
-// The top bit of each zero byte. A borrow may also flag bytes above the
-// first zero byte, so only the lowest flag is to be trusted.
-std::uint64_t ZeroBytes(std::uint64_t word) { return (word - kEachByte) & ~word & kTopBits; }
-
 // The top bit of each byte of 192 or more: bytes that read as a count.
 std::uint64_t CountBytes(std::uint64_t word) { return word & (word << 1) & kTopBits; }
 
@@ -96,46 +92,70 @@ std::size_t PutRun(std::uint8_t value, std::size_t run, std::size_t& position, s
     return run;
 }
 
+// The top bit of each byte that is not zero; exact for every byte.
+std::uint64_t NonZeroBytes(std::uint64_t word) {
+    constexpr std::uint64_t kLowBits = ~kTopBits;
+    return (((word & kLowBits) + kLowBits) | word) & kTopBits;
+}
+
 // Codes the runs of row[0, length) that start in [start, stop); the last may
 // reach up to 62 bytes past stop, so a row coded in parts gives the same
 // bytes as a row coded whole. Every run starts a new count or plain byte of
 // at most two, so out needs room for 2 * (stop - start) bytes, which the
-// loads and stores below never pass either. Returns the coded length and
-// sets `next` to where the next part starts.
+// stores below never pass either. Returns the coded length and sets `next`
+// to where the next part starts.
 std::size_t EncodeRowPart(const std::uint8_t* row, std::size_t length, std::size_t start, std::size_t stop,
                           std::uint8_t* out, std::size_t& next) {
-    std::size_t i = start;
     std::size_t used = 0;
-    // A word of bytes from i and the word from i + 1: bytes equal to their
-    // right neighbour start a run, bytes of 192 or more need a count byte,
-    // and the bytes before the first of either are copied as they are.
-    while (i + 8 <= stop && i + 16 <= length) {
+    std::size_t runStart = start;
+    // Eight bytes at a time, compared with their right neighbours: a run
+    // ends at each byte that differs, and needs a count byte when it is
+    // longer than one byte (its last byte equals the one before) or its
+    // value is 192 or more. Each byte is then treated alike, without a
+    // branch that depends on the picture: the count byte and the value are
+    // stored where the output stands, and the position moves on past them
+    // only at a run's end, so that a photograph's short runs cost no
+    // mispredicted jumps.
+    std::uint64_t endBefore = kTopBits & 0xFF;  // a run starts at start
+    std::size_t i = start;
+    while (i + 8 <= stop && i + 9 <= length) {
         const std::uint64_t word = LoadWord(row + i);
-        const std::uint64_t special = ZeroBytes(word ^ LoadWord(row + i + 1)) | CountBytes(word);
-        StoreWord(out + used, word);
-        if (special == 0) {
+        const std::uint64_t ends = NonZeroBytes(word ^ LoadWord(row + i + 1));
+        const std::uint64_t longer = ~(ends << 8 | endBefore) & kTopBits;
+        endBefore = ends >> 56;
+        if (ends == 0) {
             i += 8;
-            used += 8;
             continue;
         }
-        const unsigned plain = FirstFlaggedByte(special);
-        i += plain;
-        used += plain;
-        // The run that starts at i, through the word that follows.
-        const std::uint8_t value = row[i];
-        const std::uint64_t differ = LoadWord(row + i) ^ (kEachByte * value);
-        if (differ != 0) {
-            const std::size_t run = FirstFlaggedByte(differ);
+        if (i + 8 - runStart > kMaxRun) {
+            // A run that ends here may be longer than 63.
+            for (std::uint64_t e = ends; e != 0; e &= e - 1) {
+                const std::size_t end = i + FirstFlaggedByte(e) + 1;
+                PutRun(row[end - 1], end - runStart, runStart, stop, out, used);
+            }
+            i += 8;
+            continue;
+        }
+        const std::uint64_t counted = ends & (longer | CountBytes(word));
+        for (unsigned k = 0; k < 8; ++k) {
+            const auto isEnd = static_cast<std::size_t>(ends >> (8 * k + 7)) & 1;
+            const std::size_t run = i + k + 1 - runStart;
             out[used] = static_cast<std::uint8_t>(kCountFlags | run);
-            used += run > 1 || value >= kCountFlags ? 1 : 0;
-            out[used++] = value;
-            i += run;
-            continue;
+            used += static_cast<std::size_t>(counted >> (8 * k + 7)) & 1;
+            out[used] = static_cast<std::uint8_t>(word >> (8 * k));
+            used += isEnd;
+            runStart += run & (0 - isEnd);  // a select, which the compiler would make a jump
         }
-        // Eight equal bytes or more: only the runs that start before stop
-        // count, so the search ends 62 bytes past it.
-        const std::size_t limit = std::min(length, stop + kMaxRun - 1);
-        std::size_t end = i + 8;
+        i += 8;
+    }
+    // The runs from the first one not yet coded to the end of the row or
+    // part; only the runs that start before stop count, so a search ends 62
+    // bytes past it.
+    i = runStart;
+    const std::size_t limit = std::min(length, stop + kMaxRun - 1);
+    while (i < stop) {
+        const std::uint8_t value = row[i];
+        std::size_t end = i + 1;
         while (limit - end >= 8) {
             const std::uint64_t rest = LoadWord(row + end) ^ (kEachByte * value);
             if (rest != 0) {
@@ -145,15 +165,6 @@ std::size_t EncodeRowPart(const std::uint8_t* row, std::size_t length, std::size
             end += 8;
         }
         while (end < limit && row[end] == value) {
-            ++end;
-        }
-        PutRun(value, end - i, i, stop, out, used);
-    }
-    // The last bytes of the row or part, one at a time.
-    while (i < stop) {
-        const std::uint8_t value = row[i];
-        std::size_t end = i + 1;
-        while (end < length && row[end] == value && end - i < kMaxRun) {
             ++end;
         }
         PutRun(value, end - i, i, stop, out, used);
