@@ -391,6 +391,9 @@ int PlanarImage::LoadPcx(const char* path) {
         return kPcxCannotOpen;
     }
     CloseOnExit fileOwner{file};
+    // Blocks go straight from read() into our buffer; through the stream's
+    // own buffer each block took a second call for its last few kilobytes.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     std::error_code error;
     const std::uintmax_t expected = std::filesystem::file_size(path, error);
     if (error || expected > SIZE_MAX) {
@@ -552,9 +555,11 @@ int PlanarImage::SavePcx(const char* path) const {
 
 bool PlanarImage::WritePcxRows(std::FILE* file) const {
     // Coded rows gather in one block that goes out in a single write when
-    // full: a few dozen writes for a large picture rather than one for every
-    // few kilobytes. A row too long for the block is coded in parts.
-    constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+    // full: about a hundred writes for a 4000 x 3000 photograph rather than
+    // one for every 4 KiB. A larger block is a fresh mapping whose page
+    // faults cost more than the writes it saves. A row that does not fit
+    // is coded in parts.
+    constexpr std::size_t kBlockSize = std::size_t{256} << 10;
     constexpr std::size_t kFallbackSize = 4096;
     std::uint8_t fallback[kFallbackSize];
     auto* block = static_cast<std::uint8_t*>(std::malloc(kBlockSize));
