@@ -32,21 +32,10 @@ PlanarImage PhotoPicture() {
     return planar;
 }
 
-PlanarImage NoisePicture() {
-    PlanarImage planar(bench_support::kLargeWidth, bench_support::kLargeHeight, 3);
-    std::uint64_t state = 0x9E3779B97F4A7C15u;
-    for (std::uint32_t i = 0; i < planar.DataSize(); ++i) {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        *planar.Pixel(i) = static_cast<std::uint8_t>(state >> 32);
-    }
-    return planar;
-}
-
 const PlanarImage& Picture(Kind kind) {
     static const PlanarImage photo = PhotoPicture();
-    static const PlanarImage noise = NoisePicture();
+    static const PlanarImage noise =
+        bench_support::NoisePlanarPicture(bench_support::kLargeWidth, bench_support::kLargeHeight);
     static const PlanarImage synthetic =
         bench_support::SyntheticPlanarPicture(bench_support::kLargeWidth, bench_support::kLargeHeight);
     return kind == kPhoto ? photo : kind == kNoise ? noise : synthetic;
