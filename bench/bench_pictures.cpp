@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <vector>
 
+using namespace pcp;
+
 namespace bench_support {
 
 namespace {

@@ -8,6 +8,9 @@
 
 namespace bench_support {
 
+using pcp::PlanarImage;
+using pcp::TrueColorImage;
+
 // The size of the large pictures that the benchmarks time.
 inline constexpr std::uint32_t kLargeWidth = 4000;
 inline constexpr std::uint32_t kLargeHeight = 3000;

@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <iterator>
 
 #include "bench_pictures.h"
 #include "driver/bmp_reader.h"
@@ -11,6 +12,9 @@
 #include "planar/planar_image.h"
 #include "quantize/color_histogram.h"
 #include "quantize/nearest_color_finder.h"
+#include "util/output_file.h"
+
+using namespace pcp;
 
 namespace {
 
@@ -22,7 +26,7 @@ void BM_LoadBmp(benchmark::State& state) {
     for (auto _ : state) {
         TrueColorImage picture;
         std::FILE* file = std::fopen(path.c_str(), "rb");
-        const bool ok = ReadBmp(file, path.c_str(), picture);
+        const bool ok = ReadBmp(file, picture).Succeeded();
         std::fclose(file);
         benchmark::DoNotOptimize(ok);
         benchmark::DoNotOptimize(picture.Pixel(0));
@@ -57,7 +61,7 @@ void BM_LoadBmpResampled(benchmark::State& state) {
     for (auto _ : state) {
         TrueColorImage picture;
         std::FILE* file = std::fopen(path.c_str(), "rb");
-        const bool ok = ReadBmpResampled(file, path.c_str(), kPictureWidth, kPictureHeight, picture);
+        const bool ok = ReadBmpResampled(file, picture_format::kWidth, picture_format::kHeight, picture).Succeeded();
         std::fclose(file);
         benchmark::DoNotOptimize(ok);
         benchmark::DoNotOptimize(picture.Pixel(0));
@@ -130,29 +134,32 @@ BENCHMARK(BM_FinderAndDithering)->Unit(benchmark::kMicrosecond);
 
 void BM_DictionaryAndEncoding(benchmark::State& state) {
     TrueColorImage picture = bench_support::SyntheticPicture(kWidth, kHeight);
-    ColorHistogram histogram;
-    NearestColorFinder finder;
-    PlanarImage indexPicture;
-    static ConversionBuffers buffers;
-    ConvertPicture(picture, histogram, finder, indexPicture, buffers);
+    static PictureConverter converter;
+    if (!converter.Convert(picture)) {
+        state.SkipWithError("the conversion failed");
+        return;
+    }
+    const std::uint16_t* indices = converter.Buffers().indices;
+    static std::uint16_t codes[EncoderOutputSize(picture_format::kPixels)];
     for (auto _ : state) {
-        BuildPairDictionary(buffers.indices, kPictureWidth, kPictureHeight);
-        benchmark::DoNotOptimize(
-            EncodePicture(buffers.indices, buffers.codes, kCodeBufferSize, kPictureWidth, kPictureHeight));
+        PairCodingTables tables;
+        benchmark::DoNotOptimize(BuildPairDictionary(tables, indices, picture_format::kWidth, picture_format::kHeight));
+        benchmark::DoNotOptimize(EncodePicture(tables, indices, codes, std::size(codes), picture_format::kWidth,
+                                               picture_format::kHeight));
     }
 }
 BENCHMARK(BM_DictionaryAndEncoding)->Unit(benchmark::kMicrosecond);
 
 void BM_FormatAndWrite(benchmark::State& state) {
     TrueColorImage picture = bench_support::SyntheticPicture(400, 300);
-    ColorHistogram histogram;
-    NearestColorFinder finder;
-    PlanarImage indexPicture;
-    static ConversionBuffers buffers;
-    ConvertPicture(picture, histogram, finder, indexPicture, buffers);
+    static PictureConverter converter;
+    if (!converter.Convert(picture)) {
+        state.SkipWithError("the conversion failed");
+        return;
+    }
     const std::string path = bench_support::SyntheticBmp(8, 8) + ".pcp";
     for (auto _ : state) {
-        benchmark::DoNotOptimize(WritePictureFile(path.c_str(), buffers));
+        benchmark::DoNotOptimize(WriteOutputFile(path, converter.FileData(), converter.FileSize()).Succeeded());
     }
     std::remove(path.c_str());
 }

@@ -4,6 +4,8 @@
 
 #include "image/true_color_image.h"
 
+using namespace pcp;
+
 namespace {
 
 constexpr std::uint32_t kWidth = 4000;

@@ -9,6 +9,8 @@
 #include "bench_pictures.h"
 #include "driver/bmp_reader.h"
 
+using namespace pcp;
+
 namespace {
 
 // Three kinds of 4000 x 3000 three-plane picture: a bundled photograph
@@ -25,7 +27,7 @@ PlanarImage PhotoPicture() {
         return planar;
     }
     TrueColorImage picture;
-    if (ReadBmpResampled(file, path.c_str(), bench_support::kLargeWidth, bench_support::kLargeHeight, picture)) {
+    if (ReadBmpResampled(file, bench_support::kLargeWidth, bench_support::kLargeHeight, picture).Succeeded()) {
         picture.ToPlanar(planar, 0);
     }
     std::fclose(file);

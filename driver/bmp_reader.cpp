@@ -6,12 +6,13 @@
 #include <memory>
 #include <new>
 
+#include "driver/bmp_format.h"
 #include "image/resample_core.h"
+#include "util/little_endian.h"
 
+namespace pcp {
 namespace {
 
-constexpr std::size_t kHeaderSize = 54;
-constexpr int kEndOfFile = -1;
 // What a pixel byte past the end of the file reads as.
 constexpr std::uint8_t kMissingByte = 255;
 
@@ -116,72 +117,64 @@ struct BmpLayout {
     }
 };
 
-std::uint32_t LittleEndian32(const int* bytes) {
-    // Bytes past the end take part as their end-of-file value, as a byte-wise
-    // reader would assemble them; a later check then refuses the file.
-    return static_cast<std::uint32_t>(bytes[0]) + static_cast<std::uint32_t>(bytes[1]) * 256u +
-           static_cast<std::uint32_t>(bytes[2]) * 65536u + static_cast<std::uint32_t>(bytes[3]) * 16777216u;
+BmpReadResult Refused(BmpRefusal refusal, std::uint32_t width = 0, std::uint32_t height = 0) {
+    return BmpReadResult{refusal, width, height};
 }
 
-// Checks the headers in file order; prints the first fault and returns false.
-bool ReadHeader(ForwardReader& reader, const char* fileName, BmpLayout& layout) {
-    int header[kHeaderSize];
-    const std::size_t present = reader.Ensure(kHeaderSize);
-    for (std::size_t i = 0; i < kHeaderSize; ++i) {
-        header[i] = i < present ? reader.Data()[i] : kEndOfFile;
-    }
-    reader.Consume(std::min(present, kHeaderSize));
+// Checks the headers in file order; the first fault refuses the file. A
+// header byte past the end of the file fails whichever check reads it.
+BmpReadResult ReadHeader(ForwardReader& reader, BmpLayout& layout) {
+    using namespace bmp_format;
+    std::uint8_t header[kHeadersSize] = {};
+    const std::size_t present = std::min(reader.Ensure(kHeadersSize), kHeadersSize);
+    std::memcpy(header, reader.Data(), present);
+    reader.Consume(present);
+    const auto byteIs = [&](std::size_t offset, std::uint8_t value) {
+        return offset < present && header[offset] == value;
+    };
 
-    if (header[0] != 0x42 || header[1] != 0x4D) {
-        std::printf("Input file '%s' is not a .BMP file\n", fileName);
-        return false;
+    if (!byteIs(kSignatureOffset, kSignature0) || !byteIs(kSignatureOffset + 1, kSignature1)) {
+        return Refused(BmpRefusal::kNotBmp);
     }
-    // Only the lowest byte of the information header size is examined.
-    if (header[14] != 40) {
-        std::printf("Input file '%s'\tis not a version 3 BMP\n", fileName);
-        return false;
+    // Only the lowest byte of each of these fields is examined.
+    if (!byteIs(kInfoSizeOffset, kInfoHeaderSize)) {
+        return Refused(BmpRefusal::kNotVersion3);
     }
-    const std::uint32_t width = LittleEndian32(header + 18);
-    const std::uint32_t heightField = LittleEndian32(header + 22);
-    if (header[26] != 1) {
-        std::printf("Cannot handle .BMP files with more than 1 plane\n");
-        return false;
+    if (!byteIs(kPlanesOffset, kPlanes)) {
+        return Refused(BmpRefusal::kNotOnePlane);
     }
-    if (header[28] != 24) {
-        std::printf("Cannot handle .BMP files that are not 24bit RGB\n");
-        return false;
+    if (!byteIs(kBitsPerPixelOffset, kBitsPerPixel)) {
+        return Refused(BmpRefusal::kNot24Bit);
     }
-    for (int i = 30; i < 34; ++i) {
-        if (header[i] != 0) {
-            std::printf("Cannot read compressed .BMP files\n");
-            return false;
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (!byteIs(kCompressionOffset + i, 0)) {
+            return Refused(BmpRefusal::kCompressed);
         }
     }
 
+    // Every byte up to here is present.
+    const std::uint32_t width = ReadLe32(header + kWidthOffset);
+    const std::uint32_t heightField = ReadLe32(header + kHeightOffset);
     // A negative height marks a top-down file.
     if (heightField == 0x80000000u) {
-        std::printf("Input file '%s' has an invalid height of -2147483648 rows\n", fileName);
-        return false;
+        return Refused(BmpRefusal::kInvalidHeight, width, heightField);
     }
     layout.topDown = (heightField & 0x80000000u) != 0;
     layout.rows = layout.topDown ? 0u - heightField : heightField;
     layout.width = width;
     if (width == 0 || layout.rows == 0) {
-        std::printf("Input file '%s' has no pixels (width %u, height %u)\n", fileName, width, layout.rows);
-        return false;
+        return Refused(BmpRefusal::kNoPixels, width, layout.rows);
     }
     if (static_cast<std::uint64_t>(width) * layout.rows > kMaxBmpPixels) {
-        std::printf("Input file '%s' is too large (%u x %u pixels; at most %u pixels are supported)\n", fileName,
-                    width, layout.rows, kMaxBmpPixels);
-        return false;
+        return Refused(BmpRefusal::kTooLarge, width, layout.rows);
     }
 
     // A gap between the headers and the pixels is skipped; an offset inside
     // the headers reads the pixels right after them.
-    const std::uint32_t dataOffset = LittleEndian32(header + 10);
-    layout.pixelStart = std::max<std::uint64_t>(dataOffset, kHeaderSize);
-    layout.rowBytes = (3 * static_cast<std::uint64_t>(width) + 3) / 4 * 4;
-    return true;
+    const std::uint32_t pixelOffset = ReadLe32(header + kPixelOffsetOffset);
+    layout.pixelStart = std::max<std::uint64_t>(pixelOffset, kHeadersSize);
+    layout.rowBytes = RowBytes(width);
+    return BmpReadResult{BmpRefusal::kNone, width, layout.rows};
 }
 
 void FillMissing(ColorItem* pixels, std::size_t count) {
@@ -252,17 +245,17 @@ private:
 
 }  // namespace
 
-bool ReadBmp(std::FILE* input, const char* fileName, TrueColorImage& picture) {
+BmpReadResult ReadBmp(std::FILE* input, TrueColorImage& picture) {
     ForwardReader reader(input);
     BmpLayout layout;
-    if (!ReadHeader(reader, fileName, layout)) {
-        return false;
+    const BmpReadResult header = ReadHeader(reader, layout);
+    if (!header.Succeeded()) {
+        return header;
     }
     const std::uint32_t width = layout.width;
     const std::uint32_t rows = layout.rows;
     if (!picture.Create(width, rows, ColorItem{0, 0, 0, 0, 0})) {
-        std::printf("Not enough memory for the %u x %u pixels of input file '%s'\n", width, rows, fileName);
-        return false;
+        return Refused(BmpRefusal::kOutOfMemory, width, rows);
     }
     reader.SkipTo(layout.pixelStart);
 
@@ -280,7 +273,7 @@ bool ReadBmp(std::FILE* input, const char* fileName, TrueColorImage& picture) {
                 for (std::uint32_t later = fileRow + 1; later < rows; ++later) {
                     FillMissing(picture.Pixel(layout.FileRowOf(later) * width), width);
                 }
-                return true;
+                return header;
             }
             const std::uint32_t count = static_cast<std::uint32_t>(std::min<std::size_t>(available / 3, width - x));
             const std::uint8_t* bytes = reader.Data();
@@ -293,15 +286,16 @@ bool ReadBmp(std::FILE* input, const char* fileName, TrueColorImage& picture) {
         }
         reader.SkipTo(reader.Offset() + padding);
     }
-    return true;
+    return header;
 }
 
-bool ReadBmpResampled(std::FILE* input, const char* fileName, std::uint32_t newWidth, std::uint32_t newHeight,
-                      TrueColorImage& picture) {
+BmpReadResult ReadBmpResampled(std::FILE* input, std::uint32_t newWidth, std::uint32_t newHeight,
+                               TrueColorImage& picture) {
     ForwardReader reader(input);
     BmpLayout layout;
-    if (!ReadHeader(reader, fileName, layout)) {
-        return false;
+    const BmpReadResult header = ReadHeader(reader, layout);
+    if (!header.Succeeded()) {
+        return header;
     }
     SampledAxis columns;
     SampledAxis rows;
@@ -310,12 +304,10 @@ bool ReadBmpResampled(std::FILE* input, const char* fileName, std::uint32_t newW
         (picture.HasPixels() &&
          (!columns.Plan(layout.width, newWidth) || !rows.Plan(layout.rows, newHeight) ||
           !sample.Create(columns.Count(), rows.Count(), ColorItem{0, 0, 0, 0, 0})))) {
-        std::printf("Not enough memory for the %u x %u pixels of input file '%s'\n", layout.width, layout.rows,
-                    fileName);
-        return false;
+        return Refused(BmpRefusal::kOutOfMemory, layout.width, layout.rows);
     }
     if (!picture.HasPixels()) {
-        return true;  // an empty target needs no pixel
+        return header;  // an empty target needs no pixel
     }
 
     // Visit the kept pixels in file order so that the reader only moves on.
@@ -330,5 +322,7 @@ bool ReadBmpResampled(std::FILE* input, const char* fileName, std::uint32_t newW
     }
     resample_detail::ResampleFrom(SampledPicture(sample.Pixel(0), columns, rows), layout.width, layout.rows,
                                   picture.Pixel(0), newWidth, newHeight);
-    return true;
+    return header;
 }
+
+}  // namespace pcp

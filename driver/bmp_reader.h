@@ -5,25 +5,52 @@
 
 #include "image/true_color_image.h"
 
+namespace pcp {
+
 // Largest picture the readers accept: 2^28 pixels, 2 GiB when held whole at
 // 8 bytes a pixel. The converter's reader holds far less, but both accept the
 // same files, and a small file that claims an enormous picture is refused at
 // once rather than read as a sea of missing (white) pixels.
 inline constexpr std::uint32_t kMaxBmpPixels = 1u << 28;
 
+// Why a BMP file was refused. The header checks run in file order, so a
+// file with several faults is refused for the first.
+enum class BmpRefusal {
+    kNone,
+    kNotBmp,         // the file does not start with "BM"
+    kNotVersion3,    // the lowest byte of the information header's size is not 40
+    kNotOnePlane,    // the low byte of the plane count is not 1
+    kNot24Bit,       // the low byte of the bit count is not 24
+    kCompressed,     // a byte of the compression field is not 0
+    kNoPixels,       // the width or the height is 0
+    kInvalidHeight,  // the height is -2^31, whose magnitude does not fit
+    kTooLarge,       // more than kMaxBmpPixels pixels
+    kOutOfMemory,    // the pixels' storage cannot be had
+};
+
+struct BmpReadResult {
+    BmpRefusal refusal = BmpRefusal::kNone;
+    // The size the header gives, once it has been read (height as the number
+    // of rows, whichever their order).
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+
+    bool Succeeded() const { return refusal == BmpRefusal::kNone; }
+};
+
 // Reads an uncompressed 24-bit BMP with the 40-byte information header from
 // the start of `input` into `picture`, reading forward only. Bottom-up files
 // (positive height) and top-down files (negative height) both give a picture
 // with row 0 at the top. Pixel bytes past the end of the file read as 255.
-//
-// On failure prints one message naming the reason on standard output and
-// returns false; the stream is left open either way.
-bool ReadBmp(std::FILE* input, const char* fileName, TrueColorImage& picture);
+// The stream is left open either way.
+[[nodiscard]] BmpReadResult ReadBmp(std::FILE* input, TrueColorImage& picture);
 
-// Same checks and messages as ReadBmp, but delivers the picture already
-// resampled to newWidth x newHeight, byte for byte what ReadBmp followed by
+// Same checks as ReadBmp, but delivers the picture already resampled to
+// newWidth x newHeight, byte for byte what ReadBmp followed by
 // TrueColorImage::Resample gives. Only the source pixels that the resampling
 // reads are taken from the file (seeking past the rest where the stream
 // allows), so time and memory depend on the target size, not the input's.
-bool ReadBmpResampled(std::FILE* input, const char* fileName, std::uint32_t newWidth, std::uint32_t newHeight,
-                      TrueColorImage& picture);
+[[nodiscard]] BmpReadResult ReadBmpResampled(std::FILE* input, std::uint32_t newWidth, std::uint32_t newHeight,
+                                             TrueColorImage& picture);
+
+}  // namespace pcp

@@ -2,47 +2,59 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "image/color_item.h"
+#include "image/true_color_image.h"
+#include "paircode/pair_dictionary.h"
+#include "paircode/picture_encoder.h"
+#include "paircode/picture_format.h"
+#include "planar/planar_image.h"
+#include "quantize/color_histogram.h"
+#include "quantize/nearest_color_finder.h"
 
-class TrueColorImage;
-class ColorHistogram;
-class NearestColorFinder;
-class PlanarImage;
+namespace pcp {
 
-// Every pair-coded picture is 100 x 50 pixels.
-inline constexpr std::uint32_t kPictureWidth = 100;
-inline constexpr std::uint32_t kPictureHeight = 50;
-inline constexpr std::uint32_t kPicturePixels = kPictureWidth * kPictureHeight;
-inline constexpr std::uint32_t kCodeBufferSize = 50000;
-inline constexpr std::uint32_t kMaxPictureFileSize = 384 + kCodeBufferSize;
-
-// The fixed-size buffers of one conversion, owned by the caller.
+// What one conversion computes on the way to the file, kept for callers that
+// look inside (the tests compare the decoded file with it).
 struct ConversionBuffers {
-    ColorItem palette[256];
-    std::uint32_t paletteCount;        // colours chosen, at most 64
-    std::uint16_t paletteWords[64];    // Rgb555 of palette 0 .. paletteCount - 1, the rest 0
-    std::uint16_t indices[kPicturePixels];
-    std::uint16_t codes[kCodeBufferSize];
-    std::uint32_t codeLength;          // elements of the code stream, header included
+    ColorItem palette[ColorHistogram::kPaletteSize] = {};
+    std::uint32_t paletteCount = 0;  // colours chosen, at most 64
+    // Rgb555 of palette 0 .. paletteCount - 1; the words beyond carry no
+    // colour and are 0.
+    std::uint16_t paletteWords[picture_format::kPaletteWords] = {};
+    std::uint16_t indices[picture_format::kPixels] = {};  // palette index per pixel, row-major
+    PairCodingTables tables;
+    std::uint16_t codes[EncoderOutputSize(picture_format::kPixels)] = {};
+    std::uint32_t codeLength = 0;  // elements of the code stream, header included
 };
 
-// Runs every conversion stage on the loaded picture, which is resampled in
-// place: 100 x 50, histogram, palette, finder, dithering into the index
-// picture, palette words, index array, pair dictionary and code stream.
-void ConvertPicture(TrueColorImage& picture, ColorHistogram& histogram, NearestColorFinder& finder,
-                    PlanarImage& indexPicture, ConversionBuffers& buffers);
+// Turns a picture into a pair-coded picture: resampling to 100 x 50,
+// histogram, palette, nearest-colour finder, dithering into the index
+// picture, palette words, pair dictionary, code stream and the file's bytes.
+// One object serves any number of conversions, one after the other; it is
+// about 45 KiB, so keep it off small stacks.
+class PictureConverter {
+public:
+    // Resamples the picture to 100 x 50 in place, then converts it.
+    [[nodiscard]] bool Convert(TrueColorImage& picture);
+    // The stages after resampling, for a picture that is already 100 x 50.
+    // False (and no file) for a picture of another size, or should the
+    // encoder refuse the index picture, which dithering never allows.
+    [[nodiscard]] bool ConvertResampled(const TrueColorImage& picture);
 
-// The stages after resampling, for a picture that is already 100 x 50.
-void ConvertResampledPicture(const TrueColorImage& picture, ColorHistogram& histogram, NearestColorFinder& finder,
-                             PlanarImage& indexPicture, ConversionBuffers& buffers);
+    // The file of the last successful conversion.
+    const std::uint8_t* FileData() const { return file; }
+    std::size_t FileSize() const { return fileSize; }
+    const ConversionBuffers& Buffers() const { return buffers; }
 
-// Lays out the whole pair-coded picture file; returns its length, which is
-// at most kMaxPictureFileSize bytes.
-std::size_t FormatPictureFile(const ConversionBuffers& buffers, std::uint8_t* file);
+private:
+    std::optional<ColorHistogram> histogramOfLastConversion;
+    NearestColorFinder finder;
+    PlanarImage indexPicture;
+    ConversionBuffers buffers;
+    std::uint8_t file[picture_format::kLargestFileSize] = {};
+    std::size_t fileSize = 0;
+};
 
-// Creates the output file and writes the picture. Returns the run's status:
-// 0 written; 1 after printing a message when the file cannot be created or
-// a write or the close fails (a regular file that this run created or
-// emptied is then removed).
-int WritePictureFile(const char* outputName, const ConversionBuffers& buffers);
+}  // namespace pcp

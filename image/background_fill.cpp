@@ -5,6 +5,8 @@
 #include "image/true_color_image.h"
 #include "util/ptr_list.h"
 
+namespace pcp {
+
 bool IsBackgroundPixel(const ColorItem& pixel, std::uint8_t threshold, std::uint8_t alpha) {
     return pixel.r >= threshold && pixel.g >= threshold && pixel.b >= threshold && pixel.a != alpha;
 }
@@ -123,3 +125,5 @@ void TrueColorImage::ClearBackground(std::uint8_t threshold, std::uint8_t alpha)
         work.FinishTaken();
     }
 }
+
+}  // namespace pcp

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace pcp {
+
 // The one colour record of the system: a pixel, a histogram entry, a palette
 // slot and a finder candidate. Only the meaning of `value` differs between
 // containers. The first four bytes double as a little-endian colour word
@@ -47,9 +49,4 @@ constexpr ColorItem ColorFromWord(std::uint32_t word, std::uint32_t value) {
                      value};
 }
 
-// 15-bit colour word: red in bits 14-10, green 9-5, blue 4-0, each channel
-// scaled by 31/255 with truncation.
-constexpr std::uint16_t Rgb555(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    return static_cast<std::uint16_t>((r * 31u / 255u) * 1024u + (g * 31u / 255u) * 32u +
-                                      b * 31u / 255u);
-}
+}  // namespace pcp

@@ -3,6 +3,8 @@
 #include "image/true_color_image.h"
 #include "planar/planar_image.h"
 
+namespace pcp {
+
 void TrueColorImage::AssignFromPlanar(const PlanarImage& planar, std::uint8_t defaultAlpha) {
     Release();
     const std::uint32_t w = planar.Width();
@@ -65,3 +67,5 @@ void TrueColorImage::ToPlanar(PlanarImage& planar, std::int32_t withAlpha) const
         }
     }
 }
+
+}  // namespace pcp

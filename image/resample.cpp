@@ -1,6 +1,8 @@
 #include "image/resample_core.h"
 #include "image/true_color_image.h"
 
+namespace pcp {
+
 namespace {
 
 class WholePicture {
@@ -28,3 +30,5 @@ void TrueColorImage::Resample(std::uint32_t newWidth, std::uint32_t newHeight) {
     }
     *this = scratch;
 }
+
+}  // namespace pcp

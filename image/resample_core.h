@@ -4,6 +4,8 @@
 
 #include "image/color_item.h"
 
+namespace pcp {
+
 // The bilinear resampling loop, shared by the in-place resample of a whole
 // picture and by the converter's loader, which keeps only the source rows
 // and columns that the loop will touch. `Source` supplies
@@ -87,3 +89,5 @@ void ResampleFrom(const Source& source, std::uint32_t sourceWidth, std::uint32_t
 }
 
 }  // namespace resample_detail
+
+}  // namespace pcp

@@ -5,6 +5,8 @@
 
 #include "image/true_color_image.h"
 
+namespace pcp {
+
 namespace {
 
 constexpr std::uint32_t kMaxPercent = 100;
@@ -138,3 +140,5 @@ void TrueColorImage::ApplyContrastCurve(std::uint32_t percent) {
         ReplaceKeyColor(p);
     }
 }
+
+}  // namespace pcp

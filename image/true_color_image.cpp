@@ -5,6 +5,8 @@
 
 #include "util/large_allocation.h"
 
+namespace pcp {
+
 TrueColorImage::TrueColorImage(std::uint32_t width, std::uint32_t height, ColorItem fill) {
     Create(width, height, fill);
 }
@@ -89,3 +91,5 @@ bool TrueColorImage::Create(std::uint32_t newWidth, std::uint32_t newHeight, Col
     }
     return true;
 }
+
+}  // namespace pcp

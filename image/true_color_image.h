@@ -4,6 +4,8 @@
 
 #include "image/color_item.h"
 
+namespace pcp {
+
 class PlanarImage;
 class NearestColorFinder;
 
@@ -112,3 +114,5 @@ private:
     ColorItem* pixels = nullptr;
     std::uint32_t pixelCount = 0;
 };
+
+}  // namespace pcp

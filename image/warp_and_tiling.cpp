@@ -5,6 +5,8 @@
 
 #include "image/true_color_image.h"
 
+namespace pcp {
+
 namespace {
 
 constexpr std::uint32_t kMaxPercent = 100;
@@ -99,3 +101,5 @@ void TrueColorImage::CopyRowsFrom(const TrueColorImage& src, std::int32_t dstRow
         }
     }
 }
+
+}  // namespace pcp

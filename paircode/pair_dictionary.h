@@ -2,31 +2,33 @@
 
 #include <cstdint>
 
+#include "paircode/picture_format.h"
+
+namespace pcp {
+
 // An unordered pair of adjacent single pixels, by code value, first < second.
 struct PairEntry {
     std::uint32_t first;
     std::uint32_t second;
 };
 
-inline constexpr std::uint32_t kPairDictionarySize = 64;
-// Element values of an index picture must stay below this: the pair-count
-// matrix has 64 rows and the code values have 6 bits.
-inline constexpr std::uint32_t kMaxCodeValues = 64;
+// The tables of one picture's coding: filled by BuildPairDictionary, read by
+// the encoder and the file writer. A new object is all zero.
+struct PairCodingTables {
+    // Code value under which a palette index is written, and back.
+    std::uint32_t CodeRemap[256] = {};
+    std::uint32_t ReverseCodeRemap[256] = {};
+    // The most frequent pairs, position 0 the most frequent.
+    PairEntry PairDictionary[picture_format::kPairEntries] = {};
+};
 
-// Filled by BuildPairDictionary, read by the encoder and the file writer.
-// Static storage, all zero at program start.
-extern std::uint32_t CodeRemap[256];
-extern std::uint32_t ReverseCodeRemap[256];
-extern PairEntry PairDictionary[kPairDictionarySize];
+// Ranks the unordered pairs of adjacent single pixels of the index picture
+// and keeps the 64 most frequent in tables.PairDictionary, which is emptied
+// first, so entries past the pairs found hold {0, 0}; CodeRemap and
+// ReverseCodeRemap become the identity on every value that occurs. A picture
+// with an element of 64 or more, or more than 2^32 - 1 elements, is refused:
+// the tables are left as they were and the call returns false.
+[[nodiscard]] bool BuildPairDictionary(PairCodingTables& tables, const std::uint16_t* indices, std::uint32_t width,
+                                       std::uint32_t height);
 
-// Measures the run of equal elements that starts at `start` in one row whose
-// end is `rowEnd`; runs are capped at 258 elements. Returns the length (0 at
-// the row end) and sets the run's value and end.
-std::uint32_t ScanRun(const std::uint16_t* row, std::uint32_t start, std::uint32_t rowEnd,
-                      std::uint16_t& value, std::uint32_t& end);
-
-// Ranks the unordered pairs of adjacent single pixels and keeps the 64 most
-// frequent in PairDictionary, which is emptied first, so entries past the
-// pairs found hold {0, 0}. A picture with an element of 64 or more is
-// refused: the tables are left as they were and the call returns false.
-bool BuildPairDictionary(const std::uint16_t* indices, std::uint32_t width, std::uint32_t height);
+}  // namespace pcp

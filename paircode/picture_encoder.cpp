@@ -2,28 +2,25 @@
 
 #include <cstring>
 
-#include "paircode/pair_dictionary.h"
+#include "paircode/run_scanner.h"
 
+namespace pcp {
 namespace {
 
-constexpr std::uint16_t kSingle = 0x00;
-constexpr std::uint16_t kRunOfTwo = 0x40;
-constexpr std::uint16_t kPairReference = 0x80;
-constexpr std::uint16_t kLongRun = 0xC0;
-constexpr std::uint32_t kLongRunMinimum = 3;
+using namespace picture_format;
 
 // The flag bits assume that a pair matches at most one entry, which holds
 // for every dictionary the builder makes. A table that holds one unordered
 // pair twice would advance the bit counter more than once per reference and
 // could run the flag area into the codes, so it is refused.
-bool EachPairOnce() {
-    for (std::uint32_t i = 0; i < kPairDictionarySize; ++i) {
-        const PairEntry& p = PairDictionary[i];
+bool EachPairOnce(const PairEntry* dictionary) {
+    for (std::uint32_t i = 0; i < kPairEntries; ++i) {
+        const PairEntry& p = dictionary[i];
         if (p.first == p.second) {
             continue;  // never matches: a pair's two values differ
         }
-        for (std::uint32_t j = i + 1; j < kPairDictionarySize; ++j) {
-            const PairEntry& q = PairDictionary[j];
+        for (std::uint32_t j = i + 1; j < kPairEntries; ++j) {
+            const PairEntry& q = dictionary[j];
             if ((p.first == q.first && p.second == q.second) || (p.first == q.second && p.second == q.first)) {
                 return false;
             }
@@ -63,7 +60,7 @@ public:
         if (bitCount != 0) {
             FlushFlagByte();
         }
-        const std::uint32_t k = (flagPosition + 3) & ~3u;
+        const std::uint32_t k = (flagPosition + kCodeAlignment - 1) / kCodeAlignment * kCodeAlignment;
         // The alignment elements carry nothing; zero keeps files reproducible.
         for (std::uint32_t i = flagPosition; i < k; ++i) {
             output[i] = 0;
@@ -77,7 +74,7 @@ public:
 
 private:
     std::uint16_t* output;
-    std::uint32_t flagPosition = 2;
+    std::uint32_t flagPosition = kStreamHeaderSize;
     std::uint32_t codePosition = kCodeGatherPosition;
     std::uint32_t bitCount = 0;
     std::uint16_t flagByte = 0;
@@ -85,58 +82,57 @@ private:
 
 }  // namespace
 
-std::uint32_t EncodePicture(const std::uint16_t* indices, std::uint16_t* output, std::uint32_t outputCapacity,
-                            std::uint32_t width, std::uint32_t height) {
+std::uint32_t EncodePicture(const PairCodingTables& tables, const std::uint16_t* indices, std::uint16_t* output,
+                            std::uint64_t outputCapacity, std::uint32_t width, std::uint32_t height) {
     const std::uint64_t pixels = static_cast<std::uint64_t>(width) * height;
-    if (pixels > kMaxEncodablePixels || outputCapacity < kCodeGatherPosition + pixels || !EachPairOnce()) {
+    if (pixels > kMaxEncodablePixels || outputCapacity < EncoderOutputSize(pixels) ||
+        !EachPairOnce(tables.PairDictionary)) {
         return 0;
     }
     for (std::uint64_t i = 0; i < pixels; ++i) {
-        if (indices[i] >= kMaxCodeValues) {
+        if (indices[i] >= kCodeValues) {
             return 0;
         }
     }
 
+    const std::uint32_t* codeRemap = tables.CodeRemap;
+    const PairEntry* dictionary = tables.PairDictionary;
     CodeStream stream(output);
     for (std::uint32_t y = 0; y < height; ++y) {
         const std::uint16_t* row = indices + static_cast<std::size_t>(y) * width;
         std::uint32_t x = 0;
         while (x < width) {
-            std::uint16_t v = 0;
-            std::uint32_t end = 0;
-            const std::uint32_t length = ScanRun(row, x, width, v, end);
-            x = end;
-            if (length >= kLongRunMinimum) {
-                stream.Code(CodeRemap[v] | kLongRun);
-                stream.Code(length - kLongRunMinimum);
+            const RunStep step = ScanRunStep(row, x, width);
+            x = step.end;
+            const std::uint32_t c = codeRemap[step.value];
+            if (step.length >= kLongRunMinimum) {
+                stream.Code(c | kLongRun);
+                stream.Code(step.length - kLongRunMinimum);
                 continue;
             }
-            if (length == 2) {
-                stream.Code(CodeRemap[v] | kRunOfTwo);
+            if (step.length == 2) {
+                stream.Code(c | kRunOfTwo);
                 continue;
             }
-            std::uint16_t w = 0;
-            std::uint32_t end2 = 0;
-            if (ScanRun(row, x, width, w, end2) != 1) {
-                stream.Code(CodeRemap[v] | kSingle);
+            if (!step.IsCandidatePair()) {
+                stream.Code(c | kSingle);
                 continue;
             }
-            const std::uint32_t c = CodeRemap[v];
-            const std::uint32_t d = CodeRemap[w];
+            const std::uint32_t d = codeRemap[step.nextValue];
             std::int32_t match = -1;
-            for (std::uint32_t e = 0; e < kPairDictionarySize; ++e) {
-                if (PairDictionary[e].first == c && PairDictionary[e].second == d) {
+            for (std::uint32_t e = 0; e < kPairEntries; ++e) {
+                if (dictionary[e].first == c && dictionary[e].second == d) {
                     match = static_cast<std::int32_t>(e);
                     stream.FlagBit(false);
-                } else if (PairDictionary[e].first == d && PairDictionary[e].second == c) {
+                } else if (dictionary[e].first == d && dictionary[e].second == c) {
                     match = static_cast<std::int32_t>(e);
                     stream.FlagBit(true);
                 }
             }
             stream.FlushFullFlagByte();
             if (match >= 0) {
-                stream.Code(kPairReference | (static_cast<std::uint32_t>(match) & 0x3F));
-                x = end2;
+                stream.Code(kPairReference | (static_cast<std::uint32_t>(match) & kCodeValueMask));
+                x = step.nextEnd;
             } else {
                 // The second pixel may still open a pair with the one after it.
                 stream.Code(c | kSingle);
@@ -145,3 +141,5 @@ std::uint32_t EncodePicture(const std::uint16_t* indices, std::uint16_t* output,
     }
     return stream.Finish();
 }
+
+}  // namespace pcp

@@ -1,35 +1,42 @@
 #include "paircode/picture_writer.h"
 
-#include "paircode/pair_dictionary.h"
+#include "util/little_endian.h"
 
+namespace pcp {
 namespace {
 
-void PutWord(std::uint8_t*& out, std::uint16_t word) {
-    *out++ = static_cast<std::uint8_t>(word & 0xFF);
-    *out++ = static_cast<std::uint8_t>(word >> 8);
-}
+using namespace picture_format;
 
 // Palette word of a code value; values the tables cannot map give word 0.
-std::uint16_t WordOfCode(const std::uint16_t* paletteWords, std::uint32_t code) {
-    const std::uint32_t index = code < 256 ? ReverseCodeRemap[code] : 0;
+std::uint16_t WordOfCode(const PairCodingTables& tables, const std::uint16_t* paletteWords, std::uint32_t code) {
+    const std::uint32_t index = code < 256 ? tables.ReverseCodeRemap[code] : 0;
     return index < kPaletteWords ? paletteWords[index] : 0;
 }
 
 }  // namespace
 
-void FormatPictureHeader(std::uint8_t* header, const std::uint16_t* paletteWords) {
-    std::uint8_t* out = header;
+void WritePictureHeader(const PairCodingTables& tables, const std::uint16_t* paletteWords, std::uint8_t* header) {
     for (std::uint32_t i = 0; i < kPaletteWords; ++i) {
-        PutWord(out, paletteWords[i]);
+        WriteLe16(header + kPaletteOffset + kColorWordSize * i, paletteWords[i]);
     }
-    for (const PairEntry& pair : PairDictionary) {
-        PutWord(out, WordOfCode(paletteWords, pair.first));
-        PutWord(out, WordOfCode(paletteWords, pair.second));
+    for (std::uint32_t i = 0; i < kPairEntries; ++i) {
+        std::uint8_t* entry = header + kPairTableOffset + kPairEntrySize * i;
+        WriteLe16(entry, WordOfCode(tables, paletteWords, tables.PairDictionary[i].first));
+        WriteLe16(entry + kColorWordSize, WordOfCode(tables, paletteWords, tables.PairDictionary[i].second));
     }
 }
 
-bool WritePictureHeader(std::FILE* stream, const std::uint16_t* paletteWords) {
-    std::uint8_t header[kPictureHeaderSize];
-    FormatPictureHeader(header, paletteWords);
-    return std::fwrite(header, 1, sizeof header, stream) == sizeof header;
+std::size_t LayOutPictureFile(const PairCodingTables& tables, const std::uint16_t* paletteWords,
+                              const std::uint16_t* stream, std::uint32_t streamLength, std::uint8_t* file,
+                              std::size_t capacity) {
+    if (capacity < kHeaderSize || capacity - kHeaderSize < streamLength) {
+        return 0;
+    }
+    WritePictureHeader(tables, paletteWords, file);
+    for (std::uint32_t i = 0; i < streamLength; ++i) {
+        file[kStreamOffset + i] = static_cast<std::uint8_t>(stream[i] & 0xFF);
+    }
+    return kStreamOffset + streamLength;
 }
+
+}  // namespace pcp

@@ -1,15 +1,25 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
-inline constexpr std::uint32_t kPaletteWords = 64;
-inline constexpr std::uint32_t kPictureHeaderSize = 384;
+#include "paircode/pair_dictionary.h"
+#include "paircode/picture_format.h"
 
-// Lays out the 64 palette words and the 64 dictionary pairs as colour words,
-// little-endian, into 384 bytes.
-void FormatPictureHeader(std::uint8_t* header, const std::uint16_t* paletteWords);
+namespace pcp {
 
-// Writes the 64 palette words and the 64 dictionary pairs as colour words,
-// little-endian. Returns false when a write fails.
-bool WritePictureHeader(std::FILE* stream, const std::uint16_t* paletteWords);
+// Lays out the header of the file: the 64 palette words, then for each of
+// the 64 dictionary pairs the palette words of its two members, all
+// little-endian, into picture_format::kHeaderSize bytes. A code value the
+// tables do not map gives word 0.
+void WritePictureHeader(const PairCodingTables& tables, const std::uint16_t* paletteWords, std::uint8_t* header);
+
+// Lays out the whole file: the header, then the low byte of each of the
+// stream's elements. Returns the file's length, or 0 when it would not fit
+// in `capacity` bytes (picture_format::kLargestFileSize always holds a
+// 100 x 50 picture).
+[[nodiscard]] std::size_t LayOutPictureFile(const PairCodingTables& tables, const std::uint16_t* paletteWords,
+                                            const std::uint16_t* stream, std::uint32_t streamLength,
+                                            std::uint8_t* file, std::size_t capacity);
+
+}  // namespace pcp

@@ -7,6 +7,9 @@
 
 #include "planar/planar_image.h"
 #include "util/large_allocation.h"
+#include "util/output_file.h"
+
+namespace pcp {
 
 namespace {
 
@@ -524,8 +527,8 @@ int PlanarImage::SavePcx(const char* path) const {
     if (width > kMaxSavedWidth || height > kMaxSavedHeight || planes > kMaxSavedPlanes) {
         return kPcxTooLarge;
     }
-    std::FILE* file = std::fopen(path, "wb");
-    if (file == nullptr) {
+    pcp::OutputFile file;
+    if (!file.Open(path).Succeeded()) {
         return kPcxCannotCreate;
     }
 
@@ -540,25 +543,23 @@ int PlanarImage::SavePcx(const char* path) const {
     PutLe16(header + 14, 72);
     header[65] = static_cast<std::uint8_t>(planes);
     PutLe16(header + 66, width);
-    bool written = std::fwrite(header, 1, kHeaderSize, file) == kHeaderSize;
+    bool written = file.Write(header, kHeaderSize);
     written = written && WritePcxRows(file);
     if (written && bitsPerPixel == 8) {
         std::uint8_t trailer[kTrailerSize];
         trailer[0] = kPaletteMarker;
         std::memcpy(trailer + 1, palette, kPaletteSize);
-        written = std::fwrite(trailer, 1, kTrailerSize, file) == kTrailerSize;
+        written = file.Write(trailer, kTrailerSize);
     }
-    // Buffered bytes reach the file only at the close, so its result counts too.
-    const bool closed = std::fclose(file) == 0;
-    return written && closed ? kPcxOk : kPcxWriteFailed;
+    return written && file.Commit().Succeeded() ? kPcxOk : kPcxWriteFailed;
 }
 
-bool PlanarImage::WritePcxRows(std::FILE* file) const {
-    // Coded rows gather in one block that goes out in a single write when
-    // full: about a hundred writes for a 4000 x 3000 photograph rather than
-    // one for every 4 KiB. A larger block is a fresh mapping whose page
-    // faults cost more than the writes it saves. A row that does not fit
-    // is coded in parts.
+bool PlanarImage::WritePcxRows(OutputFile& file) const {
+    // Coded rows gather in one block that goes to the file in one call when
+    // full, past the file's own buffer: about a hundred calls for a 4000 x
+    // 3000 photograph. A larger block is a fresh mapping whose page faults
+    // cost more than the calls it saves. A row that does not fit is coded in
+    // parts.
     constexpr std::size_t kBlockSize = std::size_t{256} << 10;
     constexpr std::size_t kFallbackSize = 4096;
     std::uint8_t fallback[kFallbackSize];
@@ -576,7 +577,7 @@ bool PlanarImage::WritePcxRows(std::FILE* file) const {
         std::size_t position = 0;
         while (position < rowLength) {
             if (blockSize - used < 2) {
-                if (std::fwrite(block, 1, used, file) != used) {
+                if (!file.Write(block, used)) {
                     return false;
                 }
                 used = 0;
@@ -585,5 +586,7 @@ bool PlanarImage::WritePcxRows(std::FILE* file) const {
             used += EncodeRowPart(row, rowLength, position, stop, block + used, position);
         }
     }
-    return std::fwrite(block, 1, used, file) == used;
+    return file.Write(block, used);
 }
+
+}  // namespace pcp

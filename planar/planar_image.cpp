@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace pcp {
+
 PlanarImage::PlanarImage()
     : width(0), height(0), bitsPerPixel(0), planes(0), data(nullptr), dataSize(0), palette{} {}
 
@@ -68,3 +70,5 @@ bool PlanarImage::Create(std::uint32_t newWidth, std::uint32_t newHeight, std::u
     bitsPerPixel = 8 * newPlanes;
     return true;
 }
+
+}  // namespace pcp

@@ -4,19 +4,24 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace pcp {
+
+class OutputFile;
+
 // Result codes of the PCX reader and writer.
 enum PcxResult : int {
     kPcxOk = 0,
     kPcxCannotOpen = 1,     // LoadPcx: the file cannot be opened, its length cannot be
                             // found, or reading it fails
     kPcxNotPcx = 2,         // LoadPcx: the first byte is not 10 (an empty file included)
-    kPcxCannotCreate = 2,   // SavePcx: the file cannot be created
+    kPcxCannotCreate = 2,   // SavePcx: the file cannot be created (a directory, a missing
+                            // or read-only folder, a file that may not be written)
     kPcxNoSamples = 3,      // SavePcx: the image holds no samples; no file is created
     kPcxDamaged = 4,        // LoadPcx: the file is cut short, its header describes no
                             // picture this class can hold, or its samples do not fit in
                             // memory; the image is left as it was
-    kPcxWriteFailed = 5,    // SavePcx: a write or the close failed; the incomplete file
-                            // is left in place
+    kPcxWriteFailed = 5,    // SavePcx: a write or the close failed; the file is left as
+                            // it was
     kPcxTooLarge = 6,       // SavePcx: wider than 65535, taller than 65536 or more than
                             // 255 planes, which the header cannot describe; no file is
                             // created
@@ -86,8 +91,9 @@ public:
     // window 0 .. width - 1 by 0 .. height - 1, bytes per line = width, each
     // row's planes coded as one sequence (a run may pass from one plane into
     // the next), then the byte 12 and the 768 palette bytes when bitsPerPixel
-    // is 8. It checks every write and the close, and removes nothing: a
-    // failed write leaves the partial file for the caller to deal with.
+    // is 8. The file is written through pcp::OutputFile: an existing file is
+    // replaced only once the new one is whole, and keeps its old content
+    // when anything fails.
     int LoadPcx(const char* path);
     int SavePcx(const char* path) const;
 
@@ -115,7 +121,7 @@ public:
 private:
     void Release();
     // SavePcx's rows, after the header; false when a write fails.
-    bool WritePcxRows(std::FILE* file) const;
+    bool WritePcxRows(OutputFile& file) const;
 
     std::uint32_t width;
     std::uint32_t height;
@@ -125,3 +131,5 @@ private:
     std::uint32_t dataSize;
     std::uint8_t palette[768];
 };
+
+}  // namespace pcp

@@ -5,6 +5,8 @@
 
 #include "image/true_color_image.h"
 
+namespace pcp {
+
 namespace {
 
 constexpr std::uint32_t kBucketGrowth = 32;
@@ -141,3 +143,5 @@ void ColorHistogram::RemoveFixedColor(std::uint8_t index) {
         }
     }
 }
+
+}  // namespace pcp

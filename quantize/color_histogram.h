@@ -4,6 +4,8 @@
 
 #include "image/color_item.h"
 
+namespace pcp {
+
 class TrueColorImage;
 
 // Colours seen in one of the 4096 subspaces (top four bits of each channel),
@@ -62,3 +64,5 @@ private:
     FixedColor fixedColors[kMaxFixedColors];
     std::uint32_t fixedCount;
 };
+
+}  // namespace pcp

@@ -6,6 +6,8 @@
 #include "planar/planar_image.h"
 #include "quantize/nearest_color_finder.h"
 
+namespace pcp {
+
 namespace {
 
 struct ColorError {
@@ -95,3 +97,5 @@ void TrueColorImage::DitherTo(PlanarImage& output, const NearestColorFinder& fin
     }
     std::free(work);
 }
+
+}  // namespace pcp

@@ -3,6 +3,8 @@
 
 #include "quantize/color_histogram.h"
 
+namespace pcp {
+
 void ColorHistogram::PrintReport() const {
     std::uint32_t total = 0;
     for (const SubspaceBucket* bucket : buckets) {
@@ -32,3 +34,5 @@ void ColorHistogram::PrintReport() const {
         std::printf("\n");
     }
 }
+
+}  // namespace pcp

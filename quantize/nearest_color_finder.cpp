@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+namespace pcp {
+
 namespace {
 
 // A palette colour joins every cell whose centre is within this distance on
@@ -112,3 +114,5 @@ int NearestColorFinder::Nearest(const ColorItem& color) const {
     }
     return result;
 }
+
+}  // namespace pcp

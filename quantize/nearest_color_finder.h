@@ -4,6 +4,8 @@
 
 #include "image/color_item.h"
 
+namespace pcp {
+
 // Maps a colour to a palette index near it. The RGB cube is cut into 64 cells
 // by the top two bits of each channel; each cell lists the palette colours
 // within 64 of its centre on every channel. A lookup searches its own cell
@@ -48,3 +50,5 @@ private:
     int hasKeyColor;
     int keyIndex;
 };
+
+}  // namespace pcp

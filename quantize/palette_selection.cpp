@@ -2,6 +2,8 @@
 
 #include "quantize/color_histogram.h"
 
+namespace pcp {
+
 namespace {
 
 constexpr std::uint32_t kRankingSize = 256;
@@ -79,3 +81,5 @@ std::uint32_t ColorHistogram::SelectPalette(ColorItem* palette) const {
     }
     return taken;
 }
+
+}  // namespace pcp

@@ -6,6 +6,8 @@
 #include <sys/mman.h>
 #endif
 
+namespace pcp {
+
 void HintLargeAllocation([[maybe_unused]] void* block, [[maybe_unused]] std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
@@ -20,3 +22,5 @@ void HintLargeAllocation([[maybe_unused]] void* block, [[maybe_unused]] std::siz
     }
 #endif
 }
+
+}  // namespace pcp

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace pcp {
+
 // A growable array of pointers to T whose slot array grows and shrinks in
 // steps of 10 slots, so it never holds more than 9 free slots. The array
 // exists exactly while the list holds an element.
@@ -134,3 +136,5 @@ private:
     std::uint32_t capacity = 0;
     std::uint32_t count = 0;
 };
+
+}  // namespace pcp

@@ -8,6 +8,8 @@
 #include <sys/mman.h>
 #endif
 
+namespace pcp {
+
 void PrepareHeapWorkingSet([[maybe_unused]] std::size_t bytes) {
 #if defined(__GLIBC__) && defined(__linux__) && defined(MADV_POPULATE_WRITE)
     constexpr std::uintptr_t kPage = 4096;
@@ -27,3 +29,5 @@ void PrepareHeapWorkingSet([[maybe_unused]] std::size_t bytes) {
     std::free(block);
 #endif
 }
+
+}  // namespace pcp

@@ -5,6 +5,8 @@
 
 #include "bench_pictures.h"
 
+using namespace pcp;
+
 int main(int argc, char** argv) {
     if (argc != 4) {
         std::fprintf(stderr, "usage: %s WIDTH HEIGHT OUT.bmp\n", argv[0]);

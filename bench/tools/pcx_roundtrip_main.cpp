@@ -7,6 +7,8 @@
 
 #include "bench_pictures.h"
 
+using namespace pcp;
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: pcx_roundtrip IN.pcx OUT.pcx | --make OUT.pcx | --noise OUT.pcx\n");

@@ -14,9 +14,11 @@
 #include "support/in_process_conversion.h"
 
 #ifdef PCP_PCPVIEW
-#include "pcpview/picture_decoder.h"
+#include "paircode/picture_decoder.h"
 #include "pcpview/picture_info.h"
 #endif
+
+using namespace pcp;
 
 namespace {
 
@@ -78,9 +80,9 @@ TEST(BinaryFiles, LineEndAndEndOfFileBytesPassThroughUnchanged) {
 #ifdef PCP_PCPVIEW
     // The viewer reads the same file back whole: a byte lost or added would
     // break the code stream or change the counts.
-    pcpview::DecodedPicture decoded;
-    pcpview::DecodeFault fault;
-    ASSERT_TRUE(pcpview::DecodePictureFile(expected.data(), expected.size(), decoded, fault)) << fault.message;
+    pcp::DecodedPicture decoded;
+    pcp::DecodeFault fault;
+    ASSERT_TRUE(pcp::DecodePictureFile(expected.data(), expected.size(), decoded, fault)) << fault.message;
     WriteFile(dir.Path("copy.pcp"), expected);
     const auto info = RunCommand(ShellQuote(PCP_PCPVIEW) + " --info " + ShellQuote(dir.Path("copy.pcp")) + " 2>&1");
     EXPECT_EQ(info.status, 0);

@@ -5,6 +5,8 @@
 
 #include "support/bmp_builder.h"
 
+using namespace pcp;
+
 namespace {
 
 using testing_support::BmpBuilder;
@@ -99,7 +101,7 @@ TEST(ConversionCli, OutputInAMissingDirectoryIsReported) {
     EXPECT_EQ(result.output, "Error creating output file '" + underFile + "'\n");
 }
 
-TEST(ConversionCli, FailedWritesAreReportedAndTheirFileRemoved) {
+TEST(ConversionCli, FailedWritesAreReportedAndLeaveNoFile) {
 #ifdef _WIN32
     GTEST_SKIP() << "needs a POSIX shell's file size limit (ulimit -f) or /dev/full to make writes fail";
 #endif
@@ -112,7 +114,7 @@ TEST(ConversionCli, FailedWritesAreReportedAndTheirFileRemoved) {
         EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
     }
     // A file size limit of 0 makes every write fail (EFBIG once SIGXFSZ is
-    // ignored): the file is created, then removed again.
+    // ignored): the name is never taken.
     const std::string output = dir.Path("limited.pcp");
     auto result = Convert(input, output, "trap '' XFSZ; ulimit -f 0; ");
     EXPECT_EQ(result.status, 1);

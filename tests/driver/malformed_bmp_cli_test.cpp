@@ -8,9 +8,11 @@
 #include "support/bmp_builder.h"
 #include "support/in_process_conversion.h"
 
-// Malformed and unusual BMP files against the real converter: every header
-// field bent in turn, the file cut at every header offset and inside the
-// pixels, impossible sizes and pixel offsets. A refused file must give its
+using namespace pcp;
+
+// Malformed and unusual BMP files against the real converter: every check's
+// fault, every header field bent in turn, the file cut at every header
+// offset and inside the pixels, impossible sizes and pixel offsets. A refused file must give its
 // message, status 1 and no output file; an accepted one must convert to the
 // bytes that the library gives in this process and, where one exists, to
 // what an independent route gives (the intact file, an all-white picture,
@@ -111,7 +113,34 @@ std::vector<Case> Cases() {
         return bytes;
     };
 
+    auto with = [](auto change) {
+        BmpBuilder bmp = FiveByThree();
+        change(bmp);
+        return bmp.Build();
+    };
+
     std::vector<Case> cases;
+    // Every check refuses its own fault with its message.
+    cases.push_back({"empty file", {}, kNotBmp, {}});
+    cases.push_back({"first byte", changed(0, {'X'}), kNotBmp, {}});
+    cases.push_back({"second byte", changed(1, {'X'}), kNotBmp, {}});
+    cases.push_back({"core header", with([](BmpBuilder& b) { b.headerSize = 12; }), kNotVersion3, {}});
+    cases.push_back({"v4 header", with([](BmpBuilder& b) { b.headerSize = 108; }), kNotVersion3, {}});
+    cases.push_back({"two planes", with([](BmpBuilder& b) { b.planes = 2; }), kPlanes, {}});
+    cases.push_back({"zero planes", with([](BmpBuilder& b) { b.planes = 0; }), kPlanes, {}});
+    cases.push_back({"32 bit", with([](BmpBuilder& b) { b.bitsPerPixel = 32; }), kNot24Bit, {}});
+    cases.push_back({"8 bit", with([](BmpBuilder& b) { b.bitsPerPixel = 8; }), kNot24Bit, {}});
+    cases.push_back({"rle8", with([](BmpBuilder& b) { b.compression = 1; }), kCompressed, {}});
+    cases.push_back({"compression high byte", changed(33, {1}), kCompressed, {}});
+    cases.push_back({"zero width", with([](BmpBuilder& b) { b.width = 0; b.pixels.clear(); }),
+                     "Input file '%s' has no pixels (width 0, height 3)\n", {}});
+    cases.push_back({"zero height", with([](BmpBuilder& b) { b.height = 0; b.pixels.clear(); }),
+                     "Input file '%s' has no pixels (width 5, height 0)\n", {}});
+    cases.push_back({"most negative height", with([](BmpBuilder& b) { b.height = INT32_MIN; b.pixels.clear(); }),
+                     "Input file '%s' has an invalid height of -2147483648 rows\n", {}});
+    cases.push_back({"pixel count beyond 32 bits", sized(60000, 60000), TooLarge("60000 x 60000"), {}});
+    cases.push_back({"above the limit, top-down", sized(20000, static_cast<std::uint32_t>(-20000)),
+                     TooLarge("20000 x 20000"), {}});
     // Fields that are skipped: the file converts as if they were right.
     cases.push_back({"file size", changed(2, {0xFF, 0xFF, 0xFF, 0xFF}), "", intact});
     cases.push_back({"reserved", changed(6, {0x12, 0x34, 0x56, 0x78}), "", intact});
@@ -207,9 +236,7 @@ TEST(MalformedBmpCli, EveryCaseGivesItsMessageOrItsConversion) {
         ASSERT_EQ(runs[i].status, 0) << runs[i].out;
         EXPECT_EQ(runs[i].out, "");
         const Bytes written = testing_support::ReadFile(output);
-        testing::internal::CaptureStdout();
         const testing_support::InProcessConversion library = ConvertBmpBytes(c.bytes);
-        testing::internal::GetCapturedStdout();
         EXPECT_EQ(written, library.file);
         if (!c.expected.empty()) {
             EXPECT_EQ(written, c.expected);

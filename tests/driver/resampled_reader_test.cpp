@@ -6,6 +6,8 @@
 #include "driver/bmp_reader.h"
 #include "support/bmp_builder.h"
 
+using namespace pcp;
+
 namespace {
 
 using testing_support::BmpBuilder;
@@ -59,13 +61,13 @@ TEST(ResampledReader, MatchesAFullLoadFollowedByResampling) {
         for (auto [w, h] : targets) {
             TrueColorImage full;
             std::FILE* file = AsFile(bytes);
-            ASSERT_TRUE(ReadBmp(file, "full.bmp", full));
+            ASSERT_TRUE(ReadBmp(file, full).Succeeded());
             std::fclose(file);
             full.Resample(w, h);
 
             TrueColorImage sampled;
             file = AsFile(bytes);
-            ASSERT_TRUE(ReadBmpResampled(file, "sampled.bmp", w, h, sampled));
+            ASSERT_TRUE(ReadBmpResampled(file, w, h, sampled).Succeeded());
             std::fclose(file);
 
             ASSERT_EQ(sampled.Width(), w);
@@ -80,19 +82,25 @@ TEST(ResampledReader, MatchesAFullLoadFollowedByResampling) {
     }
 }
 
-TEST(ResampledReader, RefusesTheSameFilesWithTheSameMessages) {
+TEST(ResampledReader, RefusesTheSameFilesForTheSameReasons) {
     BmpBuilder bmp;
     bmp.bitsPerPixel = 32;
-    const std::vector<std::uint8_t> bytes = bmp.Build();
-    for (bool sampled : {false, true}) {
+    BmpBuilder empty;
+    empty.width = 0;
+    empty.pixels.clear();
+    for (const BmpBuilder& refused : {bmp, empty}) {
+        const std::vector<std::uint8_t> bytes = refused.Build();
         std::FILE* file = AsFile(bytes);
         TrueColorImage picture;
-        testing::internal::CaptureStdout();
-        const bool ok = sampled ? ReadBmpResampled(file, "x.bmp", 100, 50, picture) : ReadBmp(file, "x.bmp", picture);
-        const std::string output = testing::internal::GetCapturedStdout();
+        const BmpReadResult whole = ReadBmp(file, picture);
         std::fclose(file);
-        EXPECT_FALSE(ok);
-        EXPECT_EQ(output, "Cannot handle .BMP files that are not 24bit RGB\n");
+        file = AsFile(bytes);
+        const BmpReadResult sampled = ReadBmpResampled(file, 100, 50, picture);
+        std::fclose(file);
+        EXPECT_FALSE(whole.Succeeded());
+        EXPECT_EQ(sampled.refusal, whole.refusal);
+        EXPECT_EQ(sampled.width, whole.width);
+        EXPECT_EQ(sampled.height, whole.height);
     }
 }
 

@@ -6,11 +6,11 @@
 #include "driver/conversion_sequence.h"
 #include "fuzzing/fuzz_checks.h"
 #include "fuzzing/fuzz_targets.h"
-#include "pcpview/picture_decoder.h"
-#include "planar/planar_image.h"
-#include "quantize/color_histogram.h"
-#include "quantize/nearest_color_finder.h"
+#include "paircode/picture_decoder.h"
 #include "support/in_process_conversion.h"
+#include "util/little_endian.h"
+
+using namespace pcp;
 
 namespace fuzz_targets {
 namespace {
@@ -22,17 +22,12 @@ constexpr std::uint64_t kMaxWholeLoadPixels = 1u << 16;
 // Bounds the second target size, which costs two resamples per input.
 constexpr std::uint32_t kMaxOtherTargetPixels = 8192;
 
-std::uint32_t Le32(const std::uint8_t* p) {
-    return p[0] | static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[2]) << 16 |
-           static_cast<std::uint32_t>(p[3]) << 24;
-}
-
 std::uint64_t ClaimedPixels(const std::uint8_t* data, std::size_t size) {
     if (size < 26) {
         return UINT64_MAX;  // the sides would be made of end-of-file bytes
     }
-    const std::uint32_t width = Le32(data + 18);
-    const std::uint32_t height = Le32(data + 22);
+    const std::uint32_t width = ReadLe32(data + 18);
+    const std::uint32_t height = ReadLe32(data + 22);
     const std::uint32_t rows = (height & 0x80000000u) != 0 ? 0u - height : height;
     return static_cast<std::uint64_t>(width) * rows;
 }
@@ -40,21 +35,23 @@ std::uint64_t ClaimedPixels(const std::uint8_t* data, std::size_t size) {
 bool LoadSampled(const std::uint8_t* data, std::size_t size, bool seekable, std::uint32_t width,
                  std::uint32_t height, TrueColorImage& picture) {
     std::FILE* stream = testing_support::OpenByteStream(data, size, seekable);
-    const bool loaded = ReadBmpResampled(stream, "fuzz.bmp", width, height, picture);
+    const bool loaded = ReadBmpResampled(stream, width, height, picture).Succeeded();
     std::fclose(stream);
     return loaded;
 }
 
 bool LoadWhole(const std::uint8_t* data, std::size_t size, TrueColorImage& picture) {
     std::FILE* stream = testing_support::OpenByteStream(data, size, true);
-    const bool loaded = ReadBmp(stream, "fuzz.bmp", picture);
+    const bool loaded = ReadBmp(stream, picture).Succeeded();
     std::fclose(stream);
     return loaded;
 }
 
 // A converted picture must be a file that the viewer accepts and decodes to
 // the very colours the converter chose.
-std::string CheckConversion(const ConversionBuffers& buffers, const std::vector<std::uint8_t>& file) {
+std::string CheckConversion(const PictureConverter& converter) {
+    const ConversionBuffers& buffers = converter.Buffers();
+    const std::vector<std::uint8_t> file(converter.FileData(), converter.FileData() + converter.FileSize());
     if (buffers.paletteCount == 0 || buffers.paletteCount > 64) {
         return "palette of " + std::to_string(buffers.paletteCount) + " colours";
     }
@@ -63,37 +60,26 @@ std::string CheckConversion(const ConversionBuffers& buffers, const std::vector<
             return "palette word " + std::to_string(i) + " past the chosen colours is not 0";
         }
     }
-    for (std::uint32_t i = 0; i < kPicturePixels; ++i) {
+    for (std::uint32_t i = 0; i < picture_format::kPixels; ++i) {
         if (buffers.indices[i] >= buffers.paletteCount) {
             return "index " + std::to_string(buffers.indices[i]) + " outside the palette at pixel " + std::to_string(i);
         }
     }
-    if (buffers.codeLength < 4 || file.size() > kMaxPictureFileSize) {
+    if (buffers.codeLength < 4 || file.size() > picture_format::kLargestFileSize) {
         return "code stream of " + std::to_string(buffers.codeLength) + " elements";
     }
-    pcpview::DecodedPicture decoded;
-    pcpview::DecodeFault fault;
-    if (!pcpview::DecodePictureFile(file.data(), file.size(), decoded, fault)) {
+    pcp::DecodedPicture decoded;
+    pcp::DecodeFault fault;
+    if (!pcp::DecodePictureFile(file.data(), file.size(), decoded, fault)) {
         return "the viewer refuses the converted picture: offset " + std::to_string(fault.offset) + ": " +
                fault.message;
     }
-    for (std::uint32_t i = 0; i < kPicturePixels; ++i) {
+    for (std::uint32_t i = 0; i < picture_format::kPixels; ++i) {
         if (decoded.pixels[i] != buffers.paletteWords[buffers.indices[i]]) {
             return "pixel " + std::to_string(i) + " decodes to another colour than the converter chose";
         }
     }
     return std::string();
-}
-
-std::vector<std::uint8_t> ConvertSampled(const TrueColorImage& picture) {
-    ColorHistogram histogram;
-    NearestColorFinder finder;
-    PlanarImage indexPicture;
-    ConversionBuffers& buffers = testing_support::SharedConversionBuffers();
-    ConvertResampledPicture(picture, histogram, finder, indexPicture, buffers);
-    std::vector<std::uint8_t> file(kMaxPictureFileSize);
-    file.resize(FormatPictureFile(buffers, file.data()));
-    return file;
 }
 
 // The reader takes its input in blocks of 64 KiB and seeks or reads past
@@ -121,15 +107,15 @@ std::string BmpConversion(const std::uint8_t* fuzzData, std::size_t fuzzSize) {
     // The converter's own path: only the pixels that the 100 x 50 resample
     // reads, from a file and from a pipe.
     TrueColorImage sampled;
-    const bool loaded = LoadSampled(data, size, true, kPictureWidth, kPictureHeight, sampled);
+    const bool loaded = LoadSampled(data, size, true, picture_format::kWidth, picture_format::kHeight, sampled);
     TrueColorImage piped;
-    if (LoadSampled(data, size, false, kPictureWidth, kPictureHeight, piped) != loaded) {
+    if (LoadSampled(data, size, false, picture_format::kWidth, picture_format::kHeight, piped) != loaded) {
         return "a pipe and a file of the same bytes are judged differently";
     }
     if (loaded && !SamePicture(sampled, piped)) {
         return "a pipe and a file of the same bytes load different pixels";
     }
-    if (loaded && (sampled.Width() != kPictureWidth || sampled.Height() != kPictureHeight || !sampled.HasPixels())) {
+    if (loaded && (sampled.Width() != picture_format::kWidth || sampled.Height() != picture_format::kHeight || !sampled.HasPixels())) {
         return "the sampled picture is not 100 x 50";
     }
 
@@ -159,7 +145,7 @@ std::string BmpConversion(const std::uint8_t* fuzzData, std::size_t fuzzSize) {
                 return shape;
             }
             TrueColorImage resampled = whole;
-            resampled.Resample(kPictureWidth, kPictureHeight);
+            resampled.Resample(picture_format::kWidth, picture_format::kHeight);
             if (!SamePicture(resampled, sampled)) {
                 return "ReadBmpResampled differs from ReadBmp followed by Resample at 100 x 50";
             }
@@ -175,10 +161,13 @@ std::string BmpConversion(const std::uint8_t* fuzzData, std::size_t fuzzSize) {
         return std::string();
     }
 
-    // ConvertPicture resamples in place and then runs the same stages; the
+    // Convert resamples in place and then runs the same stages; the
     // resample was compared above, so one conversion stands for both.
-    const std::vector<std::uint8_t> picture = ConvertSampled(sampled);
-    return CheckConversion(testing_support::SharedConversionBuffers(), picture);
+    static PictureConverter converter;
+    if (!converter.ConvertResampled(sampled)) {
+        return "the converter refuses a loaded picture";
+    }
+    return CheckConversion(converter);
 }
 
 }  // namespace fuzz_targets

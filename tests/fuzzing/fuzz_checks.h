@@ -7,6 +7,9 @@
 
 namespace fuzz_targets {
 
+using pcp::ColorItem;
+using pcp::TrueColorImage;
+
 inline bool SameItem(const ColorItem& x, const ColorItem& y) {
     return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a && x.value == y.value;
 }

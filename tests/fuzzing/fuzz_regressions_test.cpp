@@ -27,30 +27,36 @@ std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& folder) 
 
 // Every input that once broke a target, and every seed, runs through the
 // target's own body again. The sanitizer preset turns this into the same
-// memory check that the fuzzers make.
-void Replay(const fuzz_targets::Target& target, const std::string& kind, std::size_t minimumFiles) {
+// memory check that the fuzzers make. Returns the files replayed.
+std::vector<std::filesystem::path> Replay(const fuzz_targets::Target& target, const std::string& kind) {
     const std::vector<std::filesystem::path> files = FilesIn(kFuzzDir / kind / target.name);
-    EXPECT_GE(files.size(), minimumFiles) << kind << "/" << target.name;
     for (const std::filesystem::path& file : files) {
         const std::vector<std::uint8_t> bytes = testing_support::ReadFile(file.string());
-        // The readers' messages are not what is checked here.
+        // The histogram report that a target may print is not what is checked.
         testing::internal::CaptureStdout();
         const std::string broken = target.run(bytes.data(), bytes.size());
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(broken, "") << file;
     }
+    return files;
 }
 
 TEST(FuzzRegressions, EveryTargetHasItsSeedsAndTheyPass) {
     for (const fuzz_targets::Target& target : fuzz_targets::AllTargets()) {
-        Replay(target, "corpus", 1);
+        EXPECT_FALSE(Replay(target, "corpus").empty()) << "no seeds for " << target.name;
     }
 }
 
 TEST(FuzzRegressions, EveryKeptCrashInputPasses) {
+    std::vector<std::filesystem::path> replayed;
     for (const fuzz_targets::Target& target : fuzz_targets::AllTargets()) {
-        Replay(target, "regressions", 0);
+        const std::vector<std::filesystem::path> files = Replay(target, "regressions");
+        replayed.insert(replayed.end(), files.begin(), files.end());
     }
+    // The folder is found and the first input ever kept is among those
+    // replayed; a folder that moved would otherwise replay nothing, unseen.
+    const std::filesystem::path first = kFuzzDir / "regressions" / "pcx_load" / "oom-header-claims-3-gib";
+    EXPECT_EQ(std::count(replayed.begin(), replayed.end(), first), 1) << "replayed " << replayed.size() << " files";
 }
 
 TEST(FuzzRegressions, FoldersNameOnlyKnownTargets) {

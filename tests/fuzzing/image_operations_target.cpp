@@ -15,6 +15,8 @@
 #include "quantize/nearest_color_finder.h"
 #include "util/ptr_list.h"
 
+using namespace pcp;
+
 namespace fuzz_targets {
 
 using testing_support::ScratchPath;

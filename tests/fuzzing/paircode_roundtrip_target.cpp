@@ -6,7 +6,9 @@
 #include "paircode/pair_dictionary.h"
 #include "paircode/picture_encoder.h"
 #include "paircode/picture_writer.h"
-#include "pcpview/picture_decoder.h"
+#include "paircode/picture_decoder.h"
+
+using namespace pcp;
 
 namespace fuzz_targets {
 namespace {
@@ -15,34 +17,31 @@ namespace {
 // index.
 std::uint16_t WordOf(std::uint32_t index) { return static_cast<std::uint16_t>(0x0421 + index * 0x0105); }
 
-struct TablesSnapshot {
-    std::uint32_t codeRemap[256];
-    std::uint32_t reverseCodeRemap[256];
-    PairEntry dictionary[kPairDictionarySize];
+using picture_format::kCodeValues;
 
-    TablesSnapshot() {
-        std::memcpy(codeRemap, CodeRemap, sizeof codeRemap);
-        std::memcpy(reverseCodeRemap, ReverseCodeRemap, sizeof reverseCodeRemap);
-        std::memcpy(dictionary, PairDictionary, sizeof dictionary);
-    }
-    bool Unchanged() const {
-        return std::memcmp(codeRemap, CodeRemap, sizeof codeRemap) == 0 &&
-               std::memcmp(reverseCodeRemap, ReverseCodeRemap, sizeof reverseCodeRemap) == 0 &&
-               std::memcmp(dictionary, PairDictionary, sizeof dictionary) == 0;
-    }
-};
+// One set of tables for every input, as a long-lived caller would keep it:
+// each build must stand on its own, and a refusal must leave it alone.
+PairCodingTables& Tables() {
+    static PairCodingTables tables;
+    return tables;
+}
 
-std::string CheckDictionary() {
-    for (std::uint32_t i = 0; i < kPairDictionarySize; ++i) {
-        const PairEntry& p = PairDictionary[i];
+bool SameTables(const PairCodingTables& a, const PairCodingTables& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+std::string CheckDictionary(const PairCodingTables& tables) {
+    const PairEntry* dictionary = tables.PairDictionary;
+    for (std::uint32_t i = 0; i < picture_format::kPairEntries; ++i) {
+        const PairEntry& p = dictionary[i];
         if (p.first == 0 && p.second == 0) {
             continue;
         }
-        if (p.first >= p.second || p.second >= kMaxCodeValues) {
+        if (p.first >= p.second || p.second >= kCodeValues) {
             return "dictionary entry " + std::to_string(i) + " is not an ordered pair of code values";
         }
         for (std::uint32_t j = 0; j < i; ++j) {
-            if (PairDictionary[j].first == p.first && PairDictionary[j].second == p.second) {
+            if (dictionary[j].first == p.first && dictionary[j].second == p.second) {
                 return "the dictionary holds one pair twice";
             }
         }
@@ -75,20 +74,21 @@ std::string PairCodeRoundTrip(const std::uint8_t* data, std::size_t size) {
         pattern.push_back(input.Byte());
     }
     for (std::size_t i = 0; i < pixels; ++i) {
-        indices[i] = pattern.empty() ? 0 : static_cast<std::uint16_t>(pattern[i % pattern.size()] % kMaxCodeValues);
+        indices[i] = pattern.empty() ? 0 : static_cast<std::uint16_t>(pattern[i % pattern.size()] % kCodeValues);
     }
     if (outOfRange != UINT32_MAX) {
-        indices[outOfRange] = static_cast<std::uint16_t>(kMaxCodeValues + pattern.size() % 200);
+        indices[outOfRange] = static_cast<std::uint16_t>(kCodeValues + pattern.size() % 200);
     }
 
-    std::vector<std::uint16_t> codes(kCodeGatherPosition + pixels);
-    const TablesSnapshot before;
-    const bool built = BuildPairDictionary(indices.data(), width, height);
+    std::vector<std::uint16_t> codes(EncoderOutputSize(pixels));
+    PairCodingTables& tables = Tables();
+    const PairCodingTables before = tables;
+    const bool built = BuildPairDictionary(tables, indices.data(), width, height);
     if (outOfRange != UINT32_MAX) {
-        if (built || !before.Unchanged()) {
+        if (built || !SameTables(before, tables)) {
             return "a picture with an element of 64 or more was not refused, or changed the tables";
         }
-        if (EncodePicture(indices.data(), codes.data(), static_cast<std::uint32_t>(codes.size()), width, height) != 0) {
+        if (EncodePicture(tables, indices.data(), codes.data(), codes.size(), width, height) != 0) {
             return "the encoder took an element of 64 or more";
         }
         return std::string();
@@ -96,15 +96,15 @@ std::string PairCodeRoundTrip(const std::uint8_t* data, std::size_t size) {
     if (!built) {
         return "BuildPairDictionary refused a valid index picture";
     }
-    if (std::string broken = CheckDictionary(); !broken.empty()) {
+    if (std::string broken = CheckDictionary(tables); !broken.empty()) {
         return broken;
     }
 
-    const auto capacity = static_cast<std::uint32_t>(codes.size());
-    if (EncodePicture(indices.data(), codes.data(), capacity - 1, width, height) != 0) {
+    const std::uint64_t capacity = codes.size();
+    if (EncodePicture(tables, indices.data(), codes.data(), capacity - 1, width, height) != 0) {
         return "the encoder took an output array that is one element short";
     }
-    const std::uint32_t length = EncodePicture(indices.data(), codes.data(), capacity, width, height);
+    const std::uint32_t length = EncodePicture(tables, indices.data(), codes.data(), capacity, width, height);
     if (pixels > kMaxEncodablePixels) {
         return length == 0 ? std::string() : "the encoder took a picture above its pixel limit";
     }
@@ -112,22 +112,23 @@ std::string PairCodeRoundTrip(const std::uint8_t* data, std::size_t size) {
         return "code stream of " + std::to_string(length) + " elements";
     }
 
-    std::uint16_t words[kPaletteWords];
-    for (std::uint32_t i = 0; i < kPaletteWords; ++i) {
+    std::uint16_t words[picture_format::kPaletteWords];
+    for (std::uint32_t i = 0; i < picture_format::kPaletteWords; ++i) {
         words[i] = WordOf(i);
     }
-    std::vector<std::uint8_t> file(kPictureHeaderSize + length);
-    FormatPictureHeader(file.data(), words);
     for (std::uint32_t i = 0; i < length; ++i) {
         if (codes[i] > 0xFF) {
             return "a code element does not fit in a byte";
         }
-        file[kPictureHeaderSize + i] = static_cast<std::uint8_t>(codes[i]);
+    }
+    std::vector<std::uint8_t> file(picture_format::kHeaderSize + length);
+    if (LayOutPictureFile(tables, words, codes.data(), length, file.data(), file.size()) != file.size()) {
+        return "the file does not take the header and the whole stream";
     }
 
-    pcpview::DecodedPicture decoded;
-    pcpview::DecodeFault fault;
-    if (!pcpview::DecodePicture(file.data(), file.size(), width, height, decoded, fault)) {
+    pcp::DecodedPicture decoded;
+    pcp::DecodeFault fault;
+    if (!pcp::DecodePicture(file.data(), file.size(), width, height, decoded, fault)) {
         return "the decoder refuses the encoder's stream: offset " + std::to_string(fault.offset) + ": " +
                fault.message;
     }

@@ -4,6 +4,8 @@
 #include "support/scratch_files.h"
 #include "planar/planar_image.h"
 
+using namespace pcp;
+
 namespace fuzz_targets {
 
 using testing_support::ScratchPath;

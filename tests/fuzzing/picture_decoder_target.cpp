@@ -3,12 +3,14 @@
 
 #include "driver/bmp_reader.h"
 #include "fuzzing/fuzz_targets.h"
-#include "pcpview/bmp_format.h"
-#include "pcpview/picture_decoder.h"
+#include "pcpview/bmp_writer.h"
+#include "paircode/picture_decoder.h"
 #include "pcpview/picture_info.h"
-#include "pcpview/rgb555_color.h"
+#include "paircode/rgb555.h"
 #include "pcpview/terminal_preview.h"
 #include "support/in_process_conversion.h"
+
+using namespace pcp;
 
 namespace fuzz_targets {
 namespace {
@@ -16,9 +18,9 @@ namespace {
 std::uint64_t RoundUpTo4(std::uint64_t n) { return (n + 3) / 4 * 4; }
 
 // What a decoded picture must be, whatever file it came from.
-std::string CheckDecoded(const pcpview::DecodedPicture& picture, std::size_t size, std::uint32_t width,
+std::string CheckDecoded(const pcp::DecodedPicture& picture, std::size_t size, std::uint32_t width,
                          std::uint32_t height) {
-    const pcpview::StreamCounts& counts = picture.counts;
+    const pcp::StreamCounts& counts = picture.counts;
     if (picture.width != width || picture.height != height ||
         picture.pixels.size() != static_cast<std::size_t>(width) * height || picture.fileSize != size) {
         return "the decoded picture does not have the size asked for";
@@ -39,7 +41,7 @@ std::string CheckDecoded(const pcpview::DecodedPicture& picture, std::size_t siz
             3ull * counts.longRuns > static_cast<std::uint64_t>(width) * height) {
         return "the codes stand for more pixels than the picture has";
     }
-    if (size > pcpview::LargestFileSize(width, height)) {
+    if (size > picture_format::LargestFileSize(width, height)) {
         return "a file longer than the largest picture was accepted";
     }
     return std::string();
@@ -47,20 +49,20 @@ std::string CheckDecoded(const pcpview::DecodedPicture& picture, std::size_t siz
 
 // The viewer's BMP output must be a file that the converter's own reader
 // takes, with the viewer's colours in every pixel.
-std::string CheckBmpOutput(const pcpview::DecodedPicture& picture) {
+std::string CheckBmpOutput(const pcp::DecodedPicture& picture) {
     const std::vector<std::uint8_t> bmp = pcpview::FormatBmp(picture);
-    if (bmp.size() != pcpview::kBmpHeaderSize + (3ull * picture.width + 3) / 4 * 4 * picture.height) {
+    if (bmp.size() != 54 + (3ull * picture.width + 3) / 4 * 4 * picture.height) {
         return "the BMP output has the wrong length";
     }
     std::FILE* stream = testing_support::OpenByteStream(bmp.data(), bmp.size(), true);
     TrueColorImage loaded;
-    const bool read = ReadBmp(stream, "viewer.bmp", loaded);
+    const bool read = ReadBmp(stream, loaded).Succeeded();
     std::fclose(stream);
     if (!read || loaded.Width() != picture.width || loaded.Height() != picture.height) {
         return "the converter's reader does not take the viewer's BMP output";
     }
     for (std::uint32_t i = 0; i < loaded.PixelCount(); ++i) {
-        const pcpview::Rgb8 expected = pcpview::ExpandRgb555(picture.pixels[i]);
+        const pcp::Rgb8 expected = pcp::WidenRgb555(picture.pixels[i]);
         const ColorItem& pixel = *loaded.Pixel(i);
         if (pixel.r != expected.r || pixel.g != expected.g || pixel.b != expected.b) {
             return "pixel " + std::to_string(i) + " of the BMP output has another colour";
@@ -80,14 +82,14 @@ std::size_t CountLines(const std::string& text) {
 }  // namespace
 
 std::string PictureDecoder(const std::uint8_t* data, std::size_t size) {
-    pcpview::DecodedPicture picture;
-    pcpview::DecodeFault fault;
-    if (!pcpview::DecodePictureFile(data, size, picture, fault)) {
+    pcp::DecodedPicture picture;
+    pcp::DecodeFault fault;
+    if (!pcp::DecodePictureFile(data, size, picture, fault)) {
         if (fault.message.empty() || fault.offset > size) {
             return "a refusal without a message or with an offset past the end";
         }
     } else {
-        if (std::string broken = CheckDecoded(picture, size, pcpview::kFileWidth, pcpview::kFileHeight);
+        if (std::string broken = CheckDecoded(picture, size, pcp::picture_format::kWidth, pcp::picture_format::kHeight);
             !broken.empty()) {
             return broken;
         }
@@ -106,8 +108,8 @@ std::string PictureDecoder(const std::uint8_t* data, std::size_t size) {
     // small streams can decode completely.
     const std::uint32_t width = size > 0 ? 1 + data[size - 1] % 128 : 1;
     const std::uint32_t height = size > 1 ? 1 + data[size - 2] % 64 : 1;
-    pcpview::DecodedPicture other;
-    if (pcpview::DecodePicture(data, size, width, height, other, fault)) {
+    pcp::DecodedPicture other;
+    if (pcp::DecodePicture(data, size, width, height, other, fault)) {
         if (std::string broken = CheckDecoded(other, size, width, height); !broken.empty()) {
             return broken;
         }

@@ -9,6 +9,8 @@
 #include "image/background_fill.h"
 #include "image/true_color_image.h"
 
+using namespace pcp;
+
 namespace {
 
 constexpr std::uint8_t kThreshold = 128;

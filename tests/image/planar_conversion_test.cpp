@@ -6,6 +6,8 @@
 #include "planar/planar_image.h"
 #include "support/planar_checks.h"
 
+using namespace pcp;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;

@@ -4,6 +4,8 @@
 
 #include "image/true_color_image.h"
 
+using namespace pcp;
+
 namespace {
 
 TrueColorImage OneRow(const std::vector<std::uint8_t>& reds) {

@@ -4,6 +4,8 @@
 
 #include "image/true_color_image.h"
 
+using namespace pcp;
+
 namespace {
 
 bool SameItem(const ColorItem& x, const ColorItem& y) {

@@ -2,6 +2,8 @@
 
 #include "image/true_color_image.h"
 
+using namespace pcp;
+
 namespace {
 
 const ColorItem kRed{200, 10, 20, 7, 0xDEADBEEF};

@@ -6,6 +6,8 @@
 
 #include "image/true_color_image.h"
 
+using namespace pcp;
+
 namespace {
 
 // Every pixel of row y carries tag + y * 100 + x in value and a colour of

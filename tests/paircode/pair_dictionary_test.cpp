@@ -3,21 +3,23 @@
 #include <vector>
 
 #include "paircode/pair_dictionary.h"
-#include "paircode/pair_tables.h"
+#include "paircode/run_scanner.h"
+
+using namespace pcp;
 
 namespace {
 
 class PairDictionaryTest : public testing::Test {
 protected:
-    void SetUp() override { ResetPairTables(); }
+    bool Build(const std::vector<std::uint16_t>& picture, std::uint32_t width) {
+        return BuildPairDictionary(tables, picture.data(), width, static_cast<std::uint32_t>(picture.size()) / width);
+    }
+    void ExpectEntry(std::uint32_t position, std::uint32_t first, std::uint32_t second) const {
+        EXPECT_EQ(tables.PairDictionary[position].first, first) << "entry " << position;
+        EXPECT_EQ(tables.PairDictionary[position].second, second) << "entry " << position;
+    }
 
-    static bool Build(const std::vector<std::uint16_t>& picture, std::uint32_t width) {
-        return BuildPairDictionary(picture.data(), width, static_cast<std::uint32_t>(picture.size()) / width);
-    }
-    static void ExpectEntry(std::uint32_t position, std::uint32_t first, std::uint32_t second) {
-        EXPECT_EQ(PairDictionary[position].first, first) << "entry " << position;
-        EXPECT_EQ(PairDictionary[position].second, second) << "entry " << position;
-    }
+    PairCodingTables tables;
 };
 
 TEST(ScanRun, CapsRunsAndStopsAtTheRowEnd) {
@@ -47,8 +49,8 @@ TEST_F(PairDictionaryTest, WorkedExample) {
         ExpectEntry(i, 0, 0);
     }
     for (std::uint32_t v : {3u, 5u, 7u, 9u, 12u}) {
-        EXPECT_EQ(CodeRemap[v], v);
-        EXPECT_EQ(ReverseCodeRemap[v], v);
+        EXPECT_EQ(tables.CodeRemap[v], v);
+        EXPECT_EQ(tables.ReverseCodeRemap[v], v);
     }
 }
 
@@ -61,11 +63,11 @@ TEST_F(PairDictionaryTest, OverlappingPairsFoldIntoOneCount) {
 }
 
 TEST_F(PairDictionaryTest, OneColourTouchesOnlyItsOwnMapEntries) {
-    CodeRemap[3] = 99;
+    tables.CodeRemap[3] = 99;
     ASSERT_TRUE(Build(std::vector<std::uint16_t>(20, 6), 10));
-    EXPECT_EQ(CodeRemap[6], 6u);
-    EXPECT_EQ(CodeRemap[3], 99u);
-    for (const PairEntry& entry : PairDictionary) {
+    EXPECT_EQ(tables.CodeRemap[6], 6u);
+    EXPECT_EQ(tables.CodeRemap[3], 99u);
+    for (const PairEntry& entry : tables.PairDictionary) {
         EXPECT_EQ(entry.first, 0u);
         EXPECT_EQ(entry.second, 0u);
     }
@@ -112,10 +114,10 @@ TEST_F(PairDictionaryTest, EachBuildStartsFromAnEmptyTable) {
 }
 
 TEST_F(PairDictionaryTest, RefusesValuesOf64OrMore) {
-    PairDictionary[0] = PairEntry{1, 2};
+    tables.PairDictionary[0] = PairEntry{1, 2};
     EXPECT_FALSE(Build({1, 2, 64, 1}, 4));
     ExpectEntry(0, 1, 2);
-    EXPECT_EQ(CodeRemap[1], 0u);
+    EXPECT_EQ(tables.CodeRemap[1], 0u);
 }
 
 }  // namespace

@@ -3,29 +3,29 @@
 #include <vector>
 
 #include "paircode/pair_dictionary.h"
-#include "paircode/pair_tables.h"
 #include "paircode/picture_encoder.h"
+
+using namespace pcp;
 
 namespace {
 
 class PictureEncoderTest : public testing::Test {
 protected:
-    void SetUp() override { ResetPairTables(); }
-
     // Builds the dictionary from the picture itself and encodes it.
-    static std::vector<int> Encode(const std::vector<std::uint16_t>& picture, std::uint32_t width) {
+    std::vector<int> Encode(const std::vector<std::uint16_t>& picture, std::uint32_t width) {
         const std::uint32_t height = static_cast<std::uint32_t>(picture.size()) / width;
-        EXPECT_TRUE(BuildPairDictionary(picture.data(), width, height));
+        EXPECT_TRUE(BuildPairDictionary(tables, picture.data(), width, height));
         return EncodeOnly(picture, width);
     }
 
-    static std::vector<int> EncodeOnly(const std::vector<std::uint16_t>& picture, std::uint32_t width) {
+    std::vector<int> EncodeOnly(const std::vector<std::uint16_t>& picture, std::uint32_t width) const {
         const std::uint32_t height = static_cast<std::uint32_t>(picture.size()) / width;
-        std::vector<std::uint16_t> output(kCodeGatherPosition + picture.size(), 0xEEEE);
-        const std::uint32_t length = EncodePicture(picture.data(), output.data(),
-                                                   static_cast<std::uint32_t>(output.size()), width, height);
+        std::vector<std::uint16_t> output(EncoderOutputSize(picture.size()), 0xEEEE);
+        const std::uint32_t length = EncodePicture(tables, picture.data(), output.data(), output.size(), width, height);
         return std::vector<int>(output.begin(), output.begin() + length);
     }
+
+    PairCodingTables tables;
 };
 
 TEST_F(PictureEncoderTest, WorkedExample) {
@@ -73,10 +73,10 @@ TEST_F(PictureEncoderTest, LongRuns) {
 
 TEST_F(PictureEncoderTest, AnUnknownPairGivesASingleAndRescansItsSecondPixel) {
     for (std::uint32_t v : {1u, 2u, 3u}) {
-        CodeRemap[v] = v;
-        ReverseCodeRemap[v] = v;
+        tables.CodeRemap[v] = v;
+        tables.ReverseCodeRemap[v] = v;
     }
-    PairDictionary[0] = PairEntry{2, 3};
+    tables.PairDictionary[0] = PairEntry{2, 3};
     // (1, 2) is unknown: 1 is a single, then 2 opens the known pair (2, 3).
     EXPECT_EQ(EncodeOnly({1, 2, 3}, 3), (std::vector<int>{4, 0, 0, 0, 0x01, 0x80}));
     // Runs and pairs stop at the row end; the last single of a row stays single.
@@ -84,18 +84,19 @@ TEST_F(PictureEncoderTest, AnUnknownPairGivesASingleAndRescansItsSecondPixel) {
 }
 
 TEST_F(PictureEncoderTest, RefusesWhatItCannotEncode) {
-    std::vector<std::uint16_t> output(kCodeGatherPosition + 8);
+    std::vector<std::uint16_t> output(EncoderOutputSize(8));
     const std::vector<std::uint16_t> large = {1, 2, 64, 3};
-    EXPECT_EQ(EncodePicture(large.data(), output.data(), static_cast<std::uint32_t>(output.size()), 4, 1), 0u);
+    EXPECT_EQ(EncodePicture(tables, large.data(), output.data(), output.size(), 4, 1), 0u);
 
     const std::vector<std::uint16_t> fine = {1, 2, 3, 3};
-    EXPECT_EQ(EncodePicture(fine.data(), output.data(), kCodeGatherPosition + 3, 4, 1), 0u);
-    EXPECT_EQ(EncodePicture(fine.data(), output.data(), UINT32_MAX, kMaxEncodablePixels + 1, 1), 0u);
+    EXPECT_EQ(EncodePicture(tables, fine.data(), output.data(), EncoderOutputSize(4) - 1, 4, 1), 0u);
+    EXPECT_NE(EncodePicture(tables, fine.data(), output.data(), EncoderOutputSize(4), 4, 1), 0u);
+    EXPECT_EQ(EncodePicture(tables, fine.data(), output.data(), UINT32_MAX, kMaxEncodablePixels + 1, 1), 0u);
 
     // A dictionary holding one pair twice would break the flag bits.
-    PairDictionary[0] = PairEntry{1, 2};
-    PairDictionary[5] = PairEntry{2, 1};
-    EXPECT_EQ(EncodePicture(fine.data(), output.data(), static_cast<std::uint32_t>(output.size()), 4, 1), 0u);
+    tables.PairDictionary[0] = PairEntry{1, 2};
+    tables.PairDictionary[5] = PairEntry{2, 1};
+    EXPECT_EQ(EncodePicture(tables, fine.data(), output.data(), output.size(), 4, 1), 0u);
 }
 
 TEST_F(PictureEncoderTest, AlternatingPixelsUseTheWholeFlagArea) {

@@ -1,38 +1,36 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "driver/conversion_sequence.h"
 #include "image/true_color_image.h"
 #include "paircode/pair_dictionary.h"
-#include "paircode/pair_tables.h"
 #include "paircode/picture_encoder.h"
-#include "planar/planar_image.h"
-#include "quantize/color_histogram.h"
-#include "quantize/nearest_color_finder.h"
+#include "paircode/picture_format.h"
+#include "paircode/picture_writer.h"
+#include "paircode/rgb555.h"
+
+using namespace pcp;
 
 namespace {
 
-class PictureFileTest : public testing::Test {
-protected:
-    void SetUp() override { ResetPairTables(); }
-    static ConversionBuffers buffers;  // 100 KiB: kept off the stack
-    std::vector<std::uint8_t> file = std::vector<std::uint8_t>(kMaxPictureFileSize);
-};
-ConversionBuffers PictureFileTest::buffers;
-
-TEST_F(PictureFileTest, WorkedExampleGivesA395ByteFile) {
+TEST(PictureFile, WorkedExampleGivesA395ByteFile) {
     const std::vector<std::uint16_t> picture = {5, 5, 5, 3, 12, 9, 12, 9, 5, 5, 7, 7};
-    ASSERT_TRUE(BuildPairDictionary(picture.data(), 6, 2));
-    buffers.codeLength = EncodePicture(picture.data(), buffers.codes, kCodeBufferSize, 6, 2);
+    PairCodingTables tables;
+    ASSERT_TRUE(BuildPairDictionary(tables, picture.data(), 6, 2));
+    std::vector<std::uint16_t> codes(EncoderOutputSize(picture.size()));
+    const std::uint32_t codeLength = EncodePicture(tables, picture.data(), codes.data(), codes.size(), 6, 2);
+    std::uint16_t paletteWords[64];
     for (std::uint16_t i = 0; i < 64; ++i) {
-        buffers.paletteWords[i] = static_cast<std::uint16_t>(0x1100 + i);
+        paletteWords[i] = static_cast<std::uint16_t>(0x1100 + i);
     }
-    buffers.paletteWords[0] = 0x7FFF;
+    paletteWords[0] = 0x7FFF;
 
-    ASSERT_EQ(FormatPictureFile(buffers, file.data()), 395u);
+    std::vector<std::uint8_t> file(picture_format::kLargestFileSize);
+    ASSERT_EQ(LayOutPictureFile(tables, paletteWords, codes.data(), codeLength, file.data(), file.size()), 395u);
     for (std::uint32_t i = 0; i < 64; ++i) {
-        EXPECT_EQ(file[2 * i] | file[2 * i + 1] << 8, buffers.paletteWords[i]);
+        EXPECT_EQ(file[2 * i] | file[2 * i + 1] << 8, paletteWords[i]);
     }
     const std::vector<int> pairs(file.begin() + 128, file.begin() + 136);
     EXPECT_EQ(pairs, (std::vector<int>{0x09, 0x11, 0x0C, 0x11, 0x03, 0x11, 0x0C, 0x11}));
@@ -42,6 +40,9 @@ TEST_F(PictureFileTest, WorkedExampleGivesA395ByteFile) {
     }
     const std::vector<int> stream(file.begin() + 384, file.begin() + 395);
     EXPECT_EQ(stream, (std::vector<int>{0x04, 0x00, 0x02, 0x00, 0xC5, 0x00, 0x81, 0x09, 0x80, 0x45, 0x47}));
+
+    // A file that does not fit is not laid out at all.
+    EXPECT_EQ(LayOutPictureFile(tables, paletteWords, codes.data(), codeLength, file.data(), 394), 0u);
 }
 
 TEST(Rgb555, ChannelsScaleBy31Over255WithTruncation) {
@@ -55,15 +56,29 @@ TEST(Rgb555, ChannelsScaleBy31Over255WithTruncation) {
     }
 }
 
-TEST_F(PictureFileTest, OneColourPictureGivesThe488ByteFile) {
-    TrueColorImage picture(37, 21, ColorItem{30, 60, 90, 0, 0});
-    ColorHistogram histogram;
-    NearestColorFinder finder;
-    PlanarImage indexPicture;
-    ConvertPicture(picture, histogram, finder, indexPicture, buffers);
+TEST(Rgb555, WideningAndNarrowingAreEachOthersInverse) {
+    // Every 15-bit word survives widening and narrowing; a grey that the
+    // viewer shows and the converter reads again keeps its level.
+    for (std::uint32_t word = 0; word < 0x8000; ++word) {
+        const Rgb8 wide = WidenRgb555(static_cast<std::uint16_t>(word));
+        ASSERT_EQ(Rgb555(wide.r, wide.g, wide.b), word);
+    }
+    EXPECT_EQ(WidenRgb555(0x8000 | 0x7FFF), (Rgb8{255, 255, 255}));  // bit 15 carries no colour
+    EXPECT_EQ(WidenRgb555(0), (Rgb8{0, 0, 0}));
+    std::uint8_t grey = 131;
+    for (int pass = 0; pass < 4; ++pass) {
+        grey = WidenRgb555(Rgb555(grey, grey, grey)).r;
+    }
+    EXPECT_EQ(grey, WidenChannel(NarrowChannel(131)));
+}
 
-    ASSERT_EQ(buffers.paletteCount, 1u);
-    ASSERT_EQ(FormatPictureFile(buffers, file.data()), 488u);
+TEST(PictureFile, OneColourPictureGivesThe488ByteFile) {
+    TrueColorImage picture(37, 21, ColorItem{30, 60, 90, 0, 0});
+    const auto converter = std::make_unique<PictureConverter>();
+    ASSERT_TRUE(converter->Convert(picture));
+    ASSERT_EQ(converter->Buffers().paletteCount, 1u);
+    ASSERT_EQ(converter->FileSize(), 488u);
+    const std::uint8_t* file = converter->FileData();
     EXPECT_EQ(file[0] | file[1] << 8, Rgb555(30, 60, 90));
     for (std::uint32_t offset = 2; offset < 384; ++offset) {
         ASSERT_EQ(file[offset], offset < 128 ? 0 : file[offset % 2]) << offset;
@@ -74,6 +89,27 @@ TEST_F(PictureFileTest, OneColourPictureGivesThe488ByteFile) {
         ASSERT_EQ(file[388 + 2 * row], 0xC0) << row;
         ASSERT_EQ(file[389 + 2 * row], 97) << row;
     }
+}
+
+TEST(PictureFile, OneConverterCodesPicturesOneAfterAnother) {
+    // Nothing of a conversion leaks into the next: converting a picture after
+    // another gives what a fresh converter gives.
+    TrueColorImage busy(100, 50, ColorItem{0, 0, 0, 0, 0});
+    for (std::uint32_t i = 0; i < busy.PixelCount(); ++i) {
+        *busy.Pixel(i) = ColorItem{static_cast<std::uint8_t>(i * 37), static_cast<std::uint8_t>(i * 11),
+                                   static_cast<std::uint8_t>(i / 20), 0, 0};
+    }
+    const TrueColorImage plain(100, 50, ColorItem{200, 10, 10, 0, 0});
+    const auto reused = std::make_unique<PictureConverter>();
+    ASSERT_TRUE(reused->ConvertResampled(busy));
+    ASSERT_TRUE(reused->ConvertResampled(plain));
+    const auto fresh = std::make_unique<PictureConverter>();
+    ASSERT_TRUE(fresh->ConvertResampled(plain));
+    EXPECT_EQ(std::vector<std::uint8_t>(reused->FileData(), reused->FileData() + reused->FileSize()),
+              std::vector<std::uint8_t>(fresh->FileData(), fresh->FileData() + fresh->FileSize()));
+
+    EXPECT_FALSE(reused->ConvertResampled(TrueColorImage(99, 50, ColorItem{0, 0, 0, 0, 0})));
+    EXPECT_EQ(reused->FileSize(), 0u);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "support/bmp_builder.h"
 #include "support/process_memory.h"
 
+using namespace pcp;
+
 namespace {
 
 using testing_support::TempDir;

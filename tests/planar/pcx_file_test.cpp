@@ -13,6 +13,8 @@
 #include "support/bmp_builder.h"
 #include "support/planar_checks.h"
 
+using namespace pcp;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;

@@ -11,6 +11,8 @@
 #include "support/bmp_builder.h"
 #include "support/ppm_file.h"
 
+using namespace pcp;
+
 namespace {
 
 using testing_support::PpmImage;

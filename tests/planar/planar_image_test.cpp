@@ -3,6 +3,8 @@
 #include "planar/planar_image.h"
 #include "support/planar_checks.h"
 
+using namespace pcp;
+
 namespace {
 
 using testing_support::ExpectSameImage;

@@ -6,6 +6,8 @@
 #include "planar/planar_image.h"
 #include "quantize/nearest_color_finder.h"
 
+using namespace pcp;
+
 namespace {
 
 ColorItem Grey(std::uint8_t v) { return ColorItem{v, v, v, 0, 0}; }

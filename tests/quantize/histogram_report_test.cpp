@@ -7,6 +7,8 @@
 #include "image/true_color_image.h"
 #include "quantize/color_histogram.h"
 
+using namespace pcp;
+
 namespace {
 
 std::string Report(const std::vector<ColorItem>& pixels) {

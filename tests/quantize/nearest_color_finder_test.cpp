@@ -4,6 +4,8 @@
 
 #include "quantize/nearest_color_finder.h"
 
+using namespace pcp;
+
 namespace {
 
 ColorItem Rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return ColorItem{r, g, b, 0, 0}; }

@@ -5,6 +5,8 @@
 #include "image/true_color_image.h"
 #include "quantize/color_histogram.h"
 
+using namespace pcp;
+
 namespace {
 
 ColorItem Rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return ColorItem{r, g, b, 0, 0}; }

@@ -1,5 +1,7 @@
 #include "support/bmp_builder.h"
 
+#include "driver/bmp_format.h"
+
 #ifndef _WIN32
 #include <sys/wait.h>
 #endif
@@ -11,43 +13,31 @@
 #include <iterator>
 #include <random>
 
+using namespace pcp;
+
 namespace testing_support {
 
-void PutLe16(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    out.push_back(static_cast<std::uint8_t>(value));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-void PutLe32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    PutLe16(out, value & 0xFFFF);
-    PutLe16(out, value >> 16);
-}
-
 std::vector<std::uint8_t> BmpBuilder::Build() const {
+    namespace bmp = pcp::bmp_format;
     const std::uint32_t rows = height < 0 ? static_cast<std::uint32_t>(-static_cast<std::int64_t>(height))
                                           : static_cast<std::uint32_t>(height);
-    const std::uint32_t padding = (4 - (3 * width) % 4) % 4;
-    std::vector<std::uint8_t> out;
-    out.push_back('B');
-    out.push_back('M');
-    PutLe32(out, 0);  // file size, not read
-    PutLe32(out, 0);
-    PutLe32(out, dataOffset);
-    PutLe32(out, headerSize);
-    PutLe32(out, width);
-    PutLe32(out, static_cast<std::uint32_t>(height));
-    PutLe16(out, planes);
-    PutLe16(out, bitsPerPixel);
-    PutLe32(out, compression);
-    for (int i = 0; i < 5; ++i) {
-        PutLe32(out, 0);
-    }
+    const std::uint32_t padding = static_cast<std::uint32_t>(bmp::RowBytes(width) - 3ull * width);
+    bmp::Headers headers;
+    headers.pixelOffset = dataOffset;
+    headers.infoSize = headerSize;
+    headers.width = width;
+    headers.height = static_cast<std::uint32_t>(height);
+    headers.planes = planes;
+    headers.bitsPerPixel = bitsPerPixel;
+    headers.compression = compression;
+    std::vector<std::uint8_t> out(bmp::kHeadersSize);
+    bmp::WriteHeaders(headers, out.data());
     out.insert(out.end(), gap.begin(), gap.end());
     if (pixels.size() == static_cast<std::size_t>(width) * rows) {
         for (std::uint32_t fileRow = 0; fileRow < rows; ++fileRow) {
             const std::uint32_t y = height < 0 ? fileRow : rows - 1 - fileRow;
             for (std::uint32_t x = 0; x < width; ++x) {
-                const ColorItem& p = pixels[static_cast<std::size_t>(y) * width + x];
+                const pcp::ColorItem& p = pixels[static_cast<std::size_t>(y) * width + x];
                 out.push_back(p.b);
                 out.push_back(p.g);
                 out.push_back(p.r);

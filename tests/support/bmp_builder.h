@@ -19,13 +19,10 @@ struct BmpBuilder {
     std::uint32_t dataOffset = 54;
     std::vector<std::uint8_t> gap;     // bytes between the headers and the pixels
     // Pixels in picture order (row 0 at the top), r g b; written in file order.
-    std::vector<ColorItem> pixels;
+    std::vector<pcp::ColorItem> pixels;
 
     std::vector<std::uint8_t> Build() const;
 };
-
-void PutLe16(std::vector<std::uint8_t>& out, std::uint32_t value);
-void PutLe32(std::vector<std::uint8_t>& out, std::uint32_t value);
 
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> ReadFile(const std::string& path);

@@ -11,11 +11,7 @@
 #endif
 
 #include "driver/bmp_reader.h"
-#include "driver/conversion_sequence.h"
-#include "image/true_color_image.h"
-#include "planar/planar_image.h"
-#include "quantize/color_histogram.h"
-#include "quantize/nearest_color_finder.h"
+#include "paircode/picture_format.h"
 
 namespace testing_support {
 
@@ -97,49 +93,43 @@ std::FILE* OpenByteStream(const std::uint8_t* data, std::size_t size, bool /*see
 
 #endif
 
-ConversionBuffers& SharedConversionBuffers() {
-    static ConversionBuffers buffers;
-    return buffers;
-}
-
 namespace {
 
-std::vector<std::uint8_t> FormatFile(const ConversionBuffers& buffers) {
-    std::vector<std::uint8_t> file(kMaxPictureFileSize);
-    file.resize(FormatPictureFile(buffers, file.data()));
-    return file;
+pcp::PictureConverter& SharedConverter() {
+    static pcp::PictureConverter converter;
+    return converter;
+}
+
+std::vector<std::uint8_t> FileOf(const pcp::PictureConverter& converter) {
+    return std::vector<std::uint8_t>(converter.FileData(), converter.FileData() + converter.FileSize());
 }
 
 }  // namespace
 
-std::vector<std::uint8_t> ConvertPictureInMemory(TrueColorImage picture) {
-    ColorHistogram histogram;
-    NearestColorFinder finder;
-    PlanarImage indexPicture;
-    ConversionBuffers& buffers = SharedConversionBuffers();
-    ConvertPicture(picture, histogram, finder, indexPicture, buffers);
-    return FormatFile(buffers);
+const pcp::PictureConverter& LastConversion() { return SharedConverter(); }
+
+std::vector<std::uint8_t> ConvertPictureInMemory(pcp::TrueColorImage picture) {
+    pcp::PictureConverter& converter = SharedConverter();
+    if (!converter.Convert(picture)) {
+        return {};
+    }
+    return FileOf(converter);
 }
 
 InProcessConversion ConvertBmpBytes(const std::uint8_t* data, std::size_t size) {
     InProcessConversion result;
-    TrueColorImage picture;
-    ColorHistogram histogram;
-    NearestColorFinder finder;
-    PlanarImage indexPicture;
-    ConversionBuffers& buffers = SharedConversionBuffers();
-
     std::FILE* input = OpenByteStream(data, size, true);
     if (input == nullptr) {
         return result;
     }
-    result.loaded = ReadBmpResampled(input, "in-memory.bmp", kPictureWidth, kPictureHeight, picture);
+    pcp::TrueColorImage picture;
+    result.loaded = pcp::ReadBmpResampled(input, pcp::picture_format::kWidth, pcp::picture_format::kHeight, picture)
+                        .Succeeded();
     std::fclose(input);
-    if (!result.loaded) {
-        return result;
+    pcp::PictureConverter& converter = SharedConverter();
+    if (result.loaded && converter.ConvertResampled(picture)) {
+        result.file = FileOf(converter);
     }
-    ConvertResampledPicture(picture, histogram, finder, indexPicture, buffers);
-    result.file = FormatFile(buffers);
     return result;
 }
 

@@ -5,8 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-struct ConversionBuffers;
-class TrueColorImage;
+#include "driver/conversion_sequence.h"
 
 namespace testing_support {
 
@@ -17,7 +16,7 @@ std::FILE* OpenByteStream(const std::uint8_t* data, std::size_t size, bool seeka
 
 // What the converter makes of a BMP file, computed in this process: the
 // same reader and stages as bmp2pcp, with the output laid out in memory
-// instead of written. The reader's message, if any, goes to standard output.
+// instead of written.
 struct InProcessConversion {
     bool loaded = false;
     std::vector<std::uint8_t> file;  // the pair-coded picture; empty when not loaded
@@ -29,11 +28,11 @@ inline InProcessConversion ConvertBmpBytes(const std::vector<std::uint8_t>& byte
 
 // What the converter makes of a picture already in memory (resampled to
 // 100 x 50 first), laid out as the pair-coded picture's bytes.
-std::vector<std::uint8_t> ConvertPictureInMemory(TrueColorImage picture);
+std::vector<std::uint8_t> ConvertPictureInMemory(pcp::TrueColorImage picture);
 
-// Buffers of one conversion, 100 KiB, kept off the stack. ConvertBmpBytes
-// and ConvertPictureInMemory leave the last conversion's palette words and
-// index picture here.
-ConversionBuffers& SharedConversionBuffers();
+// The converter that ConvertBmpBytes and ConvertPictureInMemory use, one
+// per process: it holds the last conversion's palette words and index
+// picture.
+const pcp::PictureConverter& LastConversion();
 
 }  // namespace testing_support

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+using namespace pcp;
+
 namespace testing_support {
 
 void FillPattern(PlanarImage& image, std::uint8_t seed) {

@@ -6,6 +6,8 @@
 
 namespace testing_support {
 
+using pcp::PlanarImage;
+
 // Fills every sample and palette byte with position-dependent values, so that
 // a shifted or swapped byte shows.
 void FillPattern(PlanarImage& image, std::uint8_t seed);

@@ -4,6 +4,8 @@
 
 #include "util/ptr_list.h"
 
+using namespace pcp;
+
 namespace {
 
 // Counts how many elements have been released.

@@ -1,3 +1,7 @@
 #include "pcpview/viewer_cli.h"
+#include "util/output_file.h"
 
-int main(int argc, char** argv) { return pcpview::RunViewer(argc, argv); }
+int main(int argc, char** argv) {
+    pcp::IgnoreFileSizeLimitSignal();
+    return pcpview::RunViewer(argc, argv);
+}

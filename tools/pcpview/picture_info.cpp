@@ -14,8 +14,8 @@ void AppendFact(std::string& out, const char* name, std::uint64_t value) {
 
 }  // namespace
 
-std::string FormatPictureInfo(const DecodedPicture& picture) {
-    const StreamCounts& counts = picture.counts;
+std::string FormatPictureInfo(const pcp::DecodedPicture& picture) {
+    const pcp::StreamCounts& counts = picture.counts;
     std::string out;
     AppendFact(out, "file size", picture.fileSize);
     AppendFact(out, "k", picture.k);
@@ -27,7 +27,7 @@ std::string FormatPictureInfo(const DecodedPicture& picture) {
     AppendFact(out, "pair references in table order", counts.pairReferences - counts.reversedReferences);
     AppendFact(out, "pair references reversed", counts.reversedReferences);
     AppendFact(out, "dictionary entries used", counts.dictionaryEntriesUsed);
-    AppendFact(out, "distinct colour words", CountDistinctColors(picture));
+    AppendFact(out, "distinct colour words", pcp::CountDistinctColors(picture));
     return out;
 }
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "pcpview/picture_decoder.h"
+#include "paircode/picture_decoder.h"
 
 namespace pcpview {
 
@@ -19,6 +19,6 @@ namespace pcpview {
 //   pair references reversed: <flag bit 1>
 //   dictionary entries used: <distinct pair-table entries referenced>
 //   distinct colour words: <distinct colours among the pixels>
-std::string FormatPictureInfo(const DecodedPicture& picture);
+std::string FormatPictureInfo(const pcp::DecodedPicture& picture);
 
 }  // namespace pcpview

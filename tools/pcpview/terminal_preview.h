@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "pcpview/picture_decoder.h"
+#include "paircode/picture_decoder.h"
 
 namespace pcpview {
 
@@ -13,42 +13,11 @@ namespace pcpview {
 // Each line starts with both colours, ESC[38;2;R;G;Bm then ESC[48;2;R;G;Bm,
 // and repeats a colour only where it changes from the previous column
 // (foreground first when both change); the line ends with ESC[0m and "\n".
-// Channels are decimal without leading zeros, widened by ExpandRgb555. The
+// Channels are decimal without leading zeros, widened by pcp::WidenRgb555. The
 // output depends on the colours alone, so it can be stored and shown later.
 // An odd last pixel row would have no lower pixel; its blocks then take the
 // upper pixel's colour as background too. A picture whose pixel count does
 // not match its size gives an empty text.
-std::string RenderTerminalPreview(const DecodedPicture& picture);
-
-// Makes standard output carry the viewer's bytes unchanged on every system.
-// On Windows the C runtime would write each "\n" as "\r\n" (text mode), so
-// a stored preview, the --info lines and the help would differ from other
-// systems'; standard output is switched to binary mode. Call it before
-// anything goes to standard output. Standard error stays as it is: its
-// messages are text for people and end lines as the system does.
-void UseBinaryStandardOutput();
-
-// Readies a Windows console on standard output for the preview while the
-// object lives, and puts the console's settings back afterwards. The console
-// must process escape sequences (virtual terminal processing is turned on)
-// and take UTF-8 (the output code page becomes UTF-8). Ready() is false only
-// for a console that refuses virtual terminal processing (consoles before
-// Windows 10). Where standard output is not a console (a file, a pipe) and
-// on other systems nothing is changed and the bytes go out as they are.
-class PreviewTerminal {
-public:
-    PreviewTerminal();
-    ~PreviewTerminal();
-    PreviewTerminal(const PreviewTerminal&) = delete;
-    PreviewTerminal& operator=(const PreviewTerminal&) = delete;
-
-    bool Ready() const { return ready; }
-
-private:
-    bool ready = true;
-    void* console = nullptr;       // set while its mode needs restoring
-    unsigned long originalMode = 0;
-    unsigned originalCodePage = 0;  // 0: the code page was left alone
-};
+std::string RenderTerminalPreview(const pcp::DecodedPicture& picture);
 
 }  // namespace pcpview

@@ -5,12 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "pcpview/bmp_format.h"
+#include "paircode/picture_decoder.h"
+#include "paircode/picture_format.h"
+#include "pcpview/binary_output.h"
+#include "pcpview/bmp_writer.h"
 #include "pcpview/file_bytes_reader.h"
-#include "pcpview/picture_decoder.h"
 #include "pcpview/picture_info.h"
-#include "pcpview/replacing_file_writer.h"
+#include "pcpview/preview_console.h"
 #include "pcpview/terminal_preview.h"
+#include "util/output_file.h"
 
 namespace pcpview {
 namespace {
@@ -46,9 +49,9 @@ bool WriteToStandardOutput(const std::string& text) {
     return true;
 }
 
-bool LoadPicture(const std::string& name, DecodedPicture& picture) {
+bool LoadPicture(const std::string& name, pcp::DecodedPicture& picture) {
     std::vector<std::uint8_t> bytes;
-    switch (ReadFileBytes(name, LargestFileSize(kFileWidth, kFileHeight) + 1, bytes)) {
+    switch (ReadFileBytes(name, pcp::picture_format::kLargestFileSize + 1, bytes)) {
         case ReadStatus::kCannotOpen:
             Complain(name + ": cannot open the file");
             return false;
@@ -58,8 +61,8 @@ bool LoadPicture(const std::string& name, DecodedPicture& picture) {
         case ReadStatus::kRead:
             break;
     }
-    DecodeFault fault;
-    if (!DecodePictureFile(bytes.data(), bytes.size(), picture, fault)) {
+    pcp::DecodeFault fault;
+    if (!pcp::DecodePictureFile(bytes.data(), bytes.size(), picture, fault)) {
         Complain(name + ": offset " + std::to_string(fault.offset) + ": " + fault.message);
         return false;
     }
@@ -88,7 +91,7 @@ int RunViewer(int argc, char** argv) {
         return WrongArguments();
     }
 
-    DecodedPicture picture;
+    pcp::DecodedPicture picture;
     if (!LoadPicture(inputName, picture)) {
         return kFailure;
     }
@@ -104,9 +107,10 @@ int RunViewer(int argc, char** argv) {
         return WriteToStandardOutput(RenderTerminalPreview(picture)) ? kSuccess : kFailure;
     }
     const std::vector<std::uint8_t> bmp = FormatBmp(picture);
-    const std::string error = WriteFileReplacing(outputName, bmp.data(), bmp.size());
-    if (!error.empty()) {
-        Complain(std::string(outputName) + ": " + error);
+    const pcp::OutputStatus written = pcp::WriteOutputFile(outputName, bmp.data(), bmp.size());
+    if (!written.Succeeded()) {
+        const std::string cause = pcp::DescribeOutputFailure(written);
+        Complain(*outputName == '\0' ? cause : std::string(outputName) + ": " + cause);
         return kFailure;
     }
     return kSuccess;

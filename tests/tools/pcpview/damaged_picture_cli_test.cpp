@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "pcpview/picture_decoder.h"
+#include "paircode/picture_decoder.h"
 #include "support/batch_runner.h"
 #include "support/bmp_builder.h"
-#include "tools/pcpview/picture_file_builder.h"
+#include "support/picture_file_builder.h"
 
 #ifdef PCP_PCPVIEW
+
+using namespace pcp;
 
 // Damaged pair-coded pictures: a valid file cut at every offset, and valid
 // files with random bytes changed, against the decoder and the real viewer.
@@ -49,9 +51,9 @@ Bytes EveryCodeKind() {
 }
 
 std::string FaultLine(const std::string& input, const Bytes& bytes) {
-    pcpview::DecodedPicture picture;
-    pcpview::DecodeFault fault;
-    if (pcpview::DecodePictureFile(bytes.data(), bytes.size(), picture, fault)) {
+    pcp::DecodedPicture picture;
+    pcp::DecodeFault fault;
+    if (pcp::DecodePictureFile(bytes.data(), bytes.size(), picture, fault)) {
         return std::string();
     }
     return "pcpview: " + input + ": offset " + std::to_string(fault.offset) + ": " + fault.message + "\n";
@@ -89,9 +91,9 @@ std::vector<ProgramRun> ViewEach(const TempDir& dir, const std::vector<Bytes>& f
 TEST(DamagedPictureCli, AFileCutAtAnyOffsetIsRefusedWhereItEnds) {
     const Bytes valid = EveryCodeKind();
     {
-        pcpview::DecodedPicture picture;
-        pcpview::DecodeFault fault;
-        ASSERT_TRUE(pcpview::DecodePictureFile(valid.data(), valid.size(), picture, fault)) << fault.message;
+        pcp::DecodedPicture picture;
+        pcp::DecodeFault fault;
+        ASSERT_TRUE(pcp::DecodePictureFile(valid.data(), valid.size(), picture, fault)) << fault.message;
         ASSERT_EQ(picture.k, 8u);
     }
     // The decoder judges every cut. Where the fault lies follows from the
@@ -101,9 +103,9 @@ TEST(DamagedPictureCli, AFileCutAtAnyOffsetIsRefusedWhereItEnds) {
     for (std::size_t length = 0; length < valid.size(); ++length) {
         SCOPED_TRACE("cut after " + std::to_string(length) + " bytes");
         const Bytes cut(valid.begin(), valid.begin() + length);
-        pcpview::DecodedPicture picture;
-        pcpview::DecodeFault fault;
-        ASSERT_FALSE(pcpview::DecodePictureFile(cut.data(), cut.size(), picture, fault));
+        pcp::DecodedPicture picture;
+        pcp::DecodeFault fault;
+        ASSERT_FALSE(pcp::DecodePictureFile(cut.data(), cut.size(), picture, fault));
         if (length < 388) {
             EXPECT_EQ(fault.offset, length);
             EXPECT_NE(fault.message.find("bytes long; the smallest picture takes 388"), std::string::npos);

@@ -8,32 +8,33 @@
 #include "driver/bmp_reader.h"
 #include "driver/conversion_sequence.h"
 #include "image/true_color_image.h"
-#include "pcpview/picture_decoder.h"
+#include "paircode/picture_decoder.h"
 #include "support/bmp_builder.h"
 #include "support/in_process_conversion.h"
+
+using namespace pcp;
 
 namespace {
 
 const std::string kSamples = std::string(PCP_SOURCE_DIR) + "/samples/";
 
-// The shared buffers hold the last conversion's index picture and palette words.
-const ConversionBuffers& buffers = testing_support::SharedConversionBuffers();
 using testing_support::ConvertPictureInMemory;
 
-// The colour of every pixel as the converter chose it.
+// The colour of every pixel as the last conversion chose it.
 std::vector<std::uint16_t> ConverterColors() {
+    const ConversionBuffers& buffers = testing_support::LastConversion().Buffers();
     std::vector<std::uint16_t> colors;
-    for (std::uint32_t i = 0; i < kPicturePixels; ++i) {
+    for (std::uint32_t i = 0; i < picture_format::kPixels; ++i) {
         colors.push_back(buffers.paletteWords[buffers.indices[i]]);
     }
     return colors;
 }
 
-pcpview::DecodedPicture ExpectRoundTrip(const TrueColorImage& picture) {
+pcp::DecodedPicture ExpectRoundTrip(const TrueColorImage& picture) {
     const std::vector<std::uint8_t> file = ConvertPictureInMemory(picture);
-    pcpview::DecodedPicture decoded;
-    pcpview::DecodeFault fault;
-    EXPECT_TRUE(pcpview::DecodePictureFile(file.data(), file.size(), decoded, fault))
+    pcp::DecodedPicture decoded;
+    pcp::DecodeFault fault;
+    EXPECT_TRUE(pcp::DecodePictureFile(file.data(), file.size(), decoded, fault))
         << "offset " << fault.offset << ": " << fault.message;
     const std::vector<std::uint16_t> expected = ConverterColors();
     EXPECT_EQ(decoded.pixels.size(), expected.size());
@@ -63,7 +64,7 @@ bool LoadBmp(const std::string& path, TrueColorImage& picture) {
     if (input == nullptr) {
         return false;
     }
-    const bool read = ReadBmp(input, path.c_str(), picture);
+    const bool read = ReadBmp(input, picture).Succeeded();
     std::fclose(input);
     return read;
 }
@@ -73,7 +74,7 @@ TEST(ViewerRoundTrip, BundledSamplesDecodeToTheConvertersColours) {
         SCOPED_TRACE(name);
         TrueColorImage picture;
         ASSERT_TRUE(LoadBmp(kSamples + name + ".bmp", picture));
-        const pcpview::DecodedPicture decoded = ExpectRoundTrip(picture);
+        const pcp::DecodedPicture decoded = ExpectRoundTrip(picture);
         EXPECT_GT(decoded.counts.pairReferences, 0u);
         EXPECT_GT(decoded.counts.longRuns, 0u);
     }
@@ -107,8 +108,8 @@ TEST(ViewerRoundTrip, SyntheticPicturesDecodeToTheConvertersColours) {
             const std::uint32_t block = (y / 13) * 16 + x * 16 / 100;  // 4 x 16 blocks
             return Rgb((block & 3) * 80 + 8, (block >> 2 & 3) * 80 + 8, (block >> 4) * 80 + 8);
         }));
-        EXPECT_EQ(buffers.paletteCount, 64u);
-        EXPECT_EQ(pcpview::CountDistinctColors(decoded), 64u);
+        EXPECT_EQ(testing_support::LastConversion().Buffers().paletteCount, 64u);
+        EXPECT_EQ(pcp::CountDistinctColors(decoded), 64u);
     }
 }
 
@@ -132,11 +133,11 @@ TEST(ViewerRoundTrip, ConverterThenViewerGivesTheWidenedColoursAsBmp) {
     ASSERT_TRUE(LoadBmp(dir.Path("coffee.bmp"), shown));
     ASSERT_EQ(shown.Width(), 100u);
     ASSERT_EQ(shown.Height(), 50u);
-    for (std::uint32_t i = 0; i < kPicturePixels; ++i) {
+    for (std::uint32_t i = 0; i < picture_format::kPixels; ++i) {
         const ColorItem& p = *shown.Pixel(i);
-        ASSERT_EQ(p.r, (expected[i] >> 10 & 31) * 255 / 31) << "pixel " << i;
-        ASSERT_EQ(p.g, (expected[i] >> 5 & 31) * 255 / 31) << "pixel " << i;
-        ASSERT_EQ(p.b, (expected[i] & 31) * 255 / 31) << "pixel " << i;
+        ASSERT_EQ(p.r, ((expected[i] >> 10 & 31) * 255 + 30) / 31) << "pixel " << i;
+        ASSERT_EQ(p.g, ((expected[i] >> 5 & 31) * 255 + 30) / 31) << "pixel " << i;
+        ASSERT_EQ(p.b, ((expected[i] & 31) * 255 + 30) / 31) << "pixel " << i;
     }
 }
 #endif

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "support/bmp_builder.h"
-#include "tools/pcpview/picture_file_builder.h"
+#include "support/picture_file_builder.h"
+
+using namespace pcp;
 
 namespace {
 
@@ -17,7 +19,7 @@ TEST(TerminalPreview, RepeatsAColourOnlyWhereItChanges) {
     const std::uint16_t green = Word555(0, 31, 0);
     const std::uint16_t blue = Word555(0, 0, 31);
     const std::uint16_t mixed = Word555(1, 30, 16);
-    pcpview::DecodedPicture picture;
+    pcp::DecodedPicture picture;
     picture.width = 4;
     picture.height = 3;  // the last line has no lower row
     picture.pixels = {red, red, green, green,
@@ -26,7 +28,7 @@ TEST(TerminalPreview, RepeatsAColourOnlyWhereItChanges) {
 
     const std::string expected =
         "\x1B[38;2;255;0;0m\x1B[48;2;0;0;255m" + kBlock + kBlock + "\x1B[38;2;0;255;0m" + kBlock +
-        "\x1B[48;2;8;246;131m" + kBlock + kReset + "\n" +
+        "\x1B[48;2;9;247;132m" + kBlock + kReset + "\n" +
         "\x1B[38;2;255;0;0m\x1B[48;2;255;0;0m" + kBlock + "\x1B[38;2;0;255;0m\x1B[48;2;0;255;0m" + kBlock + kBlock +
         kBlock + kReset + "\n";
     EXPECT_EQ(pcpview::RenderTerminalPreview(picture), expected);
@@ -52,7 +54,7 @@ TEST(TerminalPreview, ViewerPrintsTwentyFiveLinesOfAHundredCells) {
                                                  testing_support::kNullDevice + " >" +
                                                  testing_support::ShellQuote(dir.Path("out.txt")));
     const std::vector<std::uint8_t> output = testing_support::ReadFile(dir.Path("out.txt"));
-    std::string line = "\x1B[38;2;255;255;255m\x1B[48;2;0;0;0m" + kBlock + "\x1B[48;2;16;32;65m";
+    std::string line = "\x1B[38;2;255;255;255m\x1B[48;2;0;0;0m" + kBlock + "\x1B[48;2;17;33;66m";
     for (int x = 1; x < 100; ++x) {
         line += kBlock;
     }

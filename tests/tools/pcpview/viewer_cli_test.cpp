@@ -7,9 +7,11 @@
 
 #include "support/batch_runner.h"
 #include "support/bmp_builder.h"
-#include "tools/pcpview/picture_file_builder.h"
+#include "support/picture_file_builder.h"
 
 #ifdef PCP_PCPVIEW
+
+using namespace pcp;
 
 namespace {
 
@@ -182,6 +184,27 @@ TEST(ViewerCli, InfoListsTheFileFacts) {
               "distinct colour words: 6\n");
 }
 
+// Recorded views of the recorded conversions: any change to these bytes is
+// a change of behaviour and must be deliberate.
+TEST(ViewerCli, RecordedPicturesGiveTheRecordedViews) {
+    const std::string data = std::string(PCP_SOURCE_DIR) + "/tests/data/";
+    TempDir dir;
+    for (const std::string name : {"coffee", "astronaut"}) {
+        SCOPED_TRACE(name);
+        const std::string picture = ShellQuote(data + name + ".pcp");
+        const ProgramRun preview = RunViewer(dir, picture);
+        ASSERT_EQ(preview.status, 0) << preview.err;
+        const std::vector<std::uint8_t> previewBytes(preview.out.begin(), preview.out.end());
+        EXPECT_TRUE(previewBytes == ReadFile(data + name + ".preview.txt"));
+        const ProgramRun info = RunViewer(dir, "--info " + picture);
+        const std::vector<std::uint8_t> infoBytes(info.out.begin(), info.out.end());
+        EXPECT_TRUE(infoBytes == ReadFile(data + name + ".info.txt")) << info.out;
+        const ProgramRun bmp = RunViewer(dir, picture + " " + ShellQuote(dir.Path(name + ".bmp")));
+        ASSERT_EQ(bmp.status, 0) << bmp.err;
+        EXPECT_TRUE(ReadFile(dir.Path(name + ".bmp")) == ReadFile(data + name + ".view.bmp"));
+    }
+}
+
 TEST(ViewerCli, FailedConversionKeepsAnExistingOutput) {
     TempDir dir;
     PictureFileBuilder faulty;
@@ -205,15 +228,13 @@ TEST(ViewerCli, OutputThatCannotBeWrittenLeavesNoFile) {
     const ProgramRun intoMissingDirectory =
         RunViewer(dir, ShellQuote(dir.Path("in.pcp")) + " " + ShellQuote(dir.Path("missing/out.bmp")));
     EXPECT_EQ(intoMissingDirectory.status, 1);
-    EXPECT_EQ(intoMissingDirectory.err, "pcpview: " + dir.Path("missing/out.bmp") + ": cannot create " +
-                                            dir.Path("missing/out.bmp.partial") + "\n");
+    EXPECT_EQ(intoMissingDirectory.err, "pcpview: " + dir.Path("missing/out.bmp") + ": the folder '" +
+                                            dir.Path("missing") + "' does not exist\n");
 
-    // The picture is written beside a directory, which it cannot replace.
     const ProgramRun ontoDirectory =
         RunViewer(dir, ShellQuote(dir.Path("in.pcp")) + " " + ShellQuote(dir.Path("taken")));
     EXPECT_EQ(ontoDirectory.status, 1);
-    EXPECT_EQ(ontoDirectory.err,
-              "pcpview: " + dir.Path("taken") + ": cannot replace it with " + dir.Path("taken.partial") + "\n");
+    EXPECT_EQ(ontoDirectory.err, "pcpview: " + dir.Path("taken") + ": it is a directory\n");
     EXPECT_EQ(DirectoryEntries(dir), (std::vector<std::string>{"in.pcp", "taken"}));
     EXPECT_TRUE(std::filesystem::is_directory(dir.Path("taken/inside")));
 }

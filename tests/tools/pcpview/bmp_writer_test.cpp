@@ -1,4 +1,4 @@
-#include "pcpview/bmp_format.h"
+#include "pcpview/bmp_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,21 +8,23 @@
 #include <iterator>
 
 #include "driver/bmp_reader.h"
+#include "paircode/picture_decoder.h"
 #include "support/bmp_builder.h"
-#include "tools/pcpview/picture_file_builder.h"
+#include "util/little_endian.h"
+#include "support/picture_file_builder.h"
+
+using namespace pcp;
 
 namespace {
 
 using viewer_testing::Word555;
 
-std::uint32_t Le32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
+std::uint32_t Le32(const std::vector<std::uint8_t>& bytes, std::size_t at) { return ReadLe32(bytes.data() + at); }
 
-std::uint32_t Le16(const std::vector<std::uint8_t>& bytes, std::size_t at) { return bytes[at] | bytes[at + 1] << 8; }
+std::uint32_t Le16(const std::vector<std::uint8_t>& bytes, std::size_t at) { return ReadLe16(bytes.data() + at); }
 
-TEST(BmpFormat, WritesBottomUpPaddedRowsWithWidenedChannels) {
-    pcpview::DecodedPicture picture;
+TEST(BmpWriter, WritesBottomUpPaddedRowsWithWidenedChannels) {
+    pcp::DecodedPicture picture;
     picture.width = 3;
     picture.height = 2;
     picture.pixels = {Word555(31, 0, 1), Word555(30, 16, 2), Word555(0, 31, 15),
@@ -42,16 +44,16 @@ TEST(BmpFormat, WritesBottomUpPaddedRowsWithWidenedChannels) {
     EXPECT_EQ(Le16(bmp, 28), 24u);  // bits per pixel
     EXPECT_EQ(Le32(bmp, 30), 0u);   // no compression
     EXPECT_EQ(Le32(bmp, 34), 24u);  // pixel bytes
-    // c * 255 / 31 truncated: 1 -> 8, 2 -> 16, 15 -> 123, 16 -> 131, 30 -> 246.
+    // c * 255 / 31 rounded up: 1 -> 9, 2 -> 17, 15 -> 124, 16 -> 132, 30 -> 247.
     const std::vector<std::uint8_t> pixels(bmp.begin() + 54, bmp.end());
     const std::vector<std::uint8_t> expected = {
-        24, 16, 8,   49, 41, 32,   74, 65, 57,   0, 0, 0,     // row 1, blue green red, padding
-        8, 0, 255,   16, 131, 246, 123, 255, 0,  0, 0, 0};    // row 0
+        25, 17, 9,   50, 42, 33,   75, 66, 58,   0, 0, 0,     // row 1, blue green red, padding
+        9, 0, 255,   17, 132, 247, 124, 255, 0,  0, 0, 0};    // row 0
     EXPECT_EQ(pixels, expected);
 }
 
-TEST(BmpFormat, RowsOfAHundredPixelsNeedNoPadding) {
-    pcpview::DecodedPicture picture;
+TEST(BmpWriter, RowsOfAHundredPixelsNeedNoPadding) {
+    pcp::DecodedPicture picture;
     picture.width = 100;
     picture.height = 50;
     picture.pixels.assign(5000, Word555(31, 31, 31));
@@ -65,7 +67,7 @@ TEST(BmpFormat, RowsOfAHundredPixelsNeedNoPadding) {
 }
 
 #ifdef PCP_PCPVIEW
-TEST(BmpFormat, ViewerOutputReadsBackThroughTheConverter) {
+TEST(BmpWriter, ViewerOutputReadsBackThroughTheConverter) {
     // Row y holds palette entry y % 64 ... as long runs, and its last pixel a
     // single of entry (y + 1) % 64, so every row differs from its neighbours.
     viewer_testing::PictureFileBuilder file;
@@ -91,7 +93,7 @@ TEST(BmpFormat, ViewerOutputReadsBackThroughTheConverter) {
     std::FILE* bmp = std::fopen(dir.Path("out.bmp").c_str(), "rb");
     ASSERT_NE(bmp, nullptr);
     TrueColorImage picture;
-    const bool read = ReadBmp(bmp, "out.bmp", picture);
+    const bool read = ReadBmp(bmp, picture).Succeeded();
     std::fclose(bmp);
     ASSERT_TRUE(read);
     ASSERT_EQ(picture.Width(), 100u);
@@ -103,16 +105,26 @@ TEST(BmpFormat, ViewerOutputReadsBackThroughTheConverter) {
             const std::uint32_t g = (entry * 7) % 32;
             const std::uint32_t b = 31 - entry % 32;
             const ColorItem& p = *picture.Pixel(y * 100 + x);
-            ASSERT_EQ(p.r, r * 255 / 31) << x << "," << y;
-            ASSERT_EQ(p.g, g * 255 / 31) << x << "," << y;
-            ASSERT_EQ(p.b, b * 255 / 31) << x << "," << y;
+            ASSERT_EQ(p.r, (r * 255 + 30) / 31) << x << "," << y;
+            ASSERT_EQ(p.g, (g * 255 + 30) / 31) << x << "," << y;
+            ASSERT_EQ(p.b, (b * 255 + 30) / 31) << x << "," << y;
         }
     }
 
+    // Shown and converted again, the picture keeps its colours: widening
+    // and narrowing undo each other.
     const auto convert = testing_support::RunCommand(
         testing_support::ShellQuote(PCP_BMP2PCP) + " " + testing_support::ShellQuote(dir.Path("out.bmp")) + " " +
         testing_support::ShellQuote(dir.Path("again.pcp")));
-    EXPECT_EQ(convert.status, 0) << convert.output;
+    ASSERT_EQ(convert.status, 0) << convert.output;
+    const std::vector<std::uint8_t> original = file.Build();
+    const std::vector<std::uint8_t> again = testing_support::ReadFile(dir.Path("again.pcp"));
+    DecodedPicture before;
+    DecodedPicture after;
+    DecodeFault fault;
+    ASSERT_TRUE(DecodePictureFile(original.data(), original.size(), before, fault)) << fault.message;
+    ASSERT_TRUE(DecodePictureFile(again.data(), again.size(), after, fault)) << fault.message;
+    EXPECT_EQ(after.pixels, before.pixels);
 }
 #endif
 

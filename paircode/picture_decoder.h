@@ -5,19 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace pcpview {
+#include "paircode/picture_format.h"
 
-// Every pair-coded picture file holds 100 x 50 pixels; the decoder takes the
-// size as a parameter only so that smaller streams can be decoded in tests.
-inline constexpr std::uint32_t kFileWidth = 100;
-inline constexpr std::uint32_t kFileHeight = 50;
-
-// 64 palette words, then 64 pairs of colour words.
-inline constexpr std::size_t kPaletteOffset = 0;
-inline constexpr std::size_t kPairTableOffset = 128;
-inline constexpr std::size_t kStreamOffset = 384;
-// The stream header (k) and the codes start on the first multiple of 4.
-inline constexpr std::size_t kSmallestFileSize = kStreamOffset + 4;
+namespace pcp {
 
 // How many codes of each kind the stream holds, and what the references did.
 struct StreamCounts {
@@ -49,8 +39,9 @@ struct DecodeFault {
 
 // Checks the whole file and decodes it; nothing is trusted, and no byte
 // outside [bytes, bytes + size) is read. Returns false with the first fault,
-// leaving `picture` unspecified. The checks, in this order, each stop the
-// decoding at once:
+// leaving `picture` unspecified. Files are 100 x 50; other sizes serve tests
+// of smaller streams. The checks, in this order, each stop the decoding at
+// once:
 //   1. the file size: at least 388 bytes, and no more than the largest
 //      picture of this size can take (5,700 bytes for 100 x 50);
 //   2. k (offsets 384-385): at least 4, a multiple of 4, no larger than the
@@ -65,20 +56,18 @@ struct DecodeFault {
 //   6. the bits of the last flag byte above the last reference are 0.
 // The alignment bytes and the palette words that no code uses carry no
 // meaning and are not examined.
-bool DecodePicture(const std::uint8_t* bytes, std::size_t size, std::uint32_t width,
-                   std::uint32_t height, DecodedPicture& picture, DecodeFault& fault);
+[[nodiscard]] bool DecodePicture(const std::uint8_t* bytes, std::size_t size, std::uint32_t width,
+                                 std::uint32_t height, DecodedPicture& picture, DecodeFault& fault);
 
-// The checks for a real file: 100 x 50 pixels.
-inline bool DecodePictureFile(const std::uint8_t* bytes, std::size_t size, DecodedPicture& picture,
-                              DecodeFault& fault) {
-    return DecodePicture(bytes, size, kFileWidth, kFileHeight, picture, fault);
+// The checks for a real file: 100 x 50 pixels. Reading a file needs no more
+// than picture_format::kLargestFileSize bytes, plus one to tell that a file
+// is too long.
+[[nodiscard]] inline bool DecodePictureFile(const std::uint8_t* bytes, std::size_t size, DecodedPicture& picture,
+                                            DecodeFault& fault) {
+    return DecodePicture(bytes, size, picture_format::kWidth, picture_format::kHeight, picture, fault);
 }
-
-// The largest file that a picture of this size can take; reading a file
-// needs no more than this plus one byte to tell that it is too long.
-std::size_t LargestFileSize(std::uint32_t width, std::uint32_t height);
 
 // Number of distinct colour words among the picture's pixels.
 std::uint32_t CountDistinctColors(const DecodedPicture& picture);
 
-}  // namespace pcpview
+}  // namespace pcp

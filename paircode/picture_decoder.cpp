@@ -1,36 +1,18 @@
-#include "pcpview/picture_decoder.h"
+#include "paircode/picture_decoder.h"
 
 #include <algorithm>
 #include <array>
 #include <bitset>
 #include <utility>
 
-namespace pcpview {
+#include "util/little_endian.h"
+
+namespace pcp {
 namespace {
 
+using namespace picture_format;
+
 constexpr std::uint16_t kColorBits = 0x7FFF;
-
-// The two top bits of a code byte.
-constexpr std::uint32_t kSingle = 0;
-constexpr std::uint32_t kRunOfTwo = 1;
-constexpr std::uint32_t kPairReference = 2;
-
-std::uint64_t RoundUpTo4(std::uint64_t n) { return (n + 3) / 4 * 4; }
-
-std::uint64_t FlagBytesFor(std::uint64_t references) { return (references + 7) / 8; }
-
-// The codes start where the 2 header bytes and the flag bytes, rounded up to
-// a multiple of 4, end.
-std::uint64_t KFor(std::uint64_t references) { return RoundUpTo4(2 + FlagBytesFor(references)); }
-
-// A pair needs two pixels of one row, so a row holds at most width / 2.
-std::uint64_t MostReferences(std::uint32_t width, std::uint32_t height) {
-    return static_cast<std::uint64_t>(width / 2) * height;
-}
-
-std::uint16_t ReadLe16(const std::uint8_t* at) {
-    return static_cast<std::uint16_t>(at[0] | at[1] << 8);
-}
 
 bool Fail(DecodeFault& fault, std::size_t offset, std::string message) {
     fault.offset = offset;
@@ -42,18 +24,9 @@ std::string Str(std::uint64_t n) { return std::to_string(n); }
 
 }  // namespace
 
-std::size_t LargestFileSize(std::uint32_t width, std::uint32_t height) {
-    // Every code stands for at least one pixel and takes at most one byte per
-    // pixel (a long run takes 2 bytes for 3 or more), so the codes never
-    // outnumber the pixels.
-    const std::uint64_t largest = kStreamOffset + KFor(MostReferences(width, height)) +
-                                  static_cast<std::uint64_t>(width) * height;
-    return static_cast<std::size_t>(std::min<std::uint64_t>(largest, SIZE_MAX));
-}
-
 bool DecodePicture(const std::uint8_t* bytes, std::size_t size, std::uint32_t width,
                    std::uint32_t height, DecodedPicture& picture, DecodeFault& fault) {
-    const std::size_t largest = LargestFileSize(width, height);
+    const std::uint64_t largest = LargestFileSize(width, height);
     if (size < kSmallestFileSize) {
         return Fail(fault, size,
                     "the file is " + Str(size) + " bytes long; the smallest picture takes " +
@@ -64,12 +37,12 @@ bool DecodePicture(const std::uint8_t* bytes, std::size_t size, std::uint32_t wi
     }
 
     const std::uint32_t k = ReadLe16(bytes + kStreamOffset);
-    const std::uint64_t largestK = KFor(MostReferences(width, height));
-    if (k < 4) {
-        return Fail(fault, kStreamOffset, "k = " + Str(k) + " is below 4");
+    const std::uint64_t largestK = LargestCodeOffset(width, height);
+    if (k < kSmallestCodeOffset) {
+        return Fail(fault, kStreamOffset, "k = " + Str(k) + " is below " + Str(kSmallestCodeOffset));
     }
-    if (k % 4 != 0) {
-        return Fail(fault, kStreamOffset, "k = " + Str(k) + " is not a multiple of 4");
+    if (k % kCodeAlignment != 0) {
+        return Fail(fault, kStreamOffset, "k = " + Str(k) + " is not a multiple of " + Str(kCodeAlignment));
     }
     if (k > largestK) {
         return Fail(fault, kStreamOffset,
@@ -83,10 +56,10 @@ bool DecodePicture(const std::uint8_t* bytes, std::size_t size, std::uint32_t wi
 
     const std::uint8_t* palette = bytes + kPaletteOffset;
     const std::uint8_t* pairTable = bytes + kPairTableOffset;
-    const std::uint8_t* flags = bytes + kStreamOffset + 2;
+    const std::uint8_t* flags = bytes + kFlagOffset;
     // Flag bytes and alignment together; how many are flags is known only
     // once every reference has been counted.
-    const std::uint32_t flagRoom = k - 2;
+    const std::uint32_t flagRoom = k - kStreamHeaderSize;
 
     picture.width = width;
     picture.height = height;
@@ -96,7 +69,7 @@ bool DecodePicture(const std::uint8_t* bytes, std::size_t size, std::uint32_t wi
     picture.pixels.clear();
     picture.pixels.reserve(static_cast<std::size_t>(width) * height);
     StreamCounts& counts = picture.counts;
-    std::bitset<64> entriesUsed;
+    std::bitset<kPairEntries> entriesUsed;
 
     std::size_t pos = kStreamOffset + k;
     std::uint32_t x = 0;
@@ -108,12 +81,12 @@ bool DecodePicture(const std::uint8_t* bytes, std::size_t size, std::uint32_t wi
                             Str(height) + " rows of " + Str(width) + " pixels");
         }
         const std::uint8_t code = bytes[pos];
-        const std::uint32_t value = code & 0x3Fu;
+        const std::uint32_t value = code & kCodeValueMask;
         std::array<std::uint16_t, 2> pairColors{};
         bool reversed = false;
         std::uint32_t pixelCount = 0;
         std::size_t codeBytes = 1;
-        const std::uint32_t kind = code >> 6u;
+        const std::uint8_t kind = code & static_cast<std::uint8_t>(~kCodeValueMask);
         switch (kind) {
             case kSingle:
                 pixelCount = 1;
@@ -129,18 +102,19 @@ bool DecodePicture(const std::uint8_t* bytes, std::size_t size, std::uint32_t wi
                                     " bytes of flag area hold " + Str(flagRoom * 8ull) + " bits");
                 }
                 reversed = (flags[reference / 8] >> (reference % 8) & 1u) != 0;
-                const std::uint16_t first = ReadLe16(pairTable + 4 * value);
-                const std::uint16_t second = ReadLe16(pairTable + 4 * value + 2);
+                const std::uint8_t* entry = pairTable + kPairEntrySize * value;
+                const std::uint16_t first = ReadLe16(entry);
+                const std::uint16_t second = ReadLe16(entry + kColorWordSize);
                 pairColors = reversed ? std::array<std::uint16_t, 2>{second, first}
                                       : std::array<std::uint16_t, 2>{first, second};
                 pixelCount = 2;
                 break;
             }
-            default:  // long run
+            default:  // kLongRun
                 if (pos + 1 == size) {
                     return Fail(fault, pos, "the long run has no count byte");
                 }
-                pixelCount = bytes[pos + 1] + 3u;
+                pixelCount = bytes[pos + 1] + kLongRunMinimum;
                 codeBytes = 2;
                 break;
         }
@@ -158,7 +132,7 @@ bool DecodePicture(const std::uint8_t* bytes, std::size_t size, std::uint32_t wi
             picture.pixels.push_back(pairColors[1] & kColorBits);
         } else {
             ++(kind == kSingle ? counts.singles : kind == kRunOfTwo ? counts.runsOfTwo : counts.longRuns);
-            const std::uint16_t color = ReadLe16(palette + 2 * value) & kColorBits;
+            const std::uint16_t color = ReadLe16(palette + kColorWordSize * value) & kColorBits;
             picture.pixels.insert(picture.pixels.end(), pixelCount, color);
         }
 
@@ -175,7 +149,7 @@ bool DecodePicture(const std::uint8_t* bytes, std::size_t size, std::uint32_t wi
     }
 
     const std::uint64_t flagBytes = FlagBytesFor(counts.pairReferences);
-    const std::uint64_t expectedK = KFor(counts.pairReferences);
+    const std::uint64_t expectedK = CodeOffsetFor(counts.pairReferences);
     if (k != expectedK) {
         return Fail(fault, kStreamOffset,
                     "k = " + Str(k) + " leaves room for more flag bytes than the " + Str(counts.pairReferences) +
@@ -183,7 +157,7 @@ bool DecodePicture(const std::uint8_t* bytes, std::size_t size, std::uint32_t wi
     }
     const std::uint32_t usedBits = counts.pairReferences % 8;
     if (usedBits != 0 && (flags[flagBytes - 1] >> usedBits) != 0) {
-        return Fail(fault, kStreamOffset + 2 + (flagBytes - 1),
+        return Fail(fault, kFlagOffset + (flagBytes - 1),
                     "bits above bit " + Str(usedBits - 1) +
                         " of the last flag byte are set, but no pair reference uses them");
     }
@@ -201,4 +175,4 @@ std::uint32_t CountDistinctColors(const DecodedPicture& picture) {
     return static_cast<std::uint32_t>(seen.count());
 }
 
-}  // namespace pcpview
+}  // namespace pcp

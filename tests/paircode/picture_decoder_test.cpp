@@ -1,13 +1,15 @@
-#include "pcpview/picture_decoder.h"
+#include "paircode/picture_decoder.h"
 
 #include <gtest/gtest.h>
 
-#include "tools/pcpview/picture_file_builder.h"
+#include "support/picture_file_builder.h"
+
+using namespace pcp;
 
 namespace {
 
-using pcpview::DecodedPicture;
-using pcpview::DecodeFault;
+using pcp::DecodedPicture;
+using pcp::DecodeFault;
 using viewer_testing::PictureFileBuilder;
 
 // Distinct colour words for palette entries, none of them 0.
@@ -31,7 +33,7 @@ TEST(PictureDecoder, DecodesTheSixByTwoExample) {
 
     DecodedPicture picture;
     DecodeFault fault;
-    ASSERT_TRUE(pcpview::DecodePicture(bytes.data(), bytes.size(), 6, 2, picture, fault)) << fault.message;
+    ASSERT_TRUE(pcp::DecodePicture(bytes.data(), bytes.size(), 6, 2, picture, fault)) << fault.message;
 
     std::vector<std::uint16_t> expected;
     for (std::uint32_t index : {5, 5, 5, 3, 12, 9, 12, 9, 5, 5, 7, 7}) {
@@ -49,10 +51,10 @@ TEST(PictureDecoder, DecodesTheSixByTwoExample) {
     EXPECT_EQ(picture.counts.longRuns, 1u);
     EXPECT_EQ(picture.counts.reversedReferences, 1u);
     EXPECT_EQ(picture.counts.dictionaryEntriesUsed, 2u);
-    EXPECT_EQ(pcpview::CountDistinctColors(picture), 5u);
+    EXPECT_EQ(pcp::CountDistinctColors(picture), 5u);
 
     // The same stream is not a 100 x 50 picture.
-    EXPECT_FALSE(pcpview::DecodePictureFile(bytes.data(), bytes.size(), picture, fault));
+    EXPECT_FALSE(pcp::DecodePictureFile(bytes.data(), bytes.size(), picture, fault));
 }
 
 TEST(PictureDecoder, FlagBitsRunOnAcrossRowsAndBytes) {
@@ -91,7 +93,7 @@ TEST(PictureDecoder, FlagBitsRunOnAcrossRowsAndBytes) {
 
     DecodedPicture picture;
     DecodeFault fault;
-    ASSERT_TRUE(pcpview::DecodePictureFile(bytes.data(), bytes.size(), picture, fault))
+    ASSERT_TRUE(pcp::DecodePictureFile(bytes.data(), bytes.size(), picture, fault))
         << fault.offset << ": " << fault.message;
     EXPECT_EQ(picture.pixels, expected);
     EXPECT_EQ(picture.flagBytes, 3u);
@@ -118,14 +120,14 @@ TEST(PictureDecoder, AcceptsTheLongestRunsAndTheLargestFile) {
     DecodedPicture picture;
     DecodeFault fault;
     const std::vector<std::uint8_t> singleBytes = singles.Build();
-    EXPECT_TRUE(pcpview::DecodePictureFile(singleBytes.data(), singleBytes.size(), picture, fault))
+    EXPECT_TRUE(pcp::DecodePictureFile(singleBytes.data(), singleBytes.size(), picture, fault))
         << fault.message;
     const std::vector<std::uint8_t> referenceBytes = references.Build();
     ASSERT_EQ(referenceBytes[384] | referenceBytes[385] << 8, 316);
-    EXPECT_TRUE(pcpview::DecodePictureFile(referenceBytes.data(), referenceBytes.size(), picture, fault))
+    EXPECT_TRUE(pcp::DecodePictureFile(referenceBytes.data(), referenceBytes.size(), picture, fault))
         << fault.message;
     EXPECT_EQ(picture.counts.reversedReferences, 4u);
-    EXPECT_EQ(pcpview::LargestFileSize(100, 50), 5700u);
+    EXPECT_LE(singleBytes.size(), picture_format::kLargestFileSize);
 }
 
 }  // namespace

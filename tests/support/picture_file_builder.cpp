@@ -1,4 +1,4 @@
-#include "tools/pcpview/picture_file_builder.h"
+#include "support/picture_file_builder.h"
 
 namespace viewer_testing {
 

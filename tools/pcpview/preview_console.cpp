@@ -1,0 +1,60 @@
+#include "pcpview/preview_console.h"
+
+#include <cstdio>
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
+namespace pcpview {
+
+#ifdef _WIN32
+
+PreviewTerminal::PreviewTerminal() {
+    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (output == INVALID_HANDLE_VALUE || output == nullptr || !GetConsoleMode(output, &mode)) {
+        return;  // a file or a pipe: the bytes go out as they are
+    }
+    if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0) {
+        // Consoles before Windows 10 refuse the flag; they would print the
+        // escape sequences as text.
+        if (!SetConsoleMode(output, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+            ready = false;
+            return;
+        }
+        console = output;
+        originalMode = mode;
+    }
+    originalCodePage = GetConsoleOutputCP();
+    if (originalCodePage == CP_UTF8 || !SetConsoleOutputCP(CP_UTF8)) {
+        originalCodePage = 0;  // nothing to restore
+    }
+}
+
+PreviewTerminal::~PreviewTerminal() {
+    // Both settings belong to the console, which outlives the viewer.
+    std::fflush(stdout);
+    if (originalCodePage != 0) {
+        SetConsoleOutputCP(originalCodePage);
+    }
+    if (console != nullptr) {
+        SetConsoleMode(console, originalMode);
+    }
+}
+
+#else
+
+PreviewTerminal::PreviewTerminal() = default;
+
+PreviewTerminal::~PreviewTerminal() = default;
+
+#endif
+
+}  // namespace pcpview

@@ -1,0 +1,28 @@
+#pragma once
+
+namespace pcpview {
+
+// Readies a Windows console on standard output for the preview while the
+// object lives, and puts the console's settings back afterwards. The console
+// must process escape sequences (virtual terminal processing is turned on)
+// and take UTF-8 (the output code page becomes UTF-8). Ready() is false only
+// for a console that refuses virtual terminal processing (consoles before
+// Windows 10). Where standard output is not a console (a file, a pipe) and
+// on other systems nothing is changed and the bytes go out as they are.
+class PreviewTerminal {
+public:
+    PreviewTerminal();
+    ~PreviewTerminal();
+    PreviewTerminal(const PreviewTerminal&) = delete;
+    PreviewTerminal& operator=(const PreviewTerminal&) = delete;
+
+    bool Ready() const { return ready; }
+
+private:
+    bool ready = true;
+    void* console = nullptr;       // set while its mode needs restoring
+    unsigned long originalMode = 0;
+    unsigned originalCodePage = 0;  // 0: the code page was left alone
+};
+
+}  // namespace pcpview

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace pcp {
+
+// Why an output file was not written. Every failure leaves the file that the
+// name leads to exactly as it was, and leaves no temporary file behind.
+enum class OutputFailure {
+    kNone,
+    // Found before anything is written:
+    kEmptyName,            // the name is ""
+    kIsDirectory,          // the name leads to a directory
+    kNoFolder,             // the folder does not exist
+    kNotAFolder,           // a part of the folder's name is a file
+    kFolderNotSearchable,  // a folder on the way may not be searched
+    kFolderNotWritable,    // no new file may be made in the folder
+    kFileNotWritable,      // the file exists and may not be written
+    kCannotCreate,         // any other reason (see systemError)
+    // Found while writing or finishing:
+    kCannotWrite,          // a write failed: disk full, file size limit, device error
+    kCannotReplace,        // the finished file could not take the name
+};
+
+struct OutputStatus {
+    OutputFailure failure = OutputFailure::kNone;
+    int systemError = 0;  // errno, or the Windows error code, where one is known
+    std::string folder;   // the folder meant by the folder failures
+
+    bool Succeeded() const { return failure == OutputFailure::kNone; }
+    // The file could not even be started, as opposed to a failed write.
+    bool FailedToCreate() const {
+        return failure != OutputFailure::kNone && failure != OutputFailure::kCannotWrite &&
+               failure != OutputFailure::kCannotReplace;
+    }
+};
+
+// What went wrong, as a clause for a message about the output name, e.g.
+// "it is a directory" or "cannot write the file: No space left on device".
+std::string DescribeOutputFailure(const OutputStatus& status);
+
+namespace output_detail {
+struct Target;
+struct TargetCloser {
+    void operator()(Target* target) const;
+};
+}  // namespace output_detail
+
+// The one way this library creates a file. What a name leads to decides how
+// it is written:
+// - a regular file, or no file yet: the bytes go to a new, exclusively
+//   created temporary file in the same folder, which replaces the name only
+//   once everything is written. Readers and racing writers see the old
+//   content or one whole new file, never a mix; the last to finish wins.
+//   A replaced file keeps its permission bits (and, where allowed, its
+//   owner); a new one gets 0666 less the umask. Other hard links of a
+//   replaced file keep the old content.
+// - a symbolic link: followed. The file it leads to is replaced, or created
+//   when it does not exist yet; the link stays.
+// - a device, a pipe or a socket: written in place, never truncated.
+// - the very file open as this process's standard output or standard error
+//   (same device and inode, e.g. /dev/stdout redirected to a file): written
+//   through that descriptor at its position, so what was written to it
+//   before and after stays.
+// A file the caller may not write is refused before anything is made.
+// A failed write (disk full, a file size limit: SIGXFSZ never ends the
+// process here), a destroyed or abandoned OutputFile, and SIGINT, SIGTERM
+// or SIGHUP arriving while a temporary file has a name leave the target as
+// it was and no temporary file behind.
+//
+// Names are UTF-8; on Windows they are opened by their UTF-16 form.
+class OutputFile {
+public:
+    OutputFile();
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    [[nodiscard]] OutputStatus Open(const std::string& path);
+    // Buffered; false once any write has failed (Commit then reports why).
+    [[nodiscard]] bool Write(const void* data, std::size_t size);
+    // Writes what is buffered and gives the file its name. The object is
+    // closed afterwards, whatever the result.
+    [[nodiscard]] OutputStatus Commit();
+    // Drops everything written: the target stays as it was.
+    void Abandon();
+
+private:
+    [[nodiscard]] bool Flush();
+
+    std::unique_ptr<output_detail::Target, output_detail::TargetCloser> target;
+    std::unique_ptr<std::uint8_t[]> buffer;
+    std::size_t buffered = 0;
+    OutputStatus writeFailure;
+};
+
+// Opens, writes all of `data` and commits in one call.
+[[nodiscard]] OutputStatus WriteOutputFile(const std::string& path, const void* data, std::size_t size);
+
+// A file size limit (ulimit -f) ends a process with SIGXFSZ by default;
+// ignored, it turns into a failed write that can be reported. For programs,
+// at start; nothing happens where the signal does not exist.
+void IgnoreFileSizeLimitSignal();
+
+}  // namespace pcp
