@@ -95,6 +95,18 @@ PlanarImage SyntheticPlanarPicture(std::uint32_t width, std::uint32_t height) {
     return image;
 }
 
+PlanarImage NoisePlanarPicture(std::uint32_t width, std::uint32_t height) {
+    PlanarImage image(width, height, 3);
+    std::uint64_t state = 0x9E3779B97F4A7C15u;
+    for (std::uint32_t i = 0; i < image.DataSize(); ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        *image.Pixel(i) = static_cast<std::uint8_t>(state >> 32);
+    }
+    return image;
+}
+
 std::string SyntheticBmp(std::uint32_t width, std::uint32_t height) {
     const std::string path = (std::filesystem::temp_directory_path() /
                               ("pcp-bench-" + std::to_string(width) + "x" + std::to_string(height) + ".bmp"))

@@ -20,6 +20,10 @@ inline constexpr std::uint32_t kLargeHeight = 3000;
 // scanned or camera pictures. The same seed gives the same picture.
 PlanarImage SyntheticPlanarPicture(std::uint32_t width, std::uint32_t height);
 
+// Three planes of noise: almost no runs, and a quarter of the bytes need a
+// count byte in a PCX file. The same size gives the same picture.
+PlanarImage NoisePlanarPicture(std::uint32_t width, std::uint32_t height);
+
 
 // A photograph-like test picture: smooth gradients with a little noise, so
 // that every stage sees many colours.

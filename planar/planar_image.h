@@ -6,6 +6,8 @@
 
 namespace pcp {
 
+class OutputFile;
+
 // Result codes of the PCX reader and writer.
 enum PcxResult : int {
     kPcxOk = 0,
@@ -65,10 +67,11 @@ public:
 
     // PCX files: result codes above. Samples are one byte each.
     //
-    // LoadPcx reads the whole file in one block (the bytes actually read are
-    // the file's length) and decodes from memory. The image takes width and
-    // height from the window, planes from the header and bitsPerPixel = bits
-    // per plane * planes; bits per plane and the version are not examined.
+    // LoadPcx reads the file in blocks and decodes each as it comes, up to
+    // the length the file had when opened (should it shrink meanwhile, the
+    // bytes actually read are its length). The image takes width and height
+    // from the window, planes from the header and bitsPerPixel = bits per
+    // plane * planes; bits per plane and the version are not examined.
     // Encoding 0 means planes * width plain bytes per row, bytes per line
     // unused; any other encoding is run-length coded with bytes per line
     // (odd values included) per plane and row, the bytes past the width
@@ -99,18 +102,26 @@ public:
     // as themselves. Returns false when a write fails.
     static bool WritePcxRow(std::FILE* stream, const std::uint8_t* bytes, std::uint32_t length);
 
+    // Codes one sequence as WritePcxRow does into out, which needs room for
+    // 2 * length bytes (the most a sequence can take, and bytes past the
+    // returned length may be changed), and returns the coded length.
+    static std::size_t EncodePcxRow(const std::uint8_t* bytes, std::uint32_t length, std::uint8_t* out);
+
     // Decodes height rows of run-length coded data into dest (room for
     // width * height * planes bytes) in this image's layout, using width,
     // height and planes as already set. Each row is planes * bytesPerLine
     // decoded bytes; a run never passes into the next row. Reads no further
     // than codedLength bytes. Returns false when the data ends before the last
-    // row is complete (dest is then filled as far as the data went), when
-    // bytesPerLine is below the width, or when the line buffer cannot be had.
+    // row is complete (dest then holds the rows before it; the row cut short
+    // may hold anything), when bytesPerLine is below the width, or when the
+    // line buffer (needed when bytesPerLine is above the width) cannot be had.
     bool DecodePcxData(const std::uint8_t* coded, std::size_t codedLength, std::uint8_t* dest,
                        std::uint32_t bytesPerLine) const;
 
 private:
     void Release();
+    // SavePcx's rows, after the header; false when a write fails.
+    bool WritePcxRows(OutputFile& file) const;
 
     std::uint32_t width;
     std::uint32_t height;

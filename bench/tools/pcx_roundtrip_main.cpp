@@ -1,6 +1,7 @@
 // Loads a PCX file and saves it again, for timing against other tools:
 //   pcx_roundtrip IN.pcx OUT.pcx
-//   pcx_roundtrip --make OUT.pcx    writes the 4000 x 3000 benchmark picture
+//   pcx_roundtrip --make OUT.pcx     writes the 4000 x 3000 synthetic picture
+//   pcx_roundtrip --noise OUT.pcx    writes 4000 x 3000 three-plane noise
 #include <cstdio>
 #include <cstring>
 
@@ -10,11 +11,15 @@ using namespace pcp;
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: pcx_roundtrip IN.pcx OUT.pcx | --make OUT.pcx\n");
+        std::fprintf(stderr, "usage: pcx_roundtrip IN.pcx OUT.pcx | --make OUT.pcx | --noise OUT.pcx\n");
         return 2;
     }
-    if (std::strcmp(argv[1], "--make") == 0) {
-        const int result = bench_support::SyntheticPlanarPicture(bench_support::kLargeWidth, bench_support::kLargeHeight).SavePcx(argv[2]);
+    const bool synthetic = std::strcmp(argv[1], "--make") == 0;
+    if (synthetic || std::strcmp(argv[1], "--noise") == 0) {
+        const PlanarImage picture =
+            synthetic ? bench_support::SyntheticPlanarPicture(bench_support::kLargeWidth, bench_support::kLargeHeight)
+                      : bench_support::NoisePlanarPicture(bench_support::kLargeWidth, bench_support::kLargeHeight);
+        const int result = picture.SavePcx(argv[2]);
         if (result != kPcxOk) {
             std::fprintf(stderr, "saving %s failed with code %d\n", argv[2], result);
             return 1;

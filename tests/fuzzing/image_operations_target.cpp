@@ -377,7 +377,8 @@ std::string PointerList(FuzzInput& input) {
 }
 
 // Run-length coding in memory: any row survives WritePcxRow and
-// DecodePcxData, and decoding arbitrary bytes stays inside its buffers.
+// DecodePcxData, EncodePcxRow codes it alike, and decoding arbitrary bytes
+// stays inside its buffers.
 std::string PcxRows(FuzzInput& input) {
     const std::uint32_t length = input.Below(400);
     std::vector<std::uint8_t> row(length);
@@ -397,6 +398,12 @@ std::string PcxRows(FuzzInput& input) {
     const std::vector<std::uint8_t> coded = ReadBytes(path);
     if (!written || coded.size() > 2 * static_cast<std::size_t>(length)) {
         return "WritePcxRow failed or grew a row beyond twice its length";
+    }
+    // Exactly the room promised, so that the sanitizers catch a store past it.
+    std::vector<std::uint8_t> inMemory(2 * static_cast<std::size_t>(length));
+    inMemory.resize(PlanarImage::EncodePcxRow(row.data(), length, inMemory.data()));
+    if (inMemory != coded) {
+        return "EncodePcxRow and WritePcxRow code a row differently";
     }
     if (length > 0) {
         PlanarImage image(length, 1, 1);
