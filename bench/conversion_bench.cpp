@@ -84,7 +84,7 @@ void BM_ResampleToDither(benchmark::State& state) {
         picture.Resample(100, 50);
         histogram.Accumulate(picture);
         const std::uint32_t count = histogram.SelectPalette(palette);
-        finder.Build(palette, count);
+        benchmark::DoNotOptimize(finder.Build(palette, count));
         picture.DitherTo(indexPicture, finder, count);
         benchmark::DoNotOptimize(indexPicture.Data());
     }
@@ -125,7 +125,7 @@ void BM_FinderAndDithering(benchmark::State& state) {
     for (auto _ : state) {
         NearestColorFinder finder;
         PlanarImage indexPicture;
-        finder.Build(palette, count);
+        benchmark::DoNotOptimize(finder.Build(palette, count));
         picture.DitherTo(indexPicture, finder, count);
         benchmark::DoNotOptimize(indexPicture.Data());
     }

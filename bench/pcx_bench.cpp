@@ -118,7 +118,7 @@ void BM_SavePcx(benchmark::State& state) {
     }
     const std::string path = BenchPath("save");
     for (auto _ : state) {
-        if (picture->SavePcx(path.c_str()) != kPcxOk) {
+        if (picture->SavePcx(path.c_str()) != PcxSaveResult::kOk) {
             state.SkipWithError("SavePcx failed");
             break;
         }
@@ -134,13 +134,13 @@ void BM_LoadPcx(benchmark::State& state) {
         return;
     }
     const std::string path = BenchPath("load");
-    if (picture->SavePcx(path.c_str()) != kPcxOk) {
+    if (picture->SavePcx(path.c_str()) != PcxSaveResult::kOk) {
         state.SkipWithError("SavePcx failed");
         return;
     }
     PlanarImage loaded;
     for (auto _ : state) {
-        if (loaded.LoadPcx(path.c_str()) != kPcxOk) {
+        if (loaded.LoadPcx(path.c_str()) != PcxLoadResult::kOk) {
             state.SkipWithError("LoadPcx failed");
             break;
         }

@@ -2,18 +2,26 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
-
 #include "planar/planar_image.h"
 #include "util/large_allocation.h"
+#include "util/little_endian.h"
+#include "util/open_file.h"
 #include "util/output_file.h"
 
 namespace pcp {
 
 namespace {
 
+// The 128-byte header; 16-bit fields are little-endian.
 constexpr std::size_t kHeaderSize = 128;
+constexpr std::size_t kManufacturerOffset = 0;
+constexpr std::size_t kVersionOffset = 1;
+constexpr std::size_t kEncodingOffset = 2;       // 0: plain bytes; else run-length coded
+constexpr std::size_t kBitsPerPlaneOffset = 3;
+constexpr std::size_t kWindowOffset = 4;          // x min, y min, x max, y max
+constexpr std::size_t kResolutionOffset = 12;     // horizontal, vertical
+constexpr std::size_t kPlanesOffset = 65;
+constexpr std::size_t kBytesPerLineOffset = 66;
 constexpr std::size_t kPaletteSize = 768;
 constexpr std::size_t kTrailerSize = 1 + kPaletteSize;
 constexpr std::uint8_t kManufacturer = 10;
@@ -26,15 +34,6 @@ constexpr std::uint32_t kMaxRun = 63;
 constexpr std::uint32_t kMaxSavedWidth = 0xFFFF;       // bytes per line = width
 constexpr std::uint32_t kMaxSavedHeight = 0x10000;     // y maximum = height - 1
 constexpr std::uint32_t kMaxSavedPlanes = 0xFF;
-
-std::uint32_t Le16(const std::uint8_t* bytes) {
-    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8;
-}
-
-void PutLe16(std::uint8_t* bytes, std::uint32_t value) {
-    bytes[0] = static_cast<std::uint8_t>(value);
-    bytes[1] = static_cast<std::uint8_t>(value >> 8);
-}
 
 // Owns a malloc'd block until the end of the scope.
 struct FreeOnExit {
@@ -348,24 +347,24 @@ private:
 };
 
 // Decodes the rows of an image of the given shape from `source` into dest.
-// Returns kPcxOk, kPcxCannotOpen when a read fails, or kPcxDamaged when the
-// data ends too early, bytes per line are below the width or the line buffer
+// Returns kOk, kCannotOpen when a read fails, or kDamaged when the data
+// ends too early, bytes per line are below the width or the line buffer
 // cannot be had.
 template <typename Source>
-int DecodeRows(Source& source, std::uint32_t width, std::uint32_t height, std::uint32_t planes,
+PcxLoadResult DecodeRows(Source& source, std::uint32_t width, std::uint32_t height, std::uint32_t planes,
                std::uint32_t bytesPerLine, std::uint8_t* dest) {
     if (bytesPerLine < width) {
-        return kPcxDamaged;
+        return PcxLoadResult::kDamaged;
     }
     const std::uint64_t lineLength = static_cast<std::uint64_t>(planes) * bytesPerLine;
     if (lineLength > SIZE_MAX) {
-        return kPcxDamaged;
+        return PcxLoadResult::kDamaged;
     }
     std::uint8_t* line = nullptr;
     if (bytesPerLine != width) {
         line = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(lineLength)));
         if (line == nullptr) {
-            return kPcxDamaged;
+            return PcxLoadResult::kDamaged;
         }
     }
     FreeOnExit lineOwner{line};
@@ -373,10 +372,10 @@ int DecodeRows(Source& source, std::uint32_t width, std::uint32_t height, std::u
     for (;;) {
         source.Consume(decoder.Decode(source.Data(), source.Available()));
         if (decoder.Done()) {
-            return kPcxOk;
+            return PcxLoadResult::kOk;
         }
         if (!source.Refill()) {
-            return source.Failed() ? kPcxCannotOpen : kPcxDamaged;
+            return source.Failed() ? PcxLoadResult::kCannotOpen : PcxLoadResult::kDamaged;
         }
     }
 }
@@ -388,23 +387,22 @@ std::size_t PlanarImage::EncodePcxRow(const std::uint8_t* bytes, std::uint32_t l
     return EncodeRowPart(bytes, length, 0, length, out, next);
 }
 
-int PlanarImage::LoadPcx(const char* path) {
-    std::FILE* file = std::fopen(path, "rb");
+PcxLoadResult PlanarImage::LoadPcx(const char* path) {
+    std::FILE* file = OpenFile(path, "rb");
     if (file == nullptr) {
-        return kPcxCannotOpen;
+        return PcxLoadResult::kCannotOpen;
     }
     CloseOnExit fileOwner{file};
     // Blocks go straight from read() into our buffer; through the stream's
     // own buffer each block took a second call for its last few kilobytes.
     std::setvbuf(file, nullptr, _IONBF, 0);
-    std::error_code error;
-    const std::uintmax_t expected = std::filesystem::file_size(path, error);
-    if (error || expected > SIZE_MAX) {
-        return kPcxCannotOpen;
+    std::uint64_t expected = 0;
+    if (!OpenFileLength(file, expected) || expected > SIZE_MAX) {
+        return PcxLoadResult::kCannotOpen;
     }
     auto* buffer = static_cast<std::uint8_t*>(std::malloc(FileSource::kCapacity));
     if (buffer == nullptr) {
-        return kPcxDamaged;
+        return PcxLoadResult::kDamaged;
     }
     FreeOnExit bufferOwner{buffer};
     // Reading stops at the length the file had when opened, should it grow
@@ -412,34 +410,34 @@ int PlanarImage::LoadPcx(const char* path) {
     FileSource source(file, expected, buffer);
     source.Refill();
     if (source.Failed()) {
-        return kPcxCannotOpen;
+        return PcxLoadResult::kCannotOpen;
     }
     const std::uint8_t* bytes = source.Data();
-    if (source.Available() == 0 || bytes[0] != kManufacturer) {
-        return kPcxNotPcx;
+    if (source.Available() == 0 || bytes[kManufacturerOffset] != kManufacturer) {
+        return PcxLoadResult::kNotPcx;
     }
     if (source.Available() < kHeaderSize) {
-        return kPcxDamaged;
+        return PcxLoadResult::kDamaged;
     }
 
-    const std::uint32_t xMin = Le16(bytes + 4);
-    const std::uint32_t yMin = Le16(bytes + 6);
-    const std::uint32_t xMax = Le16(bytes + 8);
-    const std::uint32_t yMax = Le16(bytes + 10);
-    const std::uint32_t newPlanes = bytes[65];
-    const bool runLengthCoded = bytes[2] != 0;
-    const std::uint32_t bytesPerLine = Le16(bytes + 66);
+    const std::uint32_t xMin = ReadLe16(bytes + kWindowOffset);
+    const std::uint32_t yMin = ReadLe16(bytes + kWindowOffset + 2);
+    const std::uint32_t xMax = ReadLe16(bytes + kWindowOffset + 4);
+    const std::uint32_t yMax = ReadLe16(bytes + kWindowOffset + 6);
+    const std::uint32_t newPlanes = bytes[kPlanesOffset];
+    const bool runLengthCoded = bytes[kEncodingOffset] != 0;
+    const std::uint32_t bytesPerLine = ReadLe16(bytes + kBytesPerLineOffset);
     if (xMax < xMin || yMax < yMin || newPlanes == 0) {
-        return kPcxDamaged;
+        return PcxLoadResult::kDamaged;
     }
     PlanarImage loaded;
     loaded.planes = newPlanes;
     loaded.width = xMax + 1 - xMin;
     loaded.height = yMax + 1 - yMin;
-    loaded.bitsPerPixel = bytes[3] * newPlanes;
+    loaded.bitsPerPixel = bytes[kBitsPerPlaneOffset] * newPlanes;
     const std::uint64_t samples = static_cast<std::uint64_t>(loaded.height) * newPlanes * loaded.width;
     if (samples > UINT32_MAX) {
-        return kPcxDamaged;
+        return PcxLoadResult::kDamaged;
     }
     source.Consume(kHeaderSize);
     const std::uintmax_t codedLength = expected - kHeaderSize;
@@ -448,26 +446,26 @@ int PlanarImage::LoadPcx(const char* path) {
     // taken: a header of 128 bytes must not reserve gigabytes.
     const std::uintmax_t mostSamples = runLengthCoded ? codedLength * kMaxRun : codedLength;
     if (samples > mostSamples) {
-        return kPcxDamaged;
+        return PcxLoadResult::kDamaged;
     }
     loaded.dataSize = static_cast<std::uint32_t>(samples);
     loaded.data = static_cast<std::uint8_t*>(std::malloc(loaded.dataSize));
     if (loaded.data == nullptr) {
-        return kPcxDamaged;
+        return PcxLoadResult::kDamaged;
     }
     HintLargeAllocation(loaded.data, loaded.dataSize);
 
     if (runLengthCoded) {
-        const int decoded =
+        const PcxLoadResult decoded =
             DecodeRows(source, loaded.width, loaded.height, loaded.planes, bytesPerLine, loaded.data);
-        if (decoded != kPcxOk) {
+        if (decoded != PcxLoadResult::kOk) {
             return decoded;
         }
     } else {
         std::size_t copied = 0;
         while (copied < loaded.dataSize) {
             if (source.Available() == 0 && !source.Refill()) {
-                return source.Failed() ? kPcxCannotOpen : kPcxDamaged;
+                return source.Failed() ? PcxLoadResult::kCannotOpen : PcxLoadResult::kDamaged;
             }
             const std::size_t count = std::min<std::size_t>(source.Available(), loaded.dataSize - copied);
             std::memcpy(loaded.data + copied, source.Data(), count);
@@ -479,7 +477,7 @@ int PlanarImage::LoadPcx(const char* path) {
     if (loaded.bitsPerPixel == 8) {
         source.Drain();
         if (source.Failed()) {
-            return kPcxCannotOpen;
+            return PcxLoadResult::kCannotOpen;
         }
         trailer = source.Trailer();
     }
@@ -496,13 +494,13 @@ int PlanarImage::LoadPcx(const char* path) {
     if (trailer != nullptr && trailer[0] == kPaletteMarker) {
         std::memcpy(palette, trailer + 1, kPaletteSize);
     }
-    return kPcxOk;
+    return PcxLoadResult::kOk;
 }
 
 bool PlanarImage::DecodePcxData(const std::uint8_t* coded, std::size_t codedLength, std::uint8_t* dest,
                                 std::uint32_t bytesPerLine) const {
     MemorySource source(coded, codedLength);
-    return DecodeRows(source, width, height, planes, bytesPerLine, dest) == kPcxOk;
+    return DecodeRows(source, width, height, planes, bytesPerLine, dest) == PcxLoadResult::kOk;
 }
 
 bool PlanarImage::WritePcxRow(std::FILE* stream, const std::uint8_t* bytes, std::uint32_t length) {
@@ -520,29 +518,29 @@ bool PlanarImage::WritePcxRow(std::FILE* stream, const std::uint8_t* bytes, std:
     return true;
 }
 
-int PlanarImage::SavePcx(const char* path) const {
+PcxSaveResult PlanarImage::SavePcx(const char* path) const {
     if (data == nullptr || dataSize == 0) {
-        return kPcxNoSamples;
+        return PcxSaveResult::kNoSamples;
     }
     if (width > kMaxSavedWidth || height > kMaxSavedHeight || planes > kMaxSavedPlanes) {
-        return kPcxTooLarge;
+        return PcxSaveResult::kTooLarge;
     }
-    pcp::OutputFile file;
+    OutputFile file;
     if (!file.Open(path).Succeeded()) {
-        return kPcxCannotCreate;
+        return PcxSaveResult::kCannotCreate;
     }
 
     std::uint8_t header[kHeaderSize] = {};
-    header[0] = kManufacturer;
-    header[1] = 5;   // version
-    header[2] = 1;   // run-length coded
-    header[3] = 8;   // bits per plane
-    PutLe16(header + 8, width - 1);
-    PutLe16(header + 10, height - 1);
-    PutLe16(header + 12, 72);
-    PutLe16(header + 14, 72);
-    header[65] = static_cast<std::uint8_t>(planes);
-    PutLe16(header + 66, width);
+    header[kManufacturerOffset] = kManufacturer;
+    header[kVersionOffset] = 5;
+    header[kEncodingOffset] = 1;
+    header[kBitsPerPlaneOffset] = 8;
+    WriteLe16(header + kWindowOffset + 4, width - 1);  // the minimums stay 0
+    WriteLe16(header + kWindowOffset + 6, height - 1);
+    WriteLe16(header + kResolutionOffset, 72);
+    WriteLe16(header + kResolutionOffset + 2, 72);
+    header[kPlanesOffset] = static_cast<std::uint8_t>(planes);
+    WriteLe16(header + kBytesPerLineOffset, width);
     bool written = file.Write(header, kHeaderSize);
     written = written && WritePcxRows(file);
     if (written && bitsPerPixel == 8) {
@@ -551,7 +549,7 @@ int PlanarImage::SavePcx(const char* path) const {
         std::memcpy(trailer + 1, palette, kPaletteSize);
         written = file.Write(trailer, kTrailerSize);
     }
-    return written && file.Commit().Succeeded() ? kPcxOk : kPcxWriteFailed;
+    return written && file.Commit().Succeeded() ? PcxSaveResult::kOk : PcxSaveResult::kWriteFailed;
 }
 
 bool PlanarImage::WritePcxRows(OutputFile& file) const {
@@ -587,6 +585,36 @@ bool PlanarImage::WritePcxRows(OutputFile& file) const {
         }
     }
     return file.Write(block, used);
+}
+
+const char* DescribePcxResult(PcxLoadResult result) {
+    switch (result) {
+        case PcxLoadResult::kOk:
+            return "the file was read";
+        case PcxLoadResult::kCannotOpen:
+            return "the file cannot be opened or read";
+        case PcxLoadResult::kNotPcx:
+            return "the file is not a PCX file";
+        case PcxLoadResult::kDamaged:
+            return "the file is damaged or describes a picture that cannot be held";
+    }
+    return "unknown result";
+}
+
+const char* DescribePcxResult(PcxSaveResult result) {
+    switch (result) {
+        case PcxSaveResult::kOk:
+            return "the file was written";
+        case PcxSaveResult::kCannotCreate:
+            return "the file cannot be created";
+        case PcxSaveResult::kNoSamples:
+            return "the image holds no samples to save";
+        case PcxSaveResult::kWriteFailed:
+            return "the file could not be written; it is left as it was";
+        case PcxSaveResult::kTooLarge:
+            return "the image is larger than a PCX header can describe";
+    }
+    return "unknown result";
 }
 
 }  // namespace pcp

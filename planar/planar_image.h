@@ -8,24 +8,31 @@ namespace pcp {
 
 class OutputFile;
 
-// Result codes of the PCX reader and writer.
-enum PcxResult : int {
-    kPcxOk = 0,
-    kPcxCannotOpen = 1,     // LoadPcx: the file cannot be opened, its length cannot be
-                            // found, or reading it fails
-    kPcxNotPcx = 2,         // LoadPcx: the first byte is not 10 (an empty file included)
-    kPcxCannotCreate = 2,   // SavePcx: the file cannot be created (a directory, a missing
-                            // or read-only folder, a file that may not be written)
-    kPcxNoSamples = 3,      // SavePcx: the image holds no samples; no file is created
-    kPcxDamaged = 4,        // LoadPcx: the file is cut short, its header describes no
-                            // picture this class can hold, or its samples do not fit in
-                            // memory; the image is left as it was
-    kPcxWriteFailed = 5,    // SavePcx: a write or the close failed; the file is left as
-                            // it was
-    kPcxTooLarge = 6,       // SavePcx: wider than 65535, taller than 65536 or more than
-                            // 255 planes, which the header cannot describe; no file is
-                            // created
+// What LoadPcx reports. The values are the codes the reader has always
+// returned.
+enum class PcxLoadResult : int {
+    kOk = 0,
+    kCannotOpen = 1,  // the file cannot be opened, its length cannot be found, or reading it fails
+    kNotPcx = 2,      // the first byte is not 10 (an empty file included)
+    kDamaged = 4,     // the file is cut short, its header describes no picture this class can
+                      // hold, or its samples do not fit in memory; the image is left as it was
 };
+
+// What SavePcx reports. The values are the codes the writer has always
+// returned; 2 means another thing here than for LoadPcx.
+enum class PcxSaveResult : int {
+    kOk = 0,
+    kCannotCreate = 2,  // the file cannot be created (a directory, a missing or read-only
+                        // folder, a file that may not be written)
+    kNoSamples = 3,     // the image holds no samples; no file is created
+    kWriteFailed = 5,   // a write failed; the file is left as it was
+    kTooLarge = 6,      // wider than 65535, taller than 65536 or more than 255 planes, which
+                        // the header cannot describe; no file is created
+};
+
+// A sentence for each result, for messages.
+const char* DescribePcxResult(PcxLoadResult result);
+const char* DescribePcxResult(PcxSaveResult result);
 
 // 8-bit samples in one or more planes with a 256-entry RGB palette inside the
 // object. Rows follow each other from the top; each row holds the width bytes
@@ -65,7 +72,7 @@ public:
     std::uint32_t Planes() const { return planes; }
     std::uint32_t DataSize() const { return dataSize; }
 
-    // PCX files: result codes above. Samples are one byte each.
+    // PCX files: results above. Samples are one byte each.
     //
     // LoadPcx reads the file in blocks and decodes each as it comes, up to
     // the length the file had when opened (should it shrink meanwhile, the
@@ -94,13 +101,14 @@ public:
     // is 8. The file is written through pcp::OutputFile: an existing file is
     // replaced only once the new one is whole, and keeps its old content
     // when anything fails.
-    int LoadPcx(const char* path);
-    int SavePcx(const char* path) const;
+    // Names are UTF-8 (on Windows opened by their UTF-16 form).
+    [[nodiscard]] PcxLoadResult LoadPcx(const char* path);
+    [[nodiscard]] PcxSaveResult SavePcx(const char* path) const;
 
     // Writes one run-length coded sequence: runs of 2 to 63 equal bytes and
     // single bytes of 192 or more as a count byte and the value, other bytes
     // as themselves. Returns false when a write fails.
-    static bool WritePcxRow(std::FILE* stream, const std::uint8_t* bytes, std::uint32_t length);
+    [[nodiscard]] static bool WritePcxRow(std::FILE* stream, const std::uint8_t* bytes, std::uint32_t length);
 
     // Codes one sequence as WritePcxRow does into out, which needs room for
     // 2 * length bytes (the most a sequence can take, and bytes past the
@@ -115,8 +123,8 @@ public:
     // row is complete (dest then holds the rows before it; the row cut short
     // may hold anything), when bytesPerLine is below the width, or when the
     // line buffer (needed when bytesPerLine is above the width) cannot be had.
-    bool DecodePcxData(const std::uint8_t* coded, std::size_t codedLength, std::uint8_t* dest,
-                       std::uint32_t bytesPerLine) const;
+    [[nodiscard]] bool DecodePcxData(const std::uint8_t* coded, std::size_t codedLength, std::uint8_t* dest,
+                                     std::uint32_t bytesPerLine) const;
 
 private:
     void Release();

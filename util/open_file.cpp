@@ -1,5 +1,8 @@
 #include "util/open_file.h"
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #ifdef _WIN32
 #include "util/windows_text.h"
 #endif
@@ -12,6 +15,22 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
 #else
     return std::fopen(path.c_str(), mode);
 #endif
+}
+
+bool OpenFileLength(std::FILE* file, std::uint64_t& length) {
+#ifdef _WIN32
+    struct _stat64 status {};
+    if (_fstat64(_fileno(file), &status) != 0 || (status.st_mode & _S_IFREG) == 0) {
+        return false;
+    }
+#else
+    struct stat status {};
+    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return false;
+    }
+#endif
+    length = static_cast<std::uint64_t>(status.st_size);
+    return true;
 }
 
 }  // namespace pcp

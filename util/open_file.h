@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -9,5 +10,9 @@ namespace pcp {
 // form, so that names outside the system's code page (café.bmp, 图片.bmp)
 // can be opened; elsewhere names are bytes and pass as they are.
 std::FILE* OpenFile(const std::string& path, const char* mode);
+
+// The length of an open file in bytes; false when the system cannot tell
+// (a pipe, say).
+[[nodiscard]] bool OpenFileLength(std::FILE* file, std::uint64_t& length);
 
 }  // namespace pcp

@@ -19,22 +19,22 @@ int main(int argc, char** argv) {
         const PlanarImage picture =
             synthetic ? bench_support::SyntheticPlanarPicture(bench_support::kLargeWidth, bench_support::kLargeHeight)
                       : bench_support::NoisePlanarPicture(bench_support::kLargeWidth, bench_support::kLargeHeight);
-        const int result = picture.SavePcx(argv[2]);
-        if (result != kPcxOk) {
-            std::fprintf(stderr, "saving %s failed with code %d\n", argv[2], result);
+        const PcxSaveResult result = picture.SavePcx(argv[2]);
+        if (result != PcxSaveResult::kOk) {
+            std::fprintf(stderr, "saving %s failed: %s\n", argv[2], DescribePcxResult(result));
             return 1;
         }
         return 0;
     }
     PlanarImage image;
-    int result = image.LoadPcx(argv[1]);
-    if (result != kPcxOk) {
-        std::fprintf(stderr, "loading %s failed with code %d\n", argv[1], result);
+    const PcxLoadResult loaded = image.LoadPcx(argv[1]);
+    if (loaded != PcxLoadResult::kOk) {
+        std::fprintf(stderr, "loading %s failed: %s\n", argv[1], DescribePcxResult(loaded));
         return 1;
     }
-    result = image.SavePcx(argv[2]);
-    if (result != kPcxOk) {
-        std::fprintf(stderr, "saving %s failed with code %d\n", argv[2], result);
+    const PcxSaveResult saved = image.SavePcx(argv[2]);
+    if (saved != PcxSaveResult::kOk) {
+        std::fprintf(stderr, "saving %s failed: %s\n", argv[2], DescribePcxResult(saved));
         return 1;
     }
     return 0;

@@ -46,15 +46,15 @@ std::string PcxLoad(const std::uint8_t* data, std::size_t size) {
     }
     PlanarImage image = KnownImage();
     const PlanarImage before = image;
-    const int result = image.LoadPcx(input.c_str());
+    const PcxLoadResult result = image.LoadPcx(input.c_str());
 
     const bool marked = size > 0 && data[0] == 10;
-    if (!marked && result != kPcxNotPcx) {
-        return "a file without the PCX mark gives result " + std::to_string(result);
+    if (!marked && result != PcxLoadResult::kNotPcx) {
+        return std::string("a file without the PCX mark gives: ") + DescribePcxResult(result);
     }
-    if (result != kPcxOk) {
-        if (result != kPcxNotPcx && result != kPcxDamaged) {
-            return "unexpected result " + std::to_string(result);
+    if (result != PcxLoadResult::kOk) {
+        if (result != PcxLoadResult::kNotPcx && result != PcxLoadResult::kDamaged) {
+            return std::string("unexpected result: ") + DescribePcxResult(result);
         }
         if (!SamePlanar(image, before, true)) {
             return "a refused file changed the image";
@@ -80,16 +80,16 @@ std::string PcxLoad(const std::uint8_t* data, std::size_t size) {
     }
 
     const std::string saved = ScratchPath("saved.pcx");
-    const int saveResult = image.SavePcx(saved.c_str());
+    const PcxSaveResult saveResult = image.SavePcx(saved.c_str());
     if (image.Width() > 0xFFFF) {
-        return saveResult == kPcxTooLarge ? std::string() : "a width above 65535 was saved";
+        return saveResult == PcxSaveResult::kTooLarge ? std::string() : "a width above 65535 was saved";
     }
-    if (saveResult != kPcxOk) {
-        return "saving a loaded image gives result " + std::to_string(saveResult);
+    if (saveResult != PcxSaveResult::kOk) {
+        return std::string("saving a loaded image gives: ") + DescribePcxResult(saveResult);
     }
     PlanarImage reloaded;
-    if (const int reloadResult = reloaded.LoadPcx(saved.c_str()); reloadResult != kPcxOk) {
-        return "reloading a saved image gives result " + std::to_string(reloadResult);
+    if (const PcxLoadResult reloadResult = reloaded.LoadPcx(saved.c_str()); reloadResult != PcxLoadResult::kOk) {
+        return std::string("reloading a saved image gives: ") + DescribePcxResult(reloadResult);
     }
     if (reloaded.BitsPerPixel() != 8 * reloaded.Planes()) {
         return "a saved image does not reload with 8 bits per plane";
@@ -108,7 +108,7 @@ std::string PcxLoad(const std::uint8_t* data, std::size_t size) {
     }
     if (sameDepth) {
         const std::string resaved = ScratchPath("resaved.pcx");
-        if (reloaded.SavePcx(resaved.c_str()) != kPcxOk || ReadBytes(resaved) != ReadBytes(saved)) {
+        if (reloaded.SavePcx(resaved.c_str()) != PcxSaveResult::kOk || ReadBytes(resaved) != ReadBytes(saved)) {
             return "saving the reloaded image gives another file";
         }
     }

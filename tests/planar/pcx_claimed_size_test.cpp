@@ -46,7 +46,7 @@ TEST(PcxClaimedSize, AShortFileNeverReservesTheSamplesItsHeaderClaims) {
     for (std::uint8_t encoding : {0, 1}) {
         WriteFile(path, ClaimingHeader(encoding, 65535, 65535, {0xFF, 0x00, 0xC1, 0x07}));
         PlanarImage image(2, 2, 1);
-        EXPECT_EQ(image.LoadPcx(path.c_str()), kPcxDamaged) << "encoding " << int{encoding};
+        EXPECT_EQ(image.LoadPcx(path.c_str()), PcxLoadResult::kDamaged) << "encoding " << int{encoding};
         EXPECT_EQ(image.Width(), 2u);
         EXPECT_EQ(image.DataSize(), 4u);
     }
@@ -65,7 +65,7 @@ TEST(PcxClaimedSize, TheTightestCodedFileStillLoads) {
     }
     WriteFile(path, ClaimingHeader(1, 63, 1040, runs));
     PlanarImage image;
-    ASSERT_EQ(image.LoadPcx(path.c_str()), kPcxOk);
+    ASSERT_EQ(image.LoadPcx(path.c_str()), PcxLoadResult::kOk);
     EXPECT_EQ(image.DataSize(), 63u * 1040u);
     EXPECT_EQ(*image.Pixel(63 * 1039 + 62), static_cast<std::uint8_t>(1039));
 }

@@ -332,7 +332,7 @@ TEST(PcxFile, SavedFileHoldsEachRowCodedOnItsOwn) {
         } else {
             FillMixed(image, c.width + c.planes);
         }
-        ASSERT_EQ(image.SavePcx(path.c_str()), kPcxOk);
+        ASSERT_EQ(image.SavePcx(path.c_str()), PcxSaveResult::kOk);
         const Bytes file = ReadFile(path);
         Bytes expected(file.begin(), file.begin() + std::min<std::size_t>(file.size(), 128));
         const std::size_t rowLength = static_cast<std::size_t>(c.width) * c.planes;
@@ -349,7 +349,7 @@ TEST(PcxFile, SavedFileHoldsEachRowCodedOnItsOwn) {
         EXPECT_TRUE(file == expected);
 
         PlanarImage loaded;
-        ASSERT_EQ(loaded.LoadPcx(path.c_str()), kPcxOk);
+        ASSERT_EQ(loaded.LoadPcx(path.c_str()), PcxLoadResult::kOk);
         ASSERT_EQ(loaded.DataSize(), image.DataSize());
         EXPECT_EQ(std::memcmp(loaded.Data(), image.Data(), image.DataSize()), 0);
     }
@@ -457,7 +457,7 @@ TEST(PcxFile, LargeFilesLoadLikeAByteLoop) {
         ASSERT_TRUE(expected.has_value()) << "the stream must hold every row";
         WriteFile(path, BuildPcx(Coded(c.width, c.height, static_cast<std::uint8_t>(c.planes), c.bytesPerLine, coded)));
         PlanarImage image;
-        ASSERT_EQ(image.LoadPcx(path.c_str()), kPcxOk);
+        ASSERT_EQ(image.LoadPcx(path.c_str()), PcxLoadResult::kOk);
         ASSERT_EQ(image.DataSize(), expected->size());
         EXPECT_TRUE(Bytes(image.Data(), image.Data() + image.DataSize()) == *expected);
     }
@@ -494,7 +494,7 @@ TEST(PcxFile, LargeFilesFindThePaletteAtTheirEnd) {
             WriteFile(path, BuildPcx(fields));
 
             PlanarImage image;
-            ASSERT_EQ(image.LoadPcx(path.c_str()), kPcxOk);
+            ASSERT_EQ(image.LoadPcx(path.c_str()), PcxLoadResult::kOk);
             ASSERT_EQ(image.DataSize(), samples.size());
             EXPECT_TRUE(Bytes(image.Data(), image.Data() + image.DataSize()) == samples);
             EXPECT_TRUE(Bytes(image.PaletteEntry(0), image.PaletteEntry(0) + 768) ==
@@ -517,12 +517,12 @@ TEST(PcxFile, SavedImagesLoadBackUnchanged) {
         PlanarImage saved(c.width, c.height, c.planes);
         FillPattern(saved, 3);
         FillMixed(saved, c.width * 31 + c.planes);
-        ASSERT_EQ(saved.SavePcx(path.c_str()), kPcxOk);
+        ASSERT_EQ(saved.SavePcx(path.c_str()), PcxSaveResult::kOk);
 
         PlanarImage loaded(2, 2, 1);
         FillPattern(loaded, 200);
         const PlanarImage before(loaded);
-        ASSERT_EQ(loaded.LoadPcx(path.c_str()), kPcxOk);
+        ASSERT_EQ(loaded.LoadPcx(path.c_str()), PcxLoadResult::kOk);
         PlanarImage expected(saved);
         if (c.planes != 1) {
             // No trailer is written, so the loading image keeps its palette.
@@ -540,7 +540,7 @@ TEST(PcxFile, HeaderDescribesTheImage) {
     TempDir dir;
     const std::string path = dir.Path("wide.pcx");
     PlanarImage image(300, 7, 3);
-    ASSERT_EQ(image.SavePcx(path.c_str()), kPcxOk);
+    ASSERT_EQ(image.SavePcx(path.c_str()), PcxSaveResult::kOk);
     const Bytes file = ReadFile(path);
     ASSERT_GE(file.size(), 128u);
     Bytes expected(128, 0);
@@ -572,7 +572,7 @@ TEST(PcxFile, EachRowIsOneSequenceOfItsPlanes) {
     }
     TempDir dir;
     const std::string path = dir.Path("planes.pcx");
-    ASSERT_EQ(image.SavePcx(path.c_str()), kPcxOk);
+    ASSERT_EQ(image.SavePcx(path.c_str()), PcxSaveResult::kOk);
     const Bytes file = ReadFile(path);
     EXPECT_EQ(Bytes(file.begin() + 128, file.end()), (Bytes{0, 1, 2, 3, 4, 5, 0xC6, 7}));
 
@@ -580,7 +580,7 @@ TEST(PcxFile, EachRowIsOneSequenceOfItsPlanes) {
     for (std::uint32_t i = 0; i < sixSevens.DataSize(); ++i) {
         *sixSevens.Pixel(i) = 7;
     }
-    ASSERT_EQ(sixSevens.SavePcx(path.c_str()), kPcxOk);
+    ASSERT_EQ(sixSevens.SavePcx(path.c_str()), PcxSaveResult::kOk);
     const Bytes sevens = ReadFile(path);
     EXPECT_EQ(Bytes(sevens.begin() + 128, sevens.end()), (Bytes{0xC6, 7, 0xC6, 7}));
 }
@@ -621,7 +621,7 @@ TEST(PcxFile, ForeignLayoutsDecode) {
         SCOPED_TRACE(c.name);
         WriteFile(path, BuildPcx(c.fields));
         PlanarImage image;
-        ASSERT_EQ(image.LoadPcx(path.c_str()), kPcxOk);
+        ASSERT_EQ(image.LoadPcx(path.c_str()), PcxLoadResult::kOk);
         EXPECT_EQ(image.Width(), c.fields.xMax + 1 - c.fields.xMin);
         EXPECT_EQ(image.Height(), c.fields.yMax + 1 - c.fields.yMin);
         EXPECT_EQ(image.Planes(), c.fields.planes);
@@ -659,7 +659,7 @@ TEST(PcxFile, OnlyAnEightBitFileWithItsMarkerReplacesThePalette) {
         PlanarImage image(1, 1, 1);
         FillPattern(image, 90);
         const PlanarImage before(image);
-        ASSERT_EQ(image.LoadPcx(path.c_str()), kPcxOk);
+        ASSERT_EQ(image.LoadPcx(path.c_str()), PcxLoadResult::kOk);
         EXPECT_EQ(image.BitsPerPixel(), static_cast<std::uint32_t>(c.bitsPerPlane * c.planes));
         const Bytes palette(image.PaletteEntry(0), image.PaletteEntry(0) + 768);
         const Bytes old(before.PaletteEntry(0), before.PaletteEntry(0) + 768);
@@ -671,7 +671,7 @@ TEST(PcxFile, OnlyAnEightBitFileWithItsMarkerReplacesThePalette) {
     PlanarImage image(1, 1, 1);
     FillPattern(image, 90);
     const PlanarImage before(image);
-    ASSERT_EQ(image.LoadPcx(path.c_str()), kPcxOk);
+    ASSERT_EQ(image.LoadPcx(path.c_str()), PcxLoadResult::kOk);
     EXPECT_EQ(*image.Pixel(1), 5);
     EXPECT_EQ(std::memcmp(image.PaletteEntry(0), before.PaletteEntry(0), 768), 0);
 }
@@ -681,9 +681,9 @@ PlanarImage LoadedImage(const std::string& path) {
     PlanarImage source(4, 3, 1);
     FillMixed(source, 7);
     FillPattern(source, 61);
-    EXPECT_EQ(source.SavePcx(path.c_str()), kPcxOk);
+    EXPECT_EQ(source.SavePcx(path.c_str()), PcxSaveResult::kOk);
     PlanarImage loaded;
-    EXPECT_EQ(loaded.LoadPcx(path.c_str()), kPcxOk);
+    EXPECT_EQ(loaded.LoadPcx(path.c_str()), PcxLoadResult::kOk);
     return loaded;
 }
 
@@ -694,16 +694,16 @@ TEST(PcxFile, UnreadableFilesLeaveTheImageAlone) {
     const PlanarImage reference = LoadedImage(good);
 
     PlanarImage image = reference;
-    EXPECT_EQ(image.LoadPcx(dir.Path("missing.pcx").c_str()), kPcxCannotOpen);
-    EXPECT_EQ(image.LoadPcx(dir.Root().c_str()), kPcxCannotOpen);
+    EXPECT_EQ(image.LoadPcx(dir.Path("missing.pcx").c_str()), PcxLoadResult::kCannotOpen);
+    EXPECT_EQ(image.LoadPcx(dir.Root().c_str()), PcxLoadResult::kCannotOpen);
     ExpectSameImage(image, reference);
 
     Bytes notPcx = ReadFile(good);
     notPcx[0] = 11;
     WriteFile(bad, notPcx);
-    EXPECT_EQ(image.LoadPcx(bad.c_str()), kPcxNotPcx);
+    EXPECT_EQ(image.LoadPcx(bad.c_str()), PcxLoadResult::kNotPcx);
     WriteFile(bad, {});
-    EXPECT_EQ(image.LoadPcx(bad.c_str()), kPcxNotPcx);
+    EXPECT_EQ(image.LoadPcx(bad.c_str()), PcxLoadResult::kNotPcx);
     ExpectSameImage(image, reference);
 }
 
@@ -740,13 +740,13 @@ TEST(PcxFile, DamagedFilesAreRefusedAndLeaveTheImageAlone) {
     const PlanarImage reference = LoadedImage(dir.Path("good.pcx"));
     WriteFile(path, complete);
     PlanarImage control;
-    ASSERT_EQ(control.LoadPcx(path.c_str()), kPcxOk) << "the undamaged file must load";
+    ASSERT_EQ(control.LoadPcx(path.c_str()), PcxLoadResult::kOk) << "the undamaged file must load";
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(path, c.file);
         PlanarImage image = reference;
-        EXPECT_EQ(image.LoadPcx(path.c_str()), kPcxDamaged);
+        EXPECT_EQ(image.LoadPcx(path.c_str()), PcxLoadResult::kDamaged);
         ExpectSameImage(image, reference);
     }
 }
@@ -755,19 +755,19 @@ TEST(PcxFile, SaveFailuresAreReported) {
     TempDir dir;
     const std::string path = dir.Path("out.pcx");
 
-    EXPECT_EQ(PlanarImage().SavePcx(path.c_str()), kPcxNoSamples);
-    EXPECT_EQ(PlanarImage(0, 5, 1).SavePcx(path.c_str()), kPcxNoSamples);
+    EXPECT_EQ(PlanarImage().SavePcx(path.c_str()), PcxSaveResult::kNoSamples);
+    EXPECT_EQ(PlanarImage(0, 5, 1).SavePcx(path.c_str()), PcxSaveResult::kNoSamples);
     EXPECT_FALSE(std::filesystem::exists(path));
 
     for (auto [w, h, p] : {std::tuple{65536u, 1u, 1u}, std::tuple{1u, 65537u, 1u}, std::tuple{1u, 1u, 256u}}) {
         SCOPED_TRACE(testing::Message() << w << "x" << h << "x" << p);
-        EXPECT_EQ(PlanarImage(w, h, p).SavePcx(path.c_str()), kPcxTooLarge);
+        EXPECT_EQ(PlanarImage(w, h, p).SavePcx(path.c_str()), PcxSaveResult::kTooLarge);
         EXPECT_FALSE(std::filesystem::exists(path));
     }
 
     PlanarImage image(200, 100, 3);
     FillMixed(image, 5);
-    EXPECT_EQ(image.SavePcx(dir.Path("no/such/dir.pcx").c_str()), kPcxCannotCreate);
+    EXPECT_EQ(image.SavePcx(dir.Path("no/such/dir.pcx").c_str()), PcxSaveResult::kCannotCreate);
 }
 
 TEST(PcxFile, WriteFailuresAreReported) {
@@ -779,9 +779,9 @@ TEST(PcxFile, WriteFailuresAreReported) {
     const PlanarImage before(image);
     // The device accepts the open and refuses every byte, whether the failure
     // shows at a write or only at the close.
-    EXPECT_EQ(image.SavePcx("/dev/full"), kPcxWriteFailed);
+    EXPECT_EQ(image.SavePcx("/dev/full"), PcxSaveResult::kWriteFailed);
     PlanarImage tiny(1, 1, 1);
-    EXPECT_EQ(tiny.SavePcx("/dev/full"), kPcxWriteFailed);
+    EXPECT_EQ(tiny.SavePcx("/dev/full"), PcxSaveResult::kWriteFailed);
     ExpectSameImage(image, before);
 }
 

@@ -141,7 +141,7 @@ TEST(PcxInterop, ToolsReadOurFilesAsWeWroteThem) {
         const PpmImage picture = TrueColorPicture(width, height);
         for (std::uint32_t planes : {1u, 3u}) {
             const PlanarImage image = PlanarFrom(picture, planes);
-            ASSERT_EQ(image.SavePcx(pcx.c_str()), kPcxOk);
+            ASSERT_EQ(image.SavePcx(pcx.c_str()), PcxSaveResult::kOk);
             for (Tool tool : {Tool::kNetpbm, Tool::kImageMagick}) {
                 SCOPED_TRACE(testing::Message() << Name(tool) << ", " << width << "x" << height << ", "
                                                 << planes << " planes");
@@ -168,7 +168,7 @@ TEST(PcxInterop, FilesToolsWroteLoadWithTheirPixelsAndPalette) {
             ASSERT_NO_FATAL_FAILURE(ToolWritesPcx(tool, paletted, source, pcx));
 
             PlanarImage image;
-            ASSERT_EQ(image.LoadPcx(pcx.c_str()), kPcxOk);
+            ASSERT_EQ(image.LoadPcx(pcx.c_str()), PcxLoadResult::kOk);
             EXPECT_EQ(image.Planes(), paletted ? 1u : 3u);
             EXPECT_EQ(image.BitsPerPixel(), paletted ? 8u : 24u);
             EXPECT_EQ(Shown(image), picture);
@@ -191,12 +191,12 @@ TEST(PcxInterop, FilesPassingThroughTrueColourReadUnchanged) {
     for (Tool writer : {Tool::kNetpbm, Tool::kImageMagick}) {
         ASSERT_NO_FATAL_FAILURE(ToolWritesPcx(writer, false, source, theirs));
         PlanarImage loaded;
-        ASSERT_EQ(loaded.LoadPcx(theirs.c_str()), kPcxOk);
+        ASSERT_EQ(loaded.LoadPcx(theirs.c_str()), PcxLoadResult::kOk);
         TrueColorImage picked;
         picked.AssignFromPlanar(loaded, 255);
         PlanarImage planar;
         picked.ToPlanar(planar, 0);
-        ASSERT_EQ(planar.SavePcx(ours.c_str()), kPcxOk);
+        ASSERT_EQ(planar.SavePcx(ours.c_str()), PcxSaveResult::kOk);
         for (Tool reader : {Tool::kNetpbm, Tool::kImageMagick}) {
             SCOPED_TRACE(testing::Message() << "written by " << Name(writer) << ", read by " << Name(reader));
             ASSERT_NO_FATAL_FAILURE(ToolReadsPcx(reader, ours, shown));
