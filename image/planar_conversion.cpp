@@ -44,9 +44,9 @@ void TrueColorImage::AssignFromPlanar(const PlanarImage& planar, std::uint8_t de
 
 void TrueColorImage::ToPlanar(PlanarImage& planar, std::int32_t withAlpha) const {
     const std::uint32_t planes = withAlpha != 0 ? 4 : 3;
-    planar.Create(width, height, planes);
     // A size whose samples do not fit leaves the planar image empty.
-    if (pixels == nullptr || width == 0 || height == 0 || planar.Data() == nullptr) {
+    if (!planar.Create(width, height, planes) || pixels == nullptr || width == 0 || height == 0 ||
+        planar.Data() == nullptr) {
         return;
     }
     const std::size_t stride = static_cast<std::size_t>(planes) * width;

@@ -10,7 +10,8 @@ PlanarImage::PlanarImage()
 
 PlanarImage::PlanarImage(std::uint32_t width, std::uint32_t height, std::uint32_t planes)
     : PlanarImage() {
-    Create(width, height, planes);
+    // A size that cannot be had leaves the image empty, as documented.
+    static_cast<void>(Create(width, height, planes));
 }
 
 PlanarImage::PlanarImage(const PlanarImage& other) : PlanarImage() { *this = other; }

@@ -53,7 +53,7 @@ public:
     // Releases the samples and starts again from a zeroed buffer and a zeroed
     // palette. Returns false, leaving the image empty, when the size does not
     // fit or the buffer cannot be allocated.
-    bool Create(std::uint32_t width, std::uint32_t height, std::uint32_t planes);
+    [[nodiscard]] bool Create(std::uint32_t width, std::uint32_t height, std::uint32_t planes);
 
     std::uint8_t* Data() { return data; }
     const std::uint8_t* Data() const { return data; }

@@ -419,7 +419,8 @@ std::string PcxRows(FuzzInput& input) {
     const std::uint32_t bytesPerLine = input.Below(12);
     PlanarImage image(width, height, planes);
     std::vector<std::uint8_t> dest(static_cast<std::size_t>(width) * height * planes + 1);
-    image.DecodePcxData(row.data(), row.size(), dest.data(), bytesPerLine);
+    // Arbitrary bytes may well be refused; what counts is staying in bounds.
+    static_cast<void>(image.DecodePcxData(row.data(), row.size(), dest.data(), bytesPerLine));
     return std::string();
 }
 
