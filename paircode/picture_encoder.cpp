@@ -29,6 +29,35 @@ bool EachPairOnce(const PairEntry* dictionary) {
     return true;
 }
 
+// Where a candidate pair stands in the dictionary: entry and order for
+// each ordered pair of code values, so that a look-up costs one read
+// instead of a pass over the 64 entries. Only pairs of two different code
+// values below 64 can match, as only such pairs are candidates.
+class PairLookup {
+public:
+    explicit PairLookup(const PairEntry* dictionary) {
+        std::memset(entryOf, kNone, sizeof entryOf);
+        for (std::uint32_t e = 0; e < kPairEntries; ++e) {
+            const PairEntry& p = dictionary[e];
+            if (p.first != p.second && p.first < kCodeValues && p.second < kCodeValues) {
+                entryOf[p.first][p.second] = static_cast<std::int8_t>(e);
+                entryOf[p.second][p.first] = static_cast<std::int8_t>(e | kReversed);
+            }
+        }
+    }
+    // The entry (0 to 63) of the pair c then d, with kReversed set when the
+    // dictionary holds it as d then c; kNone when it holds neither.
+    std::int32_t Find(std::uint32_t c, std::uint32_t d) const {
+        return c < kCodeValues && d < kCodeValues ? entryOf[c][d] : kNone;
+    }
+
+    static constexpr std::int8_t kNone = -1;
+    static constexpr std::int8_t kReversed = 0x40;
+
+private:
+    std::int8_t entryOf[kCodeValues][kCodeValues];
+};
+
 class CodeStream {
 public:
     explicit CodeStream(std::uint16_t* output) : output(output) {}
@@ -96,7 +125,7 @@ std::uint32_t EncodePicture(const PairCodingTables& tables, const std::uint16_t*
     }
 
     const std::uint32_t* codeRemap = tables.CodeRemap;
-    const PairEntry* dictionary = tables.PairDictionary;
+    const PairLookup pairs(tables.PairDictionary);
     CodeStream stream(output);
     for (std::uint32_t y = 0; y < height; ++y) {
         const std::uint16_t* row = indices + static_cast<std::size_t>(y) * width;
@@ -119,18 +148,14 @@ std::uint32_t EncodePicture(const PairCodingTables& tables, const std::uint16_t*
                 continue;
             }
             const std::uint32_t d = codeRemap[step.nextValue];
-            std::int32_t match = -1;
-            for (std::uint32_t e = 0; e < kPairEntries; ++e) {
-                if (dictionary[e].first == c && dictionary[e].second == d) {
-                    match = static_cast<std::int32_t>(e);
-                    stream.FlagBit(false);
-                } else if (dictionary[e].first == d && dictionary[e].second == c) {
-                    match = static_cast<std::int32_t>(e);
-                    stream.FlagBit(true);
-                }
+            // Each unordered pair is in the dictionary at most once (checked
+            // above), so at most one entry matches and gives one flag bit.
+            const std::int32_t match = pairs.Find(c, d);
+            if (match != PairLookup::kNone) {
+                stream.FlagBit((match & PairLookup::kReversed) != 0);
             }
             stream.FlushFullFlagByte();
-            if (match >= 0) {
+            if (match != PairLookup::kNone) {
                 stream.Code(kPairReference | (static_cast<std::uint32_t>(match) & kCodeValueMask));
                 x = step.nextEnd;
             } else {

@@ -28,7 +28,24 @@ SubspaceBucket* NewBucket() {
     bucket->pixelCount = 0;
     bucket->capacity = kBucketGrowth;
     bucket->length = 0;
+    std::memset(bucket->present, 0, sizeof bucket->present);
     return bucket;
+}
+
+// A colour's place among the 4096 colours of its subspace.
+std::uint32_t ColorInSubspace(const ColorItem& color) {
+    return (color.r & 15u) << 8 | (color.g & 15u) << 4 | (color.b & 15u);
+}
+
+bool IsPresent(const SubspaceBucket& bucket, const ColorItem& color) {
+    const std::uint32_t bit = ColorInSubspace(color);
+    return (bucket.present[bit >> 6] >> (bit & 63) & 1u) != 0;
+}
+
+void MarkPresent(SubspaceBucket& bucket, const ColorItem& color, bool present) {
+    const std::uint32_t bit = ColorInSubspace(color);
+    const std::uint64_t mask = std::uint64_t{1} << (bit & 63);
+    bucket.present[bit >> 6] = present ? bucket.present[bit >> 6] | mask : bucket.present[bit >> 6] & ~mask;
 }
 
 }  // namespace
@@ -77,7 +94,8 @@ int ColorHistogram::IsFixedColor(const ColorItem& color) const {
 void ColorHistogram::AddToBucket(SubspaceBucket& bucket, const ColorItem& color) {
     ++bucket.pixelCount;
     ColorItem* entries = bucket.entries;
-    for (std::uint32_t i = 0; i < bucket.length; ++i) {
+    const std::uint32_t known = IsPresent(bucket, color) ? bucket.length : 0;
+    for (std::uint32_t i = 0; i < known; ++i) {
         if (SameColor(entries[i], color)) {
             ColorItem found = entries[i];
             found.value += 1;
@@ -107,18 +125,23 @@ void ColorHistogram::AddToBucket(SubspaceBucket& bucket, const ColorItem& color)
             bucket.capacity = grown;
         }
         bucket.entries[bucket.length++] = fresh;
+        MarkPresent(bucket, fresh, true);
         return;
     }
 
     // Full bucket: the first of the last 32 entries whose count is below 16
     // makes room; without one, the last entry is overwritten.
+    std::uint32_t leaving = bucket.length - 1;
     for (std::uint32_t j = bucket.length - kEvictionWindow; j < bucket.length; ++j) {
         if (entries[j].value < kEvictionCountLimit) {
-            std::memmove(entries + j, entries + j + 1, (bucket.length - 1 - j) * sizeof(ColorItem));
+            leaving = j;
             break;
         }
     }
+    MarkPresent(bucket, entries[leaving], false);
+    std::memmove(entries + leaving, entries + leaving + 1, (bucket.length - 1 - leaving) * sizeof(ColorItem));
     entries[bucket.length - 1] = fresh;
+    MarkPresent(bucket, fresh, true);
 }
 
 void ColorHistogram::AddFixedColor(const ColorItem& color, std::uint8_t index) {

@@ -15,6 +15,10 @@ struct SubspaceBucket {
     ColorItem* entries;
     std::uint32_t capacity;    // 32, 64, ... 256
     std::uint32_t length;
+    // One bit per colour of the subspace (by the low four bits of r, g and
+    // b), set while the colour is among the entries: a colour seen for the
+    // first time, most colours of a photograph, is known new without a search.
+    std::uint64_t present[64];
 };
 
 // A colour bound to a palette index (kept in `value`); pixels of a fixed

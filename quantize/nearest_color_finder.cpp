@@ -1,5 +1,6 @@
 #include "quantize/nearest_color_finder.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace pcp {
@@ -30,7 +31,7 @@ int Distance(const ColorItem& p, const ColorItem& c) {
 }  // namespace
 
 NearestColorFinder::NearestColorFinder()
-    : cellCount{}, cellEntries{}, paletteCount(0), palette{}, hasKeyColor(0), keyIndex(0) {}
+    : cellCount{}, cellEntries{}, cellColumns{}, paletteCount(0), palette{}, hasKeyColor(0), keyIndex(0) {}
 
 NearestColorFinder::~NearestColorFinder() { Clear(); }
 
@@ -40,6 +41,8 @@ void NearestColorFinder::Clear() {
         cellCount[cell] = 0;
         std::free(cellEntries[cell]);
         cellEntries[cell] = nullptr;
+        std::free(cellColumns[cell]);
+        cellColumns[cell] = nullptr;
     }
 }
 
@@ -64,8 +67,14 @@ bool NearestColorFinder::Build(const ColorItem* source, std::uint32_t count) {
     for (std::uint32_t cell = 0; cell < kCells; ++cell) {
         if (cellCount[cell] != 0) {
             cellEntries[cell] = static_cast<ColorItem*>(std::malloc(cellCount[cell] * sizeof(ColorItem)));
-            if (cellEntries[cell] == nullptr) {
+            cellColumns[cell] =
+                static_cast<std::int32_t*>(std::malloc(4 * std::size_t{cellCount[cell]} * sizeof(std::int32_t)));
+            if (cellEntries[cell] == nullptr || cellColumns[cell] == nullptr) {
                 // Without its list the cell answers by the whole-palette scan.
+                std::free(cellEntries[cell]);
+                std::free(cellColumns[cell]);
+                cellEntries[cell] = nullptr;
+                cellColumns[cell] = nullptr;
                 cellCount[cell] = 0;
             }
         }
@@ -80,6 +89,12 @@ bool NearestColorFinder::Build(const ColorItem* source, std::uint32_t count) {
         }
         for (std::uint32_t cell = 0; cell < kCells; ++cell) {
             if (cellEntries[cell] != nullptr && CellAdmits(cell, color)) {
+                const std::uint32_t n = cellCount[cell];
+                std::int32_t* columns = cellColumns[cell];
+                columns[filled[cell]] = color.r;
+                columns[n + filled[cell]] = color.g;
+                columns[2 * n + filled[cell]] = color.b;
+                columns[3 * n + filled[cell]] = static_cast<std::int32_t>(i);
                 cellEntries[cell][filled[cell]++] = ColorItem{color.r, color.g, color.b, color.a, i};
             }
         }
@@ -104,15 +119,27 @@ int NearestColorFinder::Nearest(const ColorItem& color) const {
         }
         return result;
     }
-    const ColorItem* entries = cellEntries[cell];
-    for (std::uint32_t i = 0; i < cellCount[cell]; ++i) {
-        const int distance = Distance(entries[i], color);
-        if (distance < best) {
-            best = distance;
-            result = static_cast<int>(entries[i].value);
-        }
+    // All distances first, then the first smallest: loops without jumps
+    // that the compiler turns into vector code.
+    const std::uint32_t n = cellCount[cell];
+    const std::int32_t* reds = cellColumns[cell];
+    const std::int32_t* greens = reds + n;
+    const std::int32_t* blues = greens + n;
+    std::int32_t distances[kMaxPalette];
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::int32_t dr = reds[i] - color.r;
+        const std::int32_t dg = greens[i] - color.g;
+        const std::int32_t db = blues[i] - color.b;
+        distances[i] = dr * dr + dg * dg + db * db;
     }
-    return result;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        best = std::min(best, distances[i]);
+    }
+    std::uint32_t first = 0;
+    while (distances[first] != best) {
+        ++first;
+    }
+    return blues[n + first];
 }
 
 }  // namespace pcp

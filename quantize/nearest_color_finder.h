@@ -45,6 +45,9 @@ private:
 
     std::uint32_t cellCount[kCells];
     ColorItem* cellEntries[kCells];
+    // The same candidates as columns: cellCount red values, then green,
+    // blue and palette index, which a lookup scans far faster.
+    std::int32_t* cellColumns[kCells];
     std::uint32_t paletteCount;
     ColorItem palette[kMaxPalette];
     int hasKeyColor;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "image/true_color_image.h"
@@ -163,3 +164,81 @@ TEST(ColorHistogram, FixedColourListIsCappedAndKeepsOrderOnRemoval) {
 }
 
 }  // namespace
+
+namespace {
+
+// The counting rules, written plainly: search the whole bucket, move a found
+// colour ahead of every smaller count, append a new one, and in a full
+// bucket drop the first of the last 32 entries with a count below 16 (or
+// else the last). The histogram must keep exactly these entries.
+struct ModelBucket {
+    std::uint32_t pixelCount = 0;
+    std::vector<Entry> entries;
+};
+
+void ModelAdd(ModelBucket& bucket, const ColorItem& color) {
+    ++bucket.pixelCount;
+    for (std::size_t i = 0; i < bucket.entries.size(); ++i) {
+        if (SameColor(bucket.entries[i].color, color)) {
+            Entry found = bucket.entries[i];
+            ++found.count;
+            while (i > 0 && bucket.entries[i - 1].count < found.count) {
+                bucket.entries[i] = bucket.entries[i - 1];
+                --i;
+            }
+            bucket.entries[i] = found;
+            return;
+        }
+    }
+    if (bucket.entries.size() < 256) {
+        bucket.entries.push_back({color, 1});
+        return;
+    }
+    std::size_t leaving = 255;
+    for (std::size_t j = 256 - 32; j < 256; ++j) {
+        if (bucket.entries[j].count < 16) {
+            leaving = j;
+            break;
+        }
+    }
+    bucket.entries.erase(bucket.entries.begin() + static_cast<std::ptrdiff_t>(leaving));
+    bucket.entries.push_back({color, 1});
+}
+
+}  // namespace
+
+TEST(ColorHistogram, KeepsWhatThePlainCountingRulesKeep) {
+    // Few subspaces with many colours each, so that buckets fill, drop and
+    // take colours back again, over several pictures.
+    std::mt19937 random(77);
+    ColorHistogram histogram;
+    std::vector<ModelBucket> model(ColorHistogram::kSubspaces);
+    for (int round = 0; round < 12; ++round) {
+        std::vector<ColorItem> pixels;
+        for (int i = 0; i < 3000; ++i) {
+            const std::uint32_t subspace = random() % 3;
+            const std::uint32_t spread = round % 3 == 0 ? 400 : 4096;  // some rounds repeat colours often
+            const std::uint32_t low = random() % spread;
+            pixels.push_back(Rgb(static_cast<std::uint8_t>(subspace << 4 | (low & 15)),
+                                 static_cast<std::uint8_t>(0x70 | (low >> 4 & 15)),
+                                 static_cast<std::uint8_t>(0xA0 | (low >> 8 & 15)), static_cast<std::uint8_t>(i)));
+        }
+        histogram.Accumulate(Picture(pixels));
+        for (const ColorItem& pixel : pixels) {
+            ModelAdd(model[ColorHistogram::SubspaceKey(pixel)], pixel);
+        }
+        for (std::uint32_t key = 0; key < ColorHistogram::kSubspaces; ++key) {
+            const std::vector<Entry> entries = Entries(histogram, key);
+            ASSERT_EQ(entries.size(), model[key].entries.size()) << "round " << round << ", subspace " << key;
+            if (histogram.Bucket(key) != nullptr) {
+                ASSERT_EQ(histogram.Bucket(key)->pixelCount, model[key].pixelCount);
+            }
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                const Entry& expected = model[key].entries[i];
+                ASSERT_TRUE(SameColor(entries[i].color, expected.color) && entries[i].color.a == expected.color.a &&
+                            entries[i].count == expected.count)
+                    << "round " << round << ", subspace " << key << ", entry " << i;
+            }
+        }
+    }
+}

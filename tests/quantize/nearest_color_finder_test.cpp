@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <random>
 #include <vector>
 
 #include "quantize/nearest_color_finder.h"
@@ -90,3 +92,73 @@ TEST(NearestColorFinder, RefusesMoreThan256Colours) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lookup, written plainly: the key colour answers its own index; a colour
+// whose cell has candidates takes the first nearest of them; otherwise the
+// first nearest of the whole palette.
+int PlainNearest(const std::vector<ColorItem>& palette, const ColorItem& color) {
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        if (IsKeyColor(palette[i]) && IsKeyColor(color)) {
+            return static_cast<int>(i);
+        }
+    }
+    const auto admits = [](std::uint32_t cell, const ColorItem& c) {
+        const int centres[3] = {static_cast<int>(cell >> 4) * 64 + 32, static_cast<int>(cell >> 2 & 3) * 64 + 32,
+                                static_cast<int>(cell & 3) * 64 + 32};
+        return std::abs(c.r - centres[0]) <= 64 && std::abs(c.g - centres[1]) <= 64 &&
+               std::abs(c.b - centres[2]) <= 64;
+    };
+    const std::uint32_t cell = NearestColorFinder::CellKey(color);
+    bool anyCandidate = false;
+    for (const ColorItem& entry : palette) {
+        anyCandidate = anyCandidate || (!IsKeyColor(entry) && admits(cell, entry));
+    }
+    int best = 1 << 30;
+    int result = 0;
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        if (anyCandidate && (IsKeyColor(palette[i]) || !admits(cell, palette[i]))) {
+            continue;
+        }
+        const int dr = palette[i].r - color.r;
+        const int dg = palette[i].g - color.g;
+        const int db = palette[i].b - color.b;
+        if (dr * dr + dg * dg + db * db < best) {
+            best = dr * dr + dg * dg + db * db;
+            result = static_cast<int>(i);
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+TEST(NearestColorFinder, AnswersWhatAPlainSearchAnswers) {
+    // Palettes of every size up to 256, from clustered colours (many equal
+    // distances and full cells) to spread ones, with and without the key
+    // colour.
+    std::mt19937 random(2026);
+    for (int round = 0; round < 60; ++round) {
+        const std::uint32_t size = 1 + random() % 256;
+        const std::uint32_t spread = round % 2 == 0 ? 256 : 24;
+        std::vector<ColorItem> palette;
+        for (std::uint32_t i = 0; i < size; ++i) {
+            palette.push_back(Rgb(static_cast<std::uint8_t>(100 + random() % spread),
+                                  static_cast<std::uint8_t>(random() % spread), static_cast<std::uint8_t>(random() % 256)));
+        }
+        if (round % 3 == 0) {
+            palette[random() % size] = Rgb(255, 255, 255);
+        }
+        NearestColorFinder finder;
+        ASSERT_TRUE(finder.Build(palette.data(), size));
+        for (int probe = 0; probe < 500; ++probe) {
+            const ColorItem color = probe % 50 == 0 ? Rgb(255, 255, 255)
+                                                    : Rgb(static_cast<std::uint8_t>(random()),
+                                                          static_cast<std::uint8_t>(random()),
+                                                          static_cast<std::uint8_t>(random()));
+            ASSERT_EQ(finder.Nearest(color), PlainNearest(palette, color))
+                << "round " << round << ": " << int{color.r} << "," << int{color.g} << "," << int{color.b};
+        }
+    }
+}
