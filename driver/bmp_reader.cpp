@@ -1,6 +1,7 @@
 #include "driver/bmp_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -59,6 +60,23 @@ public:
         offset += count;
     }
     std::uint64_t Offset() const { return offset; }
+
+    // Copies the next `count` bytes to `destination` and moves past them;
+    // returns how many there were, fewer only where the file ends.
+    std::size_t Read(std::uint8_t* destination, std::size_t count) {
+        const std::size_t buffered = std::min(count, length - position);
+        std::memcpy(destination, Data(), buffered);
+        Consume(buffered);
+        if (buffered == count || atEnd) {
+            return buffered;
+        }
+        const std::size_t got = std::fread(destination + buffered, 1, count - buffered, stream);
+        offset += got;
+        if (got < count - buffered) {
+            atEnd = true;
+        }
+        return buffered + got;
+    }
 
     void SkipTo(std::uint64_t target) {
         if (target <= offset) {
@@ -184,10 +202,6 @@ bool ReadHeader(ForwardReader& reader, const char* fileName, BmpLayout& layout) 
     return true;
 }
 
-void FillMissing(ColorItem* pixels, std::size_t count) {
-    std::fill(pixels, pixels + count, ColorItem{kMissingByte, kMissingByte, kMissingByte, 0, 0});
-}
-
 // Reads one pixel at the reader's position; channels past the end are 255.
 void ReadPixel(ForwardReader& reader, ColorItem& pixel) {
     const std::size_t available = std::min<std::size_t>(reader.Ensure(3), 3);
@@ -196,6 +210,111 @@ void ReadPixel(ForwardReader& reader, ColorItem& pixel) {
     pixel.g = available > 1 ? bytes[1] : kMissingByte;
     pixel.r = available > 2 ? bytes[2] : kMissingByte;
     reader.Consume(available);
+}
+
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#define PCP_BYTE_SHUFFLE 1
+// Byte shuffles turn four pixels into four items in a few instructions; the
+// plain x86-64 instruction set lacks them, so they are used where the
+// processor has them.
+bool CanShuffleBytes() { return __builtin_cpu_supports("ssse3"); }
+
+// Expands pixels four at a time while a 16-byte load stays within the
+// row's bytes; returns how many pixels it expanded. Each load comes before
+// the stores that might reach its bytes (see ExpandRow).
+__attribute__((target("ssse3"))) std::uint32_t ExpandShuffled(const std::uint8_t* bytes, ColorItem* row,
+                                                               std::uint32_t width) {
+    using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+    const Bytes16 zero = {};
+    std::uint32_t x = 0;
+    for (; x + 6 <= width; x += 4, bytes += 12) {
+        Bytes16 in;
+        std::memcpy(&in, bytes, sizeof in);
+        // Lane 16 is a zero byte: a and value.
+        const Bytes16 low = __builtin_shufflevector(in, zero, 2, 1, 0, 16, 16, 16, 16, 16, 5, 4, 3, 16, 16, 16, 16, 16);
+        const Bytes16 high =
+            __builtin_shufflevector(in, zero, 8, 7, 6, 16, 16, 16, 16, 16, 11, 10, 9, 16, 16, 16, 16, 16);
+        std::memcpy(static_cast<void*>(row + x), &low, sizeof low);
+        std::memcpy(static_cast<void*>(row + x + 2), &high, sizeof high);
+    }
+    return x;
+}
+#endif
+
+// One row of file pixels (b, g, r) as picture items, a and value 0. The
+// bytes may lie at the end of the row's own items (a row takes R <= 3 width
+// + 3 bytes): item x then ends at 8 (x + 1), no later than pixel x + 1's
+// bytes begin at 8 width - R + 3 (x + 1), for every x but the last; and
+// each pixel's bytes are loaded before its item is stored.
+void ExpandRow(const std::uint8_t* bytes, ColorItem* row, std::uint32_t width, [[maybe_unused]] bool shuffle) {
+    std::uint32_t x = 0;
+#if defined(PCP_BYTE_SHUFFLE)
+    if (shuffle) {
+        x = ExpandShuffled(bytes, row, width);
+        bytes += 3 * static_cast<std::size_t>(x);
+    }
+#endif
+    if constexpr (std::endian::native == std::endian::little) {
+        // One load and one store a pixel, where item by item the compiler
+        // stores each field on its own. The load's fourth byte belongs to the
+        // next pixel, so the last pixel of the row is left to the loop below.
+        for (; x + 1 < width; ++x, bytes += 3) {
+            std::uint32_t word;
+            std::memcpy(&word, bytes, sizeof word);
+            const std::uint64_t item = (word >> 16 & 0xFF) | (word & 0xFF00) | (word & 0xFF) << 16;
+            static_assert(sizeof item == sizeof(ColorItem));
+            std::memcpy(static_cast<void*>(row + x), &item, sizeof item);
+        }
+    }
+    for (; x < width; ++x, bytes += 3) {
+        row[x] = ColorItem{bytes[2], bytes[1], bytes[0], 0, 0};
+    }
+}
+
+// Reads every pixel row into the picture's array. The file's bytes are read
+// in large steps into the part of the array that later rows will fill, right
+// beside the rows they are for, so no other buffer is touched; the one last
+// row is read into the end of its own place, where expanding it from the
+// front never overtakes bytes not yet expanded. Bytes past the end of the
+// file read as 255.
+void ReadAllRows(ForwardReader& reader, const BmpLayout& layout, ColorItem* pixels) {
+    // About this much per read: few system calls, and the bytes are still
+    // in the cache when they are expanded.
+    constexpr std::uint64_t kStepBytes = std::uint64_t{1} << 20;
+    const std::uint32_t width = layout.width;
+    const std::uint64_t itemBytes = std::uint64_t{width} * sizeof(ColorItem);
+    const std::uint64_t fileBytes = layout.rowBytes;  // below itemBytes for every width
+    const std::uint64_t stepRows = std::max<std::uint64_t>(1, kStepBytes / fileBytes);
+    auto* memory = reinterpret_cast<std::uint8_t*>(pixels);
+#if defined(PCP_BYTE_SHUFFLE)
+    const bool shuffle = CanShuffleBytes();
+#else
+    const bool shuffle = false;
+#endif
+
+    for (std::uint32_t done = 0; done < layout.rows;) {
+        const std::uint32_t left = layout.rows - done;
+        // Rows whose file bytes fit into the picture rows that stay unwritten.
+        std::uint32_t count = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(stepRows, left * itemBytes / (itemBytes + fileBytes)));
+        const bool inPlace = count == 0;  // only when one row is left
+        if (inPlace) {
+            count = 1;
+        }
+        // The file rows done .. done + count - 1 fill these picture rows.
+        const std::uint32_t firstRow = layout.topDown ? done : left - count;
+        std::uint8_t* rowsStart = memory + firstRow * itemBytes;
+        std::uint8_t* bytes = inPlace           ? rowsStart + itemBytes - fileBytes
+                              : layout.topDown  ? rowsStart + count * itemBytes
+                                                : rowsStart - count * fileBytes;
+        const std::size_t wanted = static_cast<std::size_t>(count * fileBytes);
+        const std::size_t got = reader.Read(bytes, wanted);
+        std::memset(bytes + got, kMissingByte, wanted - got);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            ExpandRow(bytes + i * fileBytes, pixels + std::size_t{layout.FileRowOf(done + i)} * width, width, shuffle);
+        }
+        done += count;
+    }
 }
 
 // The rows and columns of the source that a resample reads, ascending and
@@ -258,41 +377,13 @@ bool ReadBmp(std::FILE* input, const char* fileName, TrueColorImage& picture) {
     if (!ReadHeader(reader, fileName, layout)) {
         return false;
     }
-    const std::uint32_t width = layout.width;
-    const std::uint32_t rows = layout.rows;
-    if (!picture.Create(width, rows, ColorItem{0, 0, 0, 0, 0})) {
-        std::printf("Not enough memory for the %u x %u pixels of input file '%s'\n", width, rows, fileName);
+    if (!picture.CreateForOverwrite(layout.width, layout.rows)) {
+        std::printf("Not enough memory for the %u x %u pixels of input file '%s'\n", layout.width, layout.rows,
+                    fileName);
         return false;
     }
     reader.SkipTo(layout.pixelStart);
-
-    const std::uint64_t padding = layout.rowBytes - 3 * static_cast<std::uint64_t>(width);
-    for (std::uint32_t fileRow = 0; fileRow < rows; ++fileRow) {
-        ColorItem* row = picture.Pixel(layout.FileRowOf(fileRow) * width);
-        std::uint32_t x = 0;
-        while (x < width) {
-            const std::size_t available = reader.Ensure(3);
-            if (available < 3) {
-                // The file ends here: this pixel keeps what is left of it,
-                // and every later pixel reads as white.
-                ReadPixel(reader, row[x]);
-                FillMissing(row + x + 1, width - x - 1);
-                for (std::uint32_t later = fileRow + 1; later < rows; ++later) {
-                    FillMissing(picture.Pixel(layout.FileRowOf(later) * width), width);
-                }
-                return true;
-            }
-            const std::uint32_t count = static_cast<std::uint32_t>(std::min<std::size_t>(available / 3, width - x));
-            const std::uint8_t* bytes = reader.Data();
-            // Whole items in one store each: a and value are 0 as created.
-            for (std::uint32_t i = 0; i < count; ++i, bytes += 3) {
-                row[x + i] = ColorItem{bytes[2], bytes[1], bytes[0], 0, 0};
-            }
-            reader.Consume(3 * static_cast<std::size_t>(count));
-            x += count;
-        }
-        reader.SkipTo(reader.Offset() + padding);
-    }
+    ReadAllRows(reader, layout, picture.Pixel(0));
     return true;
 }
 
