@@ -2,10 +2,17 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <memory>
 #include <new>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+#endif
 
 #include "image/resample_core.h"
 
@@ -16,16 +23,32 @@ constexpr int kEndOfFile = -1;
 // What a pixel byte past the end of the file reads as.
 constexpr std::uint8_t kMissingByte = 255;
 
-// Forward-only block reader over a stdio stream. Bytes are taken in large
-// blocks rather than one at a time; their order is the same. Skips seek
-// forward where the stream allows and read past otherwise (pipes).
+// Reader over the BMP that starts at a stdio stream's position. A regular
+// file is read at explicit positions: a skip costs nothing, and a run reads
+// only the bytes that it uses. Other streams (pipes, devices, streams
+// without a descriptor) are read forward in large blocks and skip by
+// seeking where they can, otherwise by reading.
 class ForwardReader {
 public:
-    // The block lives on the heap, which the converter has backed in
-    // advance, rather than on the stack, where each of its pages would
-    // fault on first use. Without heap memory a small inline block serves.
-    explicit ForwardReader(std::FILE* stream)
-        : stream(stream), block(new (std::nothrow) std::uint8_t[kBlockSize]) {
+    explicit ForwardReader(std::FILE* stream) : stream(stream) {
+#if !defined(_WIN32)
+        const int descriptor = fileno(stream);
+        struct stat status;
+        if constexpr (sizeof(off_t) >= sizeof(std::uint64_t)) {
+            if (descriptor >= 0 && fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+                const off_t start = ftello(stream);
+                if (start >= 0) {
+                    fileDescriptor = descriptor;
+                    base = static_cast<std::uint64_t>(start);
+                    return;
+                }
+            }
+        }
+#endif
+        // Forward reading takes its blocks from the heap rather than the
+        // stack, where each of their pages would fault on first use.
+        // Without heap memory the small inline buffer serves.
+        block.reset(new (std::nothrow) std::uint8_t[kBlockSize]);
         if (block) {
             buffer = block.get();
             capacity = kBlockSize;
@@ -34,8 +57,11 @@ public:
     ForwardReader(const ForwardReader&) = delete;
     ForwardReader& operator=(const ForwardReader&) = delete;
 
-    // Makes at least `wanted` bytes available unless the file ends first;
-    // returns how many are available.
+    // True when ReadAt serves: the stream is a regular file.
+    bool Positional() const { return fileDescriptor >= 0; }
+
+    // Makes at least `wanted` bytes available (at most the buffer's size)
+    // unless the file ends first; returns how many are available.
     std::size_t Ensure(std::size_t wanted) {
         if (length - position >= wanted || atEnd) {
             return length - position;
@@ -45,7 +71,7 @@ public:
         position = 0;
         while (length < wanted && !atEnd) {
             const std::size_t asked = capacity - length;
-            const std::size_t got = std::fread(buffer + length, 1, asked, stream);
+            const std::size_t got = Fill(buffer + length, asked);
             length += got;
             if (got < asked) {
                 atEnd = true;
@@ -70,7 +96,7 @@ public:
         if (buffered == count || atEnd) {
             return buffered;
         }
-        const std::size_t got = std::fread(destination + buffered, 1, count - buffered, stream);
+        const std::size_t got = Fill(destination + buffered, count - buffered);
         offset += got;
         if (got < count - buffered) {
             atEnd = true;
@@ -90,6 +116,10 @@ public:
         }
         Consume(buffered);
         count -= buffered;
+        if (Positional()) {
+            offset += count;
+            return;
+        }
         if (!atEnd && count <= static_cast<std::uint64_t>(LONG_MAX) &&
             std::fseek(stream, static_cast<long>(count), SEEK_CUR) == 0) {
             offset += count;
@@ -106,17 +136,67 @@ public:
         }
     }
 
+    // Positional readers only: copies `count` bytes from `at` on (counted
+    // from the start of the BMP) to `destination` without moving the
+    // reader; returns how many there were, fewer only where the file ends.
+    std::size_t ReadAt(std::uint64_t at, std::uint8_t* destination, std::size_t count) {
+        if (at >= knownEnd) {
+            return 0;
+        }
+        const std::size_t got = ReadFile(at, destination, count);
+        if (got < count) {
+            knownEnd = at + got;
+        }
+        return got;
+    }
+
 private:
     static constexpr std::size_t kBlockSize = std::size_t{1} << 16;
 
+    // The bytes that follow the buffered ones.
+    std::size_t Fill(std::uint8_t* destination, std::size_t count) {
+        if (Positional()) {
+            return ReadAt(offset + (length - position), destination, count);
+        }
+        return std::fread(destination, 1, count, stream);
+    }
+
+    // A read error ends the file, as it ends a stdio stream.
+    std::size_t ReadFile([[maybe_unused]] std::uint64_t at, [[maybe_unused]] std::uint8_t* destination,
+                         [[maybe_unused]] std::size_t count) {
+        std::size_t done = 0;
+#if !defined(_WIN32)
+        while (done < count) {
+            const std::uint64_t where = base + at + done;
+            if (where > static_cast<std::uint64_t>(INT64_MAX)) {
+                break;
+            }
+            // One call moves at most about 2 GiB.
+            const std::size_t asked = std::min<std::size_t>(count - done, std::size_t{1} << 30);
+            const ssize_t got = pread(fileDescriptor, destination + done, asked, static_cast<off_t>(where));
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                break;
+            }
+            done += static_cast<std::size_t>(got);
+        }
+#endif
+        return done;
+    }
+
     std::FILE* stream;
+    int fileDescriptor = -1;
+    std::uint64_t base = 0;  // file position of the BMP's first byte
+    std::uint64_t knownEnd = UINT64_MAX;
     std::unique_ptr<std::uint8_t[]> block;
-    std::uint8_t fallback[4096];
+    std::uint8_t fallback[64];
     std::uint8_t* buffer = fallback;
     std::size_t capacity = sizeof fallback;
     std::size_t position = 0;
     std::size_t length = 0;
-    std::uint64_t offset = 0;  // file offset of buffer[position]
+    std::uint64_t offset = 0;  // BMP offset of buffer[position]
     bool atEnd = false;
 };
 
@@ -354,20 +434,147 @@ private:
     std::uint32_t count = 0;
 };
 
-class SampledPicture {
+// Where a kept source column lies in a row of kept pixels. The resampling
+// asks for columns in ascending order along each target row, so a cursor
+// that starts over with each row replaces a search per pixel.
+class ColumnCursor {
 public:
-    SampledPicture(const ColorItem* pixels, const SampledAxis& columns, const SampledAxis& rows)
-        : pixels(pixels), columns(columns), rows(rows) {}
-    const ColorItem* Row(std::uint32_t iy) const {
-        return pixels + static_cast<std::size_t>(rows.SlotOf(iy)) * columns.Count();
+    explicit ColumnCursor(const SampledAxis& columns) : columns(columns) {}
+    std::uint32_t SlotOf(std::uint32_t index) {
+        if (columns.At(slot) > index) {
+            slot = 0;
+        }
+        while (columns.At(slot) < index && slot + 1 < columns.Count()) {
+            ++slot;
+        }
+        return slot;
     }
-    std::uint32_t Column(std::uint32_t ix) const { return columns.SlotOf(ix); }
+
+private:
+    const SampledAxis& columns;
+    std::uint32_t slot = 0;
+};
+
+// Every kept pixel, read forward in file order.
+class KeptSample {
+public:
+    KeptSample(const ColorItem* pixels, const SampledAxis& rows, std::uint32_t rowLength, ColumnCursor& columns)
+        : pixels(pixels), rows(rows), rowLength(rowLength), columns(&columns) {}
+    const ColorItem* Row(std::uint32_t iy) const {
+        return pixels + static_cast<std::size_t>(rows.SlotOf(iy)) * rowLength;
+    }
+    std::uint32_t Column(std::uint32_t ix) const { return columns->SlotOf(ix); }
 
 private:
     const ColorItem* pixels;
-    const SampledAxis& columns;
     const SampledAxis& rows;
+    std::uint32_t rowLength;
+    ColumnCursor* columns;
 };
+
+// Reads pixels that lie at ascending file offsets: offsetOf(k) for k below
+// count, each handed to store(k, pixel). Neighbours closer than a system call
+// is worth are read together, up to the scratch buffer's size.
+template <typename OffsetOf, typename Store>
+void ReadScattered(ForwardReader& reader, std::uint32_t count, OffsetOf offsetOf, Store store, std::uint8_t* scratch,
+                   std::size_t scratchSize) {
+    // Copying this much costs about as much as one more read call.
+    constexpr std::uint64_t kMergeGap = 16 * 1024;
+    for (std::uint32_t first = 0; first < count;) {
+        const std::uint64_t start = offsetOf(first);
+        std::uint64_t end = start + 3;
+        std::uint32_t last = first;
+        while (last + 1 < count) {
+            const std::uint64_t next = offsetOf(last + 1);
+            if (next - end > kMergeGap || next + 3 - start > scratchSize) {
+                break;
+            }
+            end = next + 3;
+            ++last;
+        }
+        const std::size_t wanted = static_cast<std::size_t>(end - start);
+        const std::size_t got = reader.ReadAt(start, scratch, wanted);
+        std::memset(scratch + got, kMissingByte, wanted - got);
+        for (std::uint32_t k = first; k <= last; ++k) {
+            const std::uint8_t* bytes = scratch + (offsetOf(k) - start);
+            store(k, ColorItem{bytes[2], bytes[1], bytes[0], 0, 0});
+        }
+        first = last + 1;
+    }
+}
+
+// Kept pixels of the source rows that the resampling asks for, read from
+// their file positions on first request. Asking for row iy reads rows iy and
+// iy + 1 together (a target row's two neighbours, side by side in the file);
+// two such pairs are held, so the row handed out last stays valid while the
+// other pair is read.
+class RowCache {
+public:
+    RowCache(ForwardReader& reader, const BmpLayout& layout, const SampledAxis& columns, ColorItem* store,
+             std::uint8_t* scratch, std::size_t scratchSize)
+        : reader(reader), layout(layout), columns(columns), store(store), scratch(scratch), scratchSize(scratchSize) {}
+
+    const ColorItem* Row(std::uint32_t iy) {
+        for (std::uint32_t slot = 0; slot < 4; ++slot) {
+            if (held[slot] == iy) {
+                lastPair = slot / 2;
+                return Slot(slot);
+            }
+        }
+        lastPair = 1 - lastPair;
+        Load(lastPair, iy);
+        return Slot(2 * lastPair);
+    }
+
+private:
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+
+    ColorItem* Slot(std::uint32_t slot) const { return store + static_cast<std::size_t>(slot) * columns.Count(); }
+
+    void Load(std::uint32_t pair, std::uint32_t iy) {
+        const std::uint32_t first = 2 * pair;
+        const bool withNext = iy + 1 < layout.rows;
+        held[first] = iy;
+        held[first + 1] = withNext ? iy + 1 : kNone;
+        // A bottom-up file holds row iy + 1 before row iy.
+        const std::uint32_t firstFileRow = layout.FileRowOf(withNext && !layout.topDown ? iy + 1 : iy);
+        const std::uint32_t n = columns.Count();
+        ColorItem* byFileRow[2] = {Slot(withNext && !layout.topDown ? first + 1 : first),
+                                   Slot(layout.topDown ? first + 1 : first)};
+        ReadScattered(
+            reader, (withNext ? 2 : 1) * n,
+            [&](std::uint32_t k) {
+                return layout.pixelStart + (firstFileRow + k / n) * layout.rowBytes +
+                       3 * static_cast<std::uint64_t>(columns.At(k % n));
+            },
+            [&](std::uint32_t k, ColorItem pixel) { byFileRow[k / n][k % n] = pixel; }, scratch, scratchSize);
+    }
+
+    ForwardReader& reader;
+    const BmpLayout& layout;
+    const SampledAxis& columns;
+    ColorItem* store;  // four rows of kept columns
+    std::uint8_t* scratch;
+    std::size_t scratchSize;
+    std::uint32_t held[4] = {kNone, kNone, kNone, kNone};
+    std::uint32_t lastPair = 1;
+};
+
+class RowsFromFile {
+public:
+    RowsFromFile(RowCache& rows, ColumnCursor& columns) : rows(&rows), columns(&columns) {}
+    const ColorItem* Row(std::uint32_t iy) const { return rows->Row(iy); }
+    std::uint32_t Column(std::uint32_t ix) const { return columns->SlotOf(ix); }
+
+private:
+    RowCache* rows;
+    ColumnCursor* columns;
+};
+
+void ReportNoMemory(const BmpLayout& layout, const char* fileName) {
+    std::printf("Not enough memory for the %u x %u pixels of input file '%s'\n", layout.width, layout.rows,
+                fileName);
+}
 
 }  // namespace
 
@@ -378,8 +585,7 @@ bool ReadBmp(std::FILE* input, const char* fileName, TrueColorImage& picture) {
         return false;
     }
     if (!picture.CreateForOverwrite(layout.width, layout.rows)) {
-        std::printf("Not enough memory for the %u x %u pixels of input file '%s'\n", layout.width, layout.rows,
-                    fileName);
+        ReportNoMemory(layout, fileName);
         return false;
     }
     reader.SkipTo(layout.pixelStart);
@@ -396,19 +602,37 @@ bool ReadBmpResampled(std::FILE* input, const char* fileName, std::uint32_t newW
     }
     SampledAxis columns;
     SampledAxis rows;
-    TrueColorImage sample;
     if (!picture.Create(newWidth, newHeight, ColorItem{0, 0, 0, 0, 0}) ||
-        (picture.HasPixels() &&
-         (!columns.Plan(layout.width, newWidth) || !rows.Plan(layout.rows, newHeight) ||
-          !sample.Create(columns.Count(), rows.Count(), ColorItem{0, 0, 0, 0, 0})))) {
-        std::printf("Not enough memory for the %u x %u pixels of input file '%s'\n", layout.width, layout.rows,
-                    fileName);
+        (picture.HasPixels() && (!columns.Plan(layout.width, newWidth) || !rows.Plan(layout.rows, newHeight)))) {
+        ReportNoMemory(layout, fileName);
         return false;
     }
     if (!picture.HasPixels()) {
         return true;  // an empty target needs no pixel
     }
+    ColumnCursor cursor(columns);
 
+    if (reader.Positional()) {
+        // Rows are read when the resampling first needs them.
+        const std::size_t scratchSize =
+            static_cast<std::size_t>(std::min<std::uint64_t>(std::size_t{1} << 16, 2 * layout.rowBytes));
+        std::unique_ptr<ColorItem[]> store(new (std::nothrow) ColorItem[4 * std::size_t{columns.Count()}]);
+        std::unique_ptr<std::uint8_t[]> scratch(new (std::nothrow) std::uint8_t[scratchSize]);
+        if (store == nullptr || scratch == nullptr) {
+            ReportNoMemory(layout, fileName);
+            return false;
+        }
+        RowCache cache(reader, layout, columns, store.get(), scratch.get(), scratchSize);
+        resample_detail::ResampleFrom(RowsFromFile(cache, cursor), layout.width, layout.rows, picture.Pixel(0),
+                                      newWidth, newHeight);
+        return true;
+    }
+
+    TrueColorImage sample;
+    if (!sample.Create(columns.Count(), rows.Count(), ColorItem{0, 0, 0, 0, 0})) {
+        ReportNoMemory(layout, fileName);
+        return false;
+    }
     // Visit the kept pixels in file order so that the reader only moves on.
     for (std::uint32_t i = 0; i < rows.Count(); ++i) {
         const std::uint32_t slot = layout.topDown ? i : rows.Count() - 1 - i;
@@ -419,7 +643,7 @@ bool ReadBmpResampled(std::FILE* input, const char* fileName, std::uint32_t newW
             ReadPixel(reader, kept[c]);
         }
     }
-    resample_detail::ResampleFrom(SampledPicture(sample.Pixel(0), columns, rows), layout.width, layout.rows,
-                                  picture.Pixel(0), newWidth, newHeight);
+    resample_detail::ResampleFrom(KeptSample(sample.Pixel(0), rows, columns.Count(), cursor), layout.width,
+                                  layout.rows, picture.Pixel(0), newWidth, newHeight);
     return true;
 }
