@@ -47,18 +47,18 @@ const Source kAllSources[] = {Source::kFile, Source::kFileAfterPrefix, Source::k
 std::FILE* Open(Source source, const std::vector<std::uint8_t>& bytes) {
     switch (source) {
         case Source::kFile:
+            return testing_support::OpenFileStream(bytes.data(), bytes.size());
         case Source::kFileAfterPrefix: {
-            std::FILE* file = std::tmpfile();
-            if (file == nullptr) {
+            // The prefix looks like the start of a BMP, so that reading from
+            // the file's start rather than the stream's position shows.
+            std::vector<std::uint8_t> prefixed = {'B', 'M', 0x36, 0, 0, 0, 0x28};
+            const long start = static_cast<long>(prefixed.size());
+            prefixed.insert(prefixed.end(), bytes.begin(), bytes.end());
+            std::FILE* file = testing_support::OpenFileStream(prefixed.data(), prefixed.size());
+            if (file != nullptr && std::fseek(file, start, SEEK_SET) != 0) {
+                std::fclose(file);
                 return nullptr;
             }
-            const std::vector<std::uint8_t> prefix = {'B', 'M', 0x36, 0, 0, 0, 0x28};
-            const bool prefixed = source == Source::kFileAfterPrefix;
-            if (prefixed) {
-                std::fwrite(prefix.data(), 1, prefix.size(), file);
-            }
-            std::fwrite(bytes.data(), 1, bytes.size(), file);
-            std::fseek(file, prefixed ? static_cast<long>(prefix.size()) : 0L, SEEK_SET);
             return file;
         }
         case Source::kSeekableStream:
