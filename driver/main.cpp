@@ -2,8 +2,8 @@
 #include "util/working_set.h"
 
 int main(int argc, char** argv) {
-    // A run touches well under a megabyte; having it backed at once saves
-    // a page fault per fresh page, a good part of a small run's time.
-    PrepareHeapWorkingSet(std::size_t{1} << 20);
+    // A run's heap (a few hundred kilobytes) then takes one page fault
+    // instead of one for each of its 4 KiB pages.
+    PrepareHeapWorkingSet();
     return RunConverter(argc, argv);
 }
