@@ -472,34 +472,28 @@ private:
     ColumnCursor* columns;
 };
 
-// Reads pixels that lie at ascending file offsets: offsetOf(k) for k below
-// count, each handed to store(k, pixel). Neighbours closer than a system call
-// is worth are read together, up to the scratch buffer's size.
-template <typename OffsetOf, typename Store>
-void ReadScattered(ForwardReader& reader, std::uint32_t count, OffsetOf offsetOf, Store store, std::uint8_t* scratch,
-                   std::size_t scratchSize) {
+// Reads the pixels at the ascending file offsets offsets[0 .. count - 1]
+// into destination[0 .. count - 1]. Neighbours closer than a system call is
+// worth are read together, up to the scratch buffer's size.
+void ReadScattered(ForwardReader& reader, const std::uint64_t* offsets, std::uint32_t count, ColorItem* destination,
+                   std::uint8_t* scratch, std::size_t scratchSize) {
     // Copying this much costs about as much as one more read call.
     constexpr std::uint64_t kMergeGap = 16 * 1024;
     for (std::uint32_t first = 0; first < count;) {
-        const std::uint64_t start = offsetOf(first);
-        std::uint64_t end = start + 3;
-        std::uint32_t last = first;
-        while (last + 1 < count) {
-            const std::uint64_t next = offsetOf(last + 1);
-            if (next - end > kMergeGap || next + 3 - start > scratchSize) {
-                break;
-            }
-            end = next + 3;
-            ++last;
+        const std::uint64_t start = offsets[first];
+        std::uint32_t end = first + 1;  // one past the last pixel read with the first
+        while (end < count && offsets[end] - (offsets[end - 1] + 3) <= kMergeGap &&
+               offsets[end] + 3 - start <= scratchSize) {
+            ++end;
         }
-        const std::size_t wanted = static_cast<std::size_t>(end - start);
+        const std::size_t wanted = static_cast<std::size_t>(offsets[end - 1] + 3 - start);
         const std::size_t got = reader.ReadAt(start, scratch, wanted);
         std::memset(scratch + got, kMissingByte, wanted - got);
-        for (std::uint32_t k = first; k <= last; ++k) {
-            const std::uint8_t* bytes = scratch + (offsetOf(k) - start);
-            store(k, ColorItem{bytes[2], bytes[1], bytes[0], 0, 0});
+        for (std::uint32_t k = first; k < end; ++k) {
+            const std::uint8_t* bytes = scratch + (offsets[k] - start);
+            destination[k] = ColorItem{bytes[2], bytes[1], bytes[0], 0, 0};
         }
-        first = last + 1;
+        first = end;
     }
 }
 
@@ -510,20 +504,23 @@ void ReadScattered(ForwardReader& reader, std::uint32_t count, OffsetOf offsetOf
 // other pair is read.
 class RowCache {
 public:
+    // `store` holds four rows of kept columns, `offsets` two.
     RowCache(ForwardReader& reader, const BmpLayout& layout, const SampledAxis& columns, ColorItem* store,
-             std::uint8_t* scratch, std::size_t scratchSize)
-        : reader(reader), layout(layout), columns(columns), store(store), scratch(scratch), scratchSize(scratchSize) {}
+             std::uint64_t* offsets, std::uint8_t* scratch, std::size_t scratchSize)
+        : reader(reader), layout(layout), columns(columns), store(store), offsets(offsets), scratch(scratch),
+          scratchSize(scratchSize) {}
 
     const ColorItem* Row(std::uint32_t iy) {
-        for (std::uint32_t slot = 0; slot < 4; ++slot) {
-            if (held[slot] == iy) {
-                lastPair = slot / 2;
-                return Slot(slot);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            for (std::uint32_t slot = 0; slot < 4; ++slot) {
+                if (held[slot] == iy) {
+                    lastPair = slot / 2;
+                    return Slot(slot);
+                }
             }
+            Load(1 - lastPair, iy);
         }
-        lastPair = 1 - lastPair;
-        Load(lastPair, iy);
-        return Slot(2 * lastPair);
+        return nullptr;  // not reached: the load holds row iy
     }
 
 private:
@@ -531,29 +528,27 @@ private:
 
     ColorItem* Slot(std::uint32_t slot) const { return store + static_cast<std::size_t>(slot) * columns.Count(); }
 
+    // A pair's slots hold its rows in file order, so that their kept pixels
+    // are read straight into them.
     void Load(std::uint32_t pair, std::uint32_t iy) {
-        const std::uint32_t first = 2 * pair;
         const bool withNext = iy + 1 < layout.rows;
-        held[first] = iy;
-        held[first + 1] = withNext ? iy + 1 : kNone;
-        // A bottom-up file holds row iy + 1 before row iy.
-        const std::uint32_t firstFileRow = layout.FileRowOf(withNext && !layout.topDown ? iy + 1 : iy);
+        const std::uint32_t firstInFile = withNext && !layout.topDown ? iy + 1 : iy;
+        held[2 * pair] = firstInFile;
+        held[2 * pair + 1] = !withNext ? kNone : layout.topDown ? iy + 1 : iy;
+        const std::uint64_t rowStart = layout.pixelStart + layout.FileRowOf(firstInFile) * layout.rowBytes;
         const std::uint32_t n = columns.Count();
-        ColorItem* byFileRow[2] = {Slot(withNext && !layout.topDown ? first + 1 : first),
-                                   Slot(layout.topDown ? first + 1 : first)};
-        ReadScattered(
-            reader, (withNext ? 2 : 1) * n,
-            [&](std::uint32_t k) {
-                return layout.pixelStart + (firstFileRow + k / n) * layout.rowBytes +
-                       3 * static_cast<std::uint64_t>(columns.At(k % n));
-            },
-            [&](std::uint32_t k, ColorItem pixel) { byFileRow[k / n][k % n] = pixel; }, scratch, scratchSize);
+        for (std::uint32_t c = 0; c < n; ++c) {
+            offsets[c] = rowStart + 3 * static_cast<std::uint64_t>(columns.At(c));
+            offsets[n + c] = offsets[c] + layout.rowBytes;
+        }
+        ReadScattered(reader, offsets, (withNext ? 2 : 1) * n, Slot(2 * pair), scratch, scratchSize);
     }
 
     ForwardReader& reader;
     const BmpLayout& layout;
     const SampledAxis& columns;
-    ColorItem* store;  // four rows of kept columns
+    ColorItem* store;
+    std::uint64_t* offsets;
     std::uint8_t* scratch;
     std::size_t scratchSize;
     std::uint32_t held[4] = {kNone, kNone, kNone, kNone};
@@ -617,12 +612,13 @@ bool ReadBmpResampled(std::FILE* input, const char* fileName, std::uint32_t newW
         const std::size_t scratchSize =
             static_cast<std::size_t>(std::min<std::uint64_t>(std::size_t{1} << 16, 2 * layout.rowBytes));
         std::unique_ptr<ColorItem[]> store(new (std::nothrow) ColorItem[4 * std::size_t{columns.Count()}]);
+        std::unique_ptr<std::uint64_t[]> offsets(new (std::nothrow) std::uint64_t[2 * std::size_t{columns.Count()}]);
         std::unique_ptr<std::uint8_t[]> scratch(new (std::nothrow) std::uint8_t[scratchSize]);
-        if (store == nullptr || scratch == nullptr) {
+        if (store == nullptr || offsets == nullptr || scratch == nullptr) {
             ReportNoMemory(layout, fileName);
             return false;
         }
-        RowCache cache(reader, layout, columns, store.get(), scratch.get(), scratchSize);
+        RowCache cache(reader, layout, columns, store.get(), offsets.get(), scratch.get(), scratchSize);
         resample_detail::ResampleFrom(RowsFromFile(cache, cursor), layout.width, layout.rows, picture.Pixel(0),
                                       newWidth, newHeight);
         return true;

@@ -263,7 +263,9 @@ TEST(BmpReaderSources, PixelOffsetPastTheEndOfAFileGivesAWhitePicture) {
 // The sampling reader reads row pairs at their positions from a file and
 // everything forward from other streams; both must equal a whole load
 // followed by the resample. Wide rows are read in several pieces: the kept
-// columns lie far apart, or a row pair exceeds the reader's buffer.
+// columns lie far apart, or a row pair exceeds the reader's buffer (a
+// 20000-wide target keeps every column of a 30000-wide row, so a piece ends
+// right at the buffer's end).
 TEST(BmpReaderSources, SampledLoadEqualsWholeLoadAndResampleForEverySource) {
     std::mt19937 random(5);
     struct Case {
@@ -275,7 +277,7 @@ TEST(BmpReaderSources, SampledLoadEqualsWholeLoadAndResampleForEverySource) {
         {{640, -480}, 0},   {{333, 77, 9}, 0},   {{201, 101}, 1000},  {{201, -101}, 5},   {{7, 300}, 0},
         {{30000, 2}, 0},    {{30000, -3}, 40000}, {{2500000, 1}, 0},  {{90, 60}, 0},
     };
-    const std::pair<std::uint32_t, std::uint32_t> targets[] = {{100, 50}, {3, 200}, {1, 1}, {7, 3}};
+    const std::pair<std::uint32_t, std::uint32_t> targets[] = {{100, 50}, {3, 200}, {1, 1}, {7, 3}, {20000, 1}};
     for (const Case& c : cases) {
         std::vector<std::uint8_t> bytes = RandomBmp(c.layout, random);
         bytes.resize(bytes.size() - c.cutFromEnd);
