@@ -188,7 +188,7 @@ private:
 
     std::FILE* stream;
     int fileDescriptor = -1;
-    std::uint64_t base = 0;  // file position of the BMP's first byte
+    [[maybe_unused]] std::uint64_t base = 0;  // file position of the BMP's first byte
     std::uint64_t knownEnd = UINT64_MAX;
     std::unique_ptr<std::uint8_t[]> block;
     std::uint8_t fallback[64];
