@@ -1,8 +1,12 @@
 // Each stage of a conversion on a 4000 x 3000 (12 megapixel) input.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
+
+#include <sys/mman.h>
 
 #include "bench_pictures.h"
 #include "driver/bmp_reader.h"
@@ -21,6 +25,39 @@ namespace {
 constexpr std::uint32_t kWidth = bench_support::kLargeWidth;
 constexpr std::uint32_t kHeight = bench_support::kLargeHeight;
 
+// A fresh anonymous mapping of whole 2 MiB pages, aligned to them, with
+// large pages asked for; unmapped when destroyed.
+class FreshLargePages {
+public:
+    explicit FreshLargePages(std::size_t bytes) {
+        constexpr std::size_t kLargePage = std::size_t{2} << 20;
+        size = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+        // Map one large page more and trim, to start on a boundary.
+        void* mapped = mmap(nullptr, size + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) {
+            std::abort();
+        }
+        const std::uintptr_t raw = reinterpret_cast<std::uintptr_t>(mapped);
+        const std::uintptr_t start = (raw + kLargePage - 1) & ~(kLargePage - 1);
+        if (start > raw) {
+            munmap(mapped, start - raw);
+        }
+        if (raw + kLargePage > start) {
+            munmap(reinterpret_cast<void*>(start + size), raw + kLargePage - start);
+        }
+        block = reinterpret_cast<void*>(start);
+        madvise(block, size, MADV_HUGEPAGE);
+    }
+    ~FreshLargePages() { munmap(block, size); }
+    FreshLargePages(const FreshLargePages&) = delete;
+    FreshLargePages& operator=(const FreshLargePages&) = delete;
+    std::uint64_t* Items() const { return static_cast<std::uint64_t*>(block); }
+
+private:
+    void* block = nullptr;
+    std::size_t size = 0;
+};
+
 void BM_LoadBmp(benchmark::State& state) {
     const std::string path = bench_support::SyntheticBmp(kWidth, kHeight);
     for (auto _ : state) {
@@ -34,6 +71,44 @@ void BM_LoadBmp(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (54 + 3LL * kWidth * kHeight));
 }
 BENCHMARK(BM_LoadBmp)->Unit(benchmark::kMillisecond);
+
+// The floor for BM_LoadBmp's memory: a fresh array of the same 12 million
+// 8-byte items, each written once (its index, a store the compiler cannot
+// drop), then released. The array is mapped directly, aligned to and made of
+// whole 2 MiB pages with large pages asked for: the cheapest way the system
+// hands out that much fresh memory. The page faults, the kernel clearing the
+// pages, and the stores are what any loader of the whole picture pays.
+void BM_FillFreshArray(benchmark::State& state) {
+    const std::size_t bytes = std::size_t{kWidth} * kHeight * sizeof(std::uint64_t);
+    for (auto _ : state) {
+        FreshLargePages array(bytes);
+        std::uint64_t* items = array.Items();
+        benchmark::DoNotOptimize(items);
+        for (std::size_t i = 0; i < std::size_t{kWidth} * kHeight; ++i) {
+            items[i] = i;
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_FillFreshArray)->Unit(benchmark::kMillisecond);
+
+// The same with the array from plain std::malloc, as a program that asks for
+// nothing more gets it: small pages, one fault each. For comparison only.
+void BM_FillFreshArraySmallPages(benchmark::State& state) {
+    const std::size_t bytes = std::size_t{kWidth} * kHeight * sizeof(std::uint64_t);
+    for (auto _ : state) {
+        auto* items = static_cast<std::uint64_t*>(std::malloc(bytes));
+        benchmark::DoNotOptimize(items);
+        for (std::size_t i = 0; i < std::size_t{kWidth} * kHeight; ++i) {
+            items[i] = i;
+        }
+        benchmark::ClobberMemory();
+        std::free(items);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_FillFreshArraySmallPages)->Unit(benchmark::kMillisecond);
 
 // The floor for loading: reading the same file's bytes in 128 KiB blocks and
 // doing nothing with them, as cat does.

@@ -53,14 +53,14 @@ bool TrueColorImage::Allocate(std::uint32_t newWidth, std::uint32_t newHeight) {
     if (pixelCount == 0) {
         return true;
     }
-    pixels = static_cast<ColorItem*>(std::malloc(static_cast<std::size_t>(count) * sizeof(ColorItem)));
+    // Every caller writes each pixel next.
+    pixels = static_cast<ColorItem*>(AllocateForFilling(static_cast<std::size_t>(count) * sizeof(ColorItem)));
     if (pixels == nullptr) {
         width = 0;
         height = 0;
         pixelCount = 0;
         return false;
     }
-    HintLargeAllocation(pixels, static_cast<std::size_t>(count) * sizeof(ColorItem));
     return true;
 }
 
@@ -90,6 +90,11 @@ bool TrueColorImage::Create(std::uint32_t newWidth, std::uint32_t newHeight, Col
         pixels[i] = fill;
     }
     return true;
+}
+
+bool TrueColorImage::CreateForOverwrite(std::uint32_t newWidth, std::uint32_t newHeight) {
+    Release();
+    return Allocate(newWidth, newHeight);
 }
 
 }  // namespace pcp

@@ -1,14 +1,16 @@
 #pragma once
 
-#include <cstddef>
-
 namespace pcp {
 
-// Asks the system to back the next `bytes` of heap with memory now, in one
-// step, and to keep blocks of up to that size on the heap. A short-lived
-// program that would otherwise take a page fault for every fresh page of
-// its small working set starts noticeably faster on machines where faults
-// are dear. Only a hint: harmless where unsupported.
-void PrepareHeapWorkingSet(std::size_t bytes);
+// Moves the heap's next allocations into one large (2 MiB) page and asks the
+// system to back it with one. A short-lived program whose small working set
+// would otherwise take a page fault for every fresh 4 KiB page starts faster
+// where faults are dear: on the virtual machines this was measured on, a
+// fault costs about 15 microseconds, and even a page populated in advance
+// costs about 7 on first touch, while the whole large page costs about 110.
+// The price is up to one large page of resident memory. Does nothing where
+// the heap is not laid out as expected (another allocator, a heap that is
+// not one contiguous break). Only a hint: harmless where unsupported.
+void PrepareHeapWorkingSet();
 
 }  // namespace pcp

@@ -32,16 +32,25 @@ std::uint64_t ClaimedPixels(const std::uint8_t* data, std::size_t size) {
     return static_cast<std::uint64_t>(width) * rows;
 }
 
-bool LoadSampled(const std::uint8_t* data, std::size_t size, bool seekable, std::uint32_t width,
+// How the readers get the bytes: a stream that can seek, one that cannot
+// (a pipe), or a regular file, which they read at positions.
+enum class Input { kSeekable, kPipe, kFile };
+
+std::FILE* Open(const std::uint8_t* data, std::size_t size, Input input) {
+    return input == Input::kFile ? testing_support::OpenFileStream(data, size)
+                                 : testing_support::OpenByteStream(data, size, input == Input::kSeekable);
+}
+
+bool LoadSampled(const std::uint8_t* data, std::size_t size, Input input, std::uint32_t width,
                  std::uint32_t height, TrueColorImage& picture) {
-    std::FILE* stream = testing_support::OpenByteStream(data, size, seekable);
+    std::FILE* stream = Open(data, size, input);
     const bool loaded = ReadBmpResampled(stream, width, height, picture).Succeeded();
     std::fclose(stream);
     return loaded;
 }
 
-bool LoadWhole(const std::uint8_t* data, std::size_t size, TrueColorImage& picture) {
-    std::FILE* stream = testing_support::OpenByteStream(data, size, true);
+bool LoadWhole(const std::uint8_t* data, std::size_t size, Input input, TrueColorImage& picture) {
+    std::FILE* stream = Open(data, size, input);
     const bool loaded = ReadBmp(stream, picture).Succeeded();
     std::fclose(stream);
     return loaded;
@@ -107,13 +116,20 @@ std::string BmpConversion(const std::uint8_t* fuzzData, std::size_t fuzzSize) {
     // The converter's own path: only the pixels that the 100 x 50 resample
     // reads, from a file and from a pipe.
     TrueColorImage sampled;
-    const bool loaded = LoadSampled(data, size, true, picture_format::kWidth, picture_format::kHeight, sampled);
+    const bool loaded = LoadSampled(data, size, Input::kSeekable, picture_format::kWidth, picture_format::kHeight, sampled);
     TrueColorImage piped;
-    if (LoadSampled(data, size, false, picture_format::kWidth, picture_format::kHeight, piped) != loaded) {
+    if (LoadSampled(data, size, Input::kPipe, picture_format::kWidth, picture_format::kHeight, piped) != loaded) {
         return "a pipe and a file of the same bytes are judged differently";
     }
     if (loaded && !SamePicture(sampled, piped)) {
         return "a pipe and a file of the same bytes load different pixels";
+    }
+    TrueColorImage positioned;
+    if (LoadSampled(data, size, Input::kFile, picture_format::kWidth, picture_format::kHeight, positioned) != loaded) {
+        return "a file read at positions and a stream of the same bytes are judged differently";
+    }
+    if (loaded && !SamePicture(sampled, positioned)) {
+        return "a file read at positions and a stream of the same bytes load different pixels";
     }
     if (loaded && (sampled.Width() != picture_format::kWidth || sampled.Height() != picture_format::kHeight || !sampled.HasPixels())) {
         return "the sampled picture is not 100 x 50";
@@ -127,7 +143,7 @@ std::string BmpConversion(const std::uint8_t* fuzzData, std::size_t fuzzSize) {
         otherHeight = kMaxOtherTargetPixels / otherWidth;
     }
     TrueColorImage other;
-    if (LoadSampled(data, size, true, otherWidth, otherHeight, other) != loaded) {
+    if (LoadSampled(data, size, Input::kFile, otherWidth, otherHeight, other) != loaded) {
         return "the sampling reader's verdict depends on the target size";
     }
     if (loaded && (other.Width() != otherWidth || other.Height() != otherHeight)) {
@@ -135,10 +151,16 @@ std::string BmpConversion(const std::uint8_t* fuzzData, std::size_t fuzzSize) {
     }
 
     TrueColorImage whole;
-    const bool wholeLoaded = ClaimedPixels(data, size) <= kMaxWholeLoadPixels && LoadWhole(data, size, whole);
+    const bool wholeLoaded =
+        ClaimedPixels(data, size) <= kMaxWholeLoadPixels && LoadWhole(data, size, Input::kPipe, whole);
     if (ClaimedPixels(data, size) <= kMaxWholeLoadPixels) {
         if (wholeLoaded != loaded) {
             return "ReadBmp and ReadBmpResampled judge the file differently";
+        }
+        TrueColorImage wholeFromFile;
+        if (LoadWhole(data, size, Input::kFile, wholeFromFile) != loaded ||
+            (loaded && !SamePicture(whole, wholeFromFile))) {
+            return "ReadBmp gives a file read at positions and a pipe of the same bytes different pictures";
         }
         if (loaded) {
             if (std::string shape = CheckShape(whole, "ReadBmp"); !shape.empty()) {

@@ -36,6 +36,34 @@ TEST(TrueColorImage, CreateReplacesEveryPixelWithTheFill) {
     }
 }
 
+// Pictures of several megabytes come from another allocation than small
+// ones; they must copy, shrink (SmearVertically gives rows back with
+// realloc) and be released the same way. Sizes around the switch: below it,
+// on it, past it by a partial large page.
+TEST(TrueColorImage, LargePicturesCopyShrinkAndReleaseLikeSmallOnes) {
+    for (auto [w, h] : {std::pair{300u, 300u}, std::pair{512u, 1024u}, std::pair{700u, 1001u}}) {
+        TrueColorImage image(w, h, kRed);
+        image.Pixel(w * h - 1)->r = 9;
+        TrueColorImage copy(image);
+        ASSERT_EQ(copy.PixelCount(), w * h);
+        EXPECT_EQ(copy.Pixel(w * h - 1)->r, 9) << w << " x " << h;
+        EXPECT_EQ(copy.Pixel(0)->value, 0xDEADBEEFu) << w << " x " << h;
+
+        image.SmearVertically(h / 2);
+        ASSERT_EQ(image.Height(), h - h / 2);
+        const ColorItem& last = *image.Pixel(image.PixelCount() - 1);
+        EXPECT_EQ(last.r, kRed.r) << w << " x " << h;
+        EXPECT_EQ(last.a, kRed.a) << w << " x " << h;
+
+        ASSERT_TRUE(copy.CreateForOverwrite(h, w));
+        ASSERT_EQ(copy.Width(), h);
+        for (std::uint32_t i = 0; i < copy.PixelCount(); ++i) {
+            *copy.Pixel(i) = ColorFromWord(i, i);
+        }
+        EXPECT_EQ(copy.Pixel(w * h - 1)->value, w * h - 1);
+    }
+}
+
 TEST(TrueColorImage, CopiesAreDeepAndCarryValue) {
     TrueColorImage original(2, 2, kRed);
     original.Pixel(3)->value = 42;

@@ -93,6 +93,18 @@ std::FILE* OpenByteStream(const std::uint8_t* data, std::size_t size, bool /*see
 
 #endif
 
+std::FILE* OpenFileStream(const std::uint8_t* data, std::size_t size) {
+    std::FILE* file = std::tmpfile();
+    if (file == nullptr) {
+        return nullptr;
+    }
+    if ((size != 0 && std::fwrite(data, 1, size, file) != size) || std::fseek(file, 0, SEEK_SET) != 0) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
+
 namespace {
 
 pcp::PictureConverter& SharedConverter() {

@@ -4,9 +4,9 @@
 #include "util/working_set.h"
 
 int ProgramMain(int argc, char** argv) {
-    // A run touches well under a megabyte; having it backed at once saves
-    // a page fault per fresh page, a good part of a small run's time.
-    pcp::PrepareHeapWorkingSet(std::size_t{1} << 20);
+    // A run's heap (a few hundred kilobytes) then takes one page fault
+    // instead of one for each of its 4 KiB pages.
+    pcp::PrepareHeapWorkingSet();
     pcp::IgnoreFileSizeLimitSignal();
     return bmp2pcp::RunConverter(argc, argv);
 }
