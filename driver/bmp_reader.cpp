@@ -24,13 +24,17 @@ namespace {
 // What a pixel byte past the end of the file reads as.
 constexpr std::uint8_t kMissingByte = 255;
 
-// Reader over the BMP that starts at a stdio stream's position. A regular
-// file is read at explicit positions: a skip costs nothing, and a run reads
-// only the bytes that it uses. Other streams (pipes, devices, streams
-// without a descriptor) are read forward in large blocks and skip by
-// seeking where they can, otherwise by reading.
+// Reader over the BMP that starts at a stdio stream's position, or over a
+// BMP in memory. A regular file is read at explicit positions: a skip costs
+// nothing, and a run reads only the bytes that it uses. Other streams
+// (pipes, devices, streams without a descriptor) are read forward in large
+// blocks and skip by seeking where they can, otherwise by reading. Bytes in
+// memory are read where they are.
 class ForwardReader {
 public:
+    ForwardReader(const std::uint8_t* data, std::size_t size)
+        : stream(nullptr), memory(data), memorySize(size), buffer(data), length(size), atEnd(true) {}
+
     explicit ForwardReader(std::FILE* stream) : stream(stream) {
 #if !defined(_WIN32)
         const int descriptor = fileno(stream);
@@ -51,15 +55,16 @@ public:
         // Without heap memory the small inline buffer serves.
         block.reset(new (std::nothrow) std::uint8_t[kBlockSize]);
         if (block) {
-            buffer = block.get();
+            store = block.get();
+            buffer = store;
             capacity = kBlockSize;
         }
     }
     ForwardReader(const ForwardReader&) = delete;
     ForwardReader& operator=(const ForwardReader&) = delete;
 
-    // True when ReadAt serves: the stream is a regular file.
-    bool Positional() const { return fileDescriptor >= 0; }
+    // True when ReadAt serves: a regular file, or memory.
+    bool Positional() const { return fileDescriptor >= 0 || memory != nullptr; }
 
     // Makes at least `wanted` bytes available (at most the buffer's size)
     // unless the file ends first; returns how many are available.
@@ -67,12 +72,13 @@ public:
         if (length - position >= wanted || atEnd) {
             return length - position;
         }
-        std::memmove(buffer, buffer + position, length - position);
+        // Only streams get here: memory is at its end from the start.
+        std::memmove(store, buffer + position, length - position);
         length -= position;
         position = 0;
         while (length < wanted && !atEnd) {
             const std::size_t asked = capacity - length;
-            const std::size_t got = Fill(buffer + length, asked);
+            const std::size_t got = Fill(store + length, asked);
             length += got;
             if (got < asked) {
                 atEnd = true;
@@ -165,6 +171,13 @@ private:
     // A read error ends the file, as it ends a stdio stream.
     std::size_t ReadFile([[maybe_unused]] std::uint64_t at, [[maybe_unused]] std::uint8_t* destination,
                          [[maybe_unused]] std::size_t count) {
+        if (memory != nullptr) {
+            const std::size_t got = at < memorySize ? static_cast<std::size_t>(std::min<std::uint64_t>(count, memorySize - at)) : 0;
+            if (got != 0) {
+                std::memcpy(destination, memory + at, got);
+            }
+            return got;
+        }
         std::size_t done = 0;
 #if !defined(_WIN32)
         while (done < count) {
@@ -188,12 +201,15 @@ private:
     }
 
     std::FILE* stream;
+    const std::uint8_t* memory = nullptr;
+    std::size_t memorySize = 0;
     int fileDescriptor = -1;
     [[maybe_unused]] std::uint64_t base = 0;  // file position of the BMP's first byte
     std::uint64_t knownEnd = UINT64_MAX;
     std::unique_ptr<std::uint8_t[]> block;
     std::uint8_t fallback[64];
-    std::uint8_t* buffer = fallback;
+    std::uint8_t* store = fallback;  // where a stream's bytes are read to
+    const std::uint8_t* buffer = fallback;
     std::size_t capacity = sizeof fallback;
     std::size_t position = 0;
     std::size_t length = 0;
@@ -225,7 +241,9 @@ BmpReadResult ReadHeader(ForwardReader& reader, BmpLayout& layout) {
     using namespace bmp_format;
     std::uint8_t header[kHeadersSize] = {};
     const std::size_t present = std::min(reader.Ensure(kHeadersSize), kHeadersSize);
-    std::memcpy(header, reader.Data(), present);
+    if (present != 0) {
+        std::memcpy(header, reader.Data(), present);
+    }
     reader.Consume(present);
     const auto byteIs = [&](std::size_t offset, std::uint8_t value) {
         return offset < present && header[offset] == value;
@@ -572,10 +590,7 @@ private:
 
 BmpReadResult NoMemory(const BmpLayout& layout) { return Refused(BmpRefusal::kOutOfMemory, layout.width, layout.rows); }
 
-}  // namespace
-
-BmpReadResult ReadBmp(std::FILE* input, TrueColorImage& picture) {
-    ForwardReader reader(input);
+BmpReadResult ReadWhole(ForwardReader& reader, TrueColorImage& picture) {
     BmpLayout layout;
     const BmpReadResult header = ReadHeader(reader, layout);
     if (!header.Succeeded()) {
@@ -588,9 +603,8 @@ BmpReadResult ReadBmp(std::FILE* input, TrueColorImage& picture) {
     return header;
 }
 
-BmpReadResult ReadBmpResampled(std::FILE* input, std::uint32_t newWidth, std::uint32_t newHeight,
-                               TrueColorImage& picture) {
-    ForwardReader reader(input);
+BmpReadResult ReadResampled(ForwardReader& reader, std::uint32_t newWidth, std::uint32_t newHeight,
+                            TrueColorImage& picture) {
     BmpLayout layout;
     const BmpReadResult header = ReadHeader(reader, layout);
     if (!header.Succeeded()) {
@@ -640,6 +654,30 @@ BmpReadResult ReadBmpResampled(std::FILE* input, std::uint32_t newWidth, std::ui
     resample_detail::ResampleFrom(KeptSample(sample.Pixel(0), rows, columns.Count(), cursor), layout.width,
                                   layout.rows, picture.Pixel(0), newWidth, newHeight);
     return header;
+}
+
+}  // namespace
+
+BmpReadResult ReadBmp(std::FILE* input, TrueColorImage& picture) {
+    ForwardReader reader(input);
+    return ReadWhole(reader, picture);
+}
+
+BmpReadResult ReadBmp(const std::uint8_t* data, std::size_t size, TrueColorImage& picture) {
+    ForwardReader reader(data, size);
+    return ReadWhole(reader, picture);
+}
+
+BmpReadResult ReadBmpResampled(std::FILE* input, std::uint32_t newWidth, std::uint32_t newHeight,
+                               TrueColorImage& picture) {
+    ForwardReader reader(input);
+    return ReadResampled(reader, newWidth, newHeight, picture);
+}
+
+BmpReadResult ReadBmpResampled(const std::uint8_t* data, std::size_t size, std::uint32_t newWidth,
+                               std::uint32_t newHeight, TrueColorImage& picture) {
+    ForwardReader reader(data, size);
+    return ReadResampled(reader, newWidth, newHeight, picture);
 }
 
 }  // namespace pcp

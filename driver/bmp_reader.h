@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -52,5 +53,11 @@ struct BmpReadResult {
 // allows), so time and memory depend on the target size, not the input's.
 [[nodiscard]] BmpReadResult ReadBmpResampled(std::FILE* input, std::uint32_t newWidth, std::uint32_t newHeight,
                                              TrueColorImage& picture);
+
+// The same from a BMP file's bytes in memory (size of them), read where they
+// are: a picture that has arrived over a network, say, or a fuzzer's input.
+[[nodiscard]] BmpReadResult ReadBmp(const std::uint8_t* data, std::size_t size, TrueColorImage& picture);
+[[nodiscard]] BmpReadResult ReadBmpResampled(const std::uint8_t* data, std::size_t size, std::uint32_t newWidth,
+                                             std::uint32_t newHeight, TrueColorImage& picture);
 
 }  // namespace pcp

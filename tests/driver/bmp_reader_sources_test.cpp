@@ -1,6 +1,7 @@
-// The readers take a regular file at explicit positions and any other stream
-// forward, in large steps that end at various places. Whatever the source,
-// each pixel must come from where the layout puts it.
+// The readers take a regular file at explicit positions, bytes in memory
+// where they are, and any other stream forward, in large steps that end at
+// various places. Whatever the source, each pixel must come from where the
+// layout puts it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -28,6 +29,7 @@ enum class Source {
     kSeekableStream,   // a stream without a file: read forward, skips seek
     kForwardStream,    // a stream that cannot seek: skips read
     kPipe,             // an operating-system pipe
+    kMemory,           // the bytes in memory, read where they are
 };
 
 const char* Name(Source source) {
@@ -37,12 +39,13 @@ const char* Name(Source source) {
         case Source::kSeekableStream: return "seekable stream";
         case Source::kForwardStream: return "forward-only stream";
         case Source::kPipe: return "pipe";
+        case Source::kMemory: return "memory";
     }
     return "?";
 }
 
 const Source kAllSources[] = {Source::kFile, Source::kFileAfterPrefix, Source::kSeekableStream,
-                              Source::kForwardStream, Source::kPipe};
+                              Source::kForwardStream, Source::kPipe, Source::kMemory};
 
 // Opens `bytes` as the source; nullptr where the system lacks it. A pipe's
 // bytes must fit in its buffer, as they are all written before reading.
@@ -84,6 +87,8 @@ std::FILE* Open(Source source, const std::vector<std::uint8_t>& bytes) {
             return stream;
 #endif
         }
+        case Source::kMemory:
+            return nullptr;  // read through its own entry points below
     }
     return nullptr;
 }
@@ -167,6 +172,11 @@ struct Loaded {
 
 Loaded LoadWhole(Source source, const std::vector<std::uint8_t>& bytes) {
     Loaded loaded;
+    if (source == Source::kMemory) {
+        loaded.opened = true;
+        loaded.ok = ReadBmp(bytes.data(), bytes.size(), loaded.picture).Succeeded();
+        return loaded;
+    }
     std::FILE* stream = Open(source, bytes);
     if (stream == nullptr) {
         return loaded;
@@ -179,6 +189,11 @@ Loaded LoadWhole(Source source, const std::vector<std::uint8_t>& bytes) {
 
 Loaded LoadSampled(Source source, const std::vector<std::uint8_t>& bytes, std::uint32_t width, std::uint32_t height) {
     Loaded loaded;
+    if (source == Source::kMemory) {
+        loaded.opened = true;
+        loaded.ok = ReadBmpResampled(bytes.data(), bytes.size(), width, height, loaded.picture).Succeeded();
+        return loaded;
+    }
     std::FILE* stream = Open(source, bytes);
     if (stream == nullptr) {
         return loaded;

@@ -1,70 +1,82 @@
-#include <algorithm>
-#include <cstdio>
-#include <vector>
+#include <string>
 
 #include "driver/bmp_reader.h"
 #include "driver/conversion_sequence.h"
-#include "fuzzing/fuzz_checks.h"
 #include "fuzzing/fuzz_targets.h"
 #include "paircode/picture_decoder.h"
-#include "support/in_process_conversion.h"
-#include "util/little_endian.h"
+#include "paircode/picture_format.h"
 
 using namespace pcp;
 
+// Every BMP a user hands the converter, at the speed a fuzzer needs: read
+// from memory and converted through the library's own entry points. The
+// slower comparisons of the readers (streams, pipes, files, whole loads)
+// are the bmp_reading target's.
 namespace fuzz_targets {
 namespace {
 
-// ReadBmp holds the whole picture, up to 2 GiB for a header of 54 bytes;
-// beyond this the target only runs the sampling reader, whose memory
-// depends on the target size alone.
-constexpr std::uint64_t kMaxWholeLoadPixels = 1u << 16;
-// Bounds the second target size, which costs two resamples per input.
-constexpr std::uint32_t kMaxOtherTargetPixels = 8192;
-
-std::uint64_t ClaimedPixels(const std::uint8_t* data, std::size_t size) {
-    if (size < 26) {
-        return UINT64_MAX;  // the sides would be made of end-of-file bytes
+// The header checks, written plainly: in file order, a byte past the end
+// fails whichever check reads it.
+BmpRefusal ExpectedHeaderRefusal(const std::uint8_t* data, std::size_t size) {
+    const auto byteIs = [&](std::size_t at, std::uint8_t value) { return at < size && data[at] == value; };
+    if (!byteIs(0, 'B') || !byteIs(1, 'M')) {
+        return BmpRefusal::kNotBmp;
     }
-    const std::uint32_t width = ReadLe32(data + 18);
-    const std::uint32_t height = ReadLe32(data + 22);
-    const std::uint32_t rows = (height & 0x80000000u) != 0 ? 0u - height : height;
-    return static_cast<std::uint64_t>(width) * rows;
+    if (!byteIs(14, 40)) {
+        return BmpRefusal::kNotVersion3;
+    }
+    if (!byteIs(26, 1)) {
+        return BmpRefusal::kNotOnePlane;
+    }
+    if (!byteIs(28, 24)) {
+        return BmpRefusal::kNot24Bit;
+    }
+    for (std::size_t at = 30; at < 34; ++at) {
+        if (!byteIs(at, 0)) {
+            return BmpRefusal::kCompressed;
+        }
+    }
+    return BmpRefusal::kNone;
 }
 
-// How the readers get the bytes: a stream that can seek, one that cannot
-// (a pipe), or a regular file, which they read at positions.
-enum class Input { kSeekable, kPipe, kFile };
-
-std::FILE* Open(const std::uint8_t* data, std::size_t size, Input input) {
-    return input == Input::kFile ? testing_support::OpenFileStream(data, size)
-                                 : testing_support::OpenByteStream(data, size, input == Input::kSeekable);
+std::string CheckRefusal(const BmpReadResult& read, const std::uint8_t* data, std::size_t size) {
+    const BmpRefusal header = ExpectedHeaderRefusal(data, size);
+    if (header != BmpRefusal::kNone) {
+        return read.refusal == header ? std::string() : "a header fault is reported as another one";
+    }
+    // The size checks: what the header claims, and nothing else, refuses.
+    const std::uint32_t width = static_cast<std::uint32_t>(data[18] | data[19] << 8 | data[20] << 16) |
+                                static_cast<std::uint32_t>(data[21]) << 24;
+    const std::uint32_t heightField = static_cast<std::uint32_t>(data[22] | data[23] << 8 | data[24] << 16) |
+                                      static_cast<std::uint32_t>(data[25]) << 24;
+    const std::uint32_t rows = heightField >= 0x80000000u ? 0u - heightField : heightField;
+    switch (read.refusal) {
+        case BmpRefusal::kInvalidHeight:
+            return heightField == 0x80000000u ? std::string() : "a valid height is called invalid";
+        case BmpRefusal::kNoPixels:
+            return (width == 0 || rows == 0) && read.width == width && read.height == rows
+                       ? std::string()
+                       : "a picture with pixels is said to have none, or the wrong size is named";
+        case BmpRefusal::kTooLarge:
+            return static_cast<std::uint64_t>(width) * rows > kMaxBmpPixels && read.width == width &&
+                           read.height == rows
+                       ? std::string()
+                       : "a picture within the limit is called too large, or the wrong size is named";
+        case BmpRefusal::kOutOfMemory:
+            return std::string();
+        default:
+            return "a file with sound headers is refused for a header fault";
+    }
 }
 
-bool LoadSampled(const std::uint8_t* data, std::size_t size, Input input, std::uint32_t width,
-                 std::uint32_t height, TrueColorImage& picture) {
-    std::FILE* stream = Open(data, size, input);
-    const bool loaded = ReadBmpResampled(stream, width, height, picture).Succeeded();
-    std::fclose(stream);
-    return loaded;
-}
-
-bool LoadWhole(const std::uint8_t* data, std::size_t size, Input input, TrueColorImage& picture) {
-    std::FILE* stream = Open(data, size, input);
-    const bool loaded = ReadBmp(stream, picture).Succeeded();
-    std::fclose(stream);
-    return loaded;
-}
-
-// A converted picture must be a file that the viewer accepts and decodes to
+// A converted picture must be a file that the decoder accepts and decodes to
 // the very colours the converter chose.
 std::string CheckConversion(const PictureConverter& converter) {
     const ConversionBuffers& buffers = converter.Buffers();
-    const std::vector<std::uint8_t> file(converter.FileData(), converter.FileData() + converter.FileSize());
-    if (buffers.paletteCount == 0 || buffers.paletteCount > 64) {
+    if (buffers.paletteCount == 0 || buffers.paletteCount > picture_format::kPaletteWords) {
         return "palette of " + std::to_string(buffers.paletteCount) + " colours";
     }
-    for (std::uint32_t i = buffers.paletteCount; i < 64; ++i) {
+    for (std::uint32_t i = buffers.paletteCount; i < picture_format::kPaletteWords; ++i) {
         if (buffers.paletteWords[i] != 0) {
             return "palette word " + std::to_string(i) + " past the chosen colours is not 0";
         }
@@ -74,13 +86,14 @@ std::string CheckConversion(const PictureConverter& converter) {
             return "index " + std::to_string(buffers.indices[i]) + " outside the palette at pixel " + std::to_string(i);
         }
     }
-    if (buffers.codeLength < 4 || file.size() > picture_format::kLargestFileSize) {
-        return "code stream of " + std::to_string(buffers.codeLength) + " elements";
+    if (converter.FileSize() < picture_format::kSmallestFileSize ||
+        converter.FileSize() > picture_format::kLargestFileSize) {
+        return "a file of " + std::to_string(converter.FileSize()) + " bytes";
     }
-    pcp::DecodedPicture decoded;
-    pcp::DecodeFault fault;
-    if (!pcp::DecodePictureFile(file.data(), file.size(), decoded, fault)) {
-        return "the viewer refuses the converted picture: offset " + std::to_string(fault.offset) + ": " +
+    DecodedPicture decoded;
+    DecodeFault fault;
+    if (!DecodePictureFile(converter.FileData(), converter.FileSize(), decoded, fault)) {
+        return "the decoder refuses the converted picture: offset " + std::to_string(fault.offset) + ": " +
                fault.message;
     }
     for (std::uint32_t i = 0; i < picture_format::kPixels; ++i) {
@@ -91,103 +104,24 @@ std::string CheckConversion(const PictureConverter& converter) {
     return std::string();
 }
 
-// The reader takes its input in blocks of 64 KiB and seeks or reads past
-// what it skips; fuzz inputs are far shorter. The last reserved header byte,
-// which the reader skips, stretches the file by that many 4 KiB blocks of
-// its own pixel bytes, so that block ends, seeks and skips over a pipe come
-// into play.
-std::vector<std::uint8_t> StretchedFile(const std::uint8_t* data, std::size_t size) {
-    std::vector<std::uint8_t> file(data, data + size);
-    const std::size_t blocks = size > 9 ? data[9] : 0;
-    const std::size_t start = std::min<std::size_t>(size, 54);
-    for (std::size_t i = 0; i < blocks * 4096; ++i) {
-        file.push_back(size > start ? data[start + i % (size - start)] : 0x80);
-    }
-    return file;
-}
-
 }  // namespace
 
-std::string BmpConversion(const std::uint8_t* fuzzData, std::size_t fuzzSize) {
-    const std::vector<std::uint8_t> file = StretchedFile(fuzzData, fuzzSize);
-    const std::uint8_t* data = file.data();
-    const std::size_t size = file.size();
-
-    // The converter's own path: only the pixels that the 100 x 50 resample
-    // reads, from a file and from a pipe.
-    TrueColorImage sampled;
-    const bool loaded = LoadSampled(data, size, Input::kSeekable, picture_format::kWidth, picture_format::kHeight, sampled);
-    TrueColorImage piped;
-    if (LoadSampled(data, size, Input::kPipe, picture_format::kWidth, picture_format::kHeight, piped) != loaded) {
-        return "a pipe and a file of the same bytes are judged differently";
+std::string BmpConversion(const std::uint8_t* data, std::size_t size) {
+    TrueColorImage picture;
+    const BmpReadResult read =
+        ReadBmpResampled(data, size, picture_format::kWidth, picture_format::kHeight, picture);
+    if (!read.Succeeded()) {
+        return CheckRefusal(read, data, size);
     }
-    if (loaded && !SamePicture(sampled, piped)) {
-        return "a pipe and a file of the same bytes load different pixels";
+    if (picture.Width() != picture_format::kWidth || picture.Height() != picture_format::kHeight ||
+        !picture.HasPixels()) {
+        return "the picture read is not 100 x 50";
     }
-    TrueColorImage positioned;
-    if (LoadSampled(data, size, Input::kFile, picture_format::kWidth, picture_format::kHeight, positioned) != loaded) {
-        return "a file read at positions and a stream of the same bytes are judged differently";
-    }
-    if (loaded && !SamePicture(sampled, positioned)) {
-        return "a file read at positions and a stream of the same bytes load different pixels";
-    }
-    if (loaded && (sampled.Width() != picture_format::kWidth || sampled.Height() != picture_format::kHeight || !sampled.HasPixels())) {
-        return "the sampled picture is not 100 x 50";
-    }
-
-    // Another target size taken from the reserved header bytes, which the
-    // reader skips, so that the fuzzer explores sizes without breaking files.
-    const std::uint32_t otherWidth = size > 6 ? data[6] : 0;
-    std::uint32_t otherHeight = size > 8 ? data[8] : 0;
-    if (otherWidth * otherHeight > kMaxOtherTargetPixels) {
-        otherHeight = kMaxOtherTargetPixels / otherWidth;
-    }
-    TrueColorImage other;
-    if (LoadSampled(data, size, Input::kFile, otherWidth, otherHeight, other) != loaded) {
-        return "the sampling reader's verdict depends on the target size";
-    }
-    if (loaded && (other.Width() != otherWidth || other.Height() != otherHeight)) {
-        return "the sampled picture does not have the size asked for";
-    }
-
-    TrueColorImage whole;
-    const bool wholeLoaded =
-        ClaimedPixels(data, size) <= kMaxWholeLoadPixels && LoadWhole(data, size, Input::kPipe, whole);
-    if (ClaimedPixels(data, size) <= kMaxWholeLoadPixels) {
-        if (wholeLoaded != loaded) {
-            return "ReadBmp and ReadBmpResampled judge the file differently";
-        }
-        TrueColorImage wholeFromFile;
-        if (LoadWhole(data, size, Input::kFile, wholeFromFile) != loaded ||
-            (loaded && !SamePicture(whole, wholeFromFile))) {
-            return "ReadBmp gives a file read at positions and a pipe of the same bytes different pictures";
-        }
-        if (loaded) {
-            if (std::string shape = CheckShape(whole, "ReadBmp"); !shape.empty()) {
-                return shape;
-            }
-            TrueColorImage resampled = whole;
-            resampled.Resample(picture_format::kWidth, picture_format::kHeight);
-            if (!SamePicture(resampled, sampled)) {
-                return "ReadBmpResampled differs from ReadBmp followed by Resample at 100 x 50";
-            }
-            resampled = whole;
-            resampled.Resample(otherWidth, otherHeight);
-            if (!SamePicture(resampled, other)) {
-                return "ReadBmpResampled differs from ReadBmp followed by Resample at " + std::to_string(otherWidth) +
-                       " x " + std::to_string(otherHeight);
-            }
-        }
-    }
-    if (!loaded) {
-        return std::string();
-    }
-
-    // Convert resamples in place and then runs the same stages; the
-    // resample was compared above, so one conversion stands for both.
+    // One converter for every input, as a long-lived program would keep it:
+    // nothing of one conversion may leak into the next.
     static PictureConverter converter;
-    if (!converter.ConvertResampled(sampled)) {
-        return "the converter refuses a loaded picture";
+    if (!converter.ConvertResampled(picture)) {
+        return "the converter refuses a picture it was given";
     }
     return CheckConversion(converter);
 }

@@ -4,7 +4,7 @@ namespace fuzz_targets {
 
 const std::vector<Target>& AllTargets() {
     static const std::vector<Target> targets = {
-        {"bmp_conversion", BmpConversion},   {"pcx_load", PcxLoad},
+        {"bmp_conversion", BmpConversion},   {"bmp_reading", BmpReading},   {"pcx_load", PcxLoad},
         {"picture_decoder", PictureDecoder}, {"image_operations", ImageOperations},
         {"paircode_roundtrip", PairCodeRoundTrip},
     };
