@@ -8,290 +8,18 @@
 #include <memory>
 #include <new>
 
-#if !defined(_WIN32)
-#include <sys/stat.h>
-#include <sys/types.h>
-#include <unistd.h>
-#endif
-
-#include "driver/bmp_format.h"
+#include "driver/bmp_header.h"
+#include "driver/forward_reader.h"
 #include "image/resample_core.h"
-#include "util/little_endian.h"
 
 namespace pcp {
 namespace {
 
+using bmp_detail::BmpLayout;
+using bmp_detail::ForwardReader;
+
 // What a pixel byte past the end of the file reads as.
 constexpr std::uint8_t kMissingByte = 255;
-
-// Reader over the BMP that starts at a stdio stream's position, or over a
-// BMP in memory. A regular file is read at explicit positions: a skip costs
-// nothing, and a run reads only the bytes that it uses. Other streams
-// (pipes, devices, streams without a descriptor) are read forward in large
-// blocks and skip by seeking where they can, otherwise by reading. Bytes in
-// memory are read where they are.
-class ForwardReader {
-public:
-    ForwardReader(const std::uint8_t* data, std::size_t size)
-        : stream(nullptr), memory(data), memorySize(size), buffer(data), length(size), atEnd(true) {}
-
-    explicit ForwardReader(std::FILE* stream) : stream(stream) {
-#if !defined(_WIN32)
-        const int descriptor = fileno(stream);
-        struct stat status;
-        if constexpr (sizeof(off_t) >= sizeof(std::uint64_t)) {
-            if (descriptor >= 0 && fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
-                const off_t start = ftello(stream);
-                if (start >= 0) {
-                    fileDescriptor = descriptor;
-                    base = static_cast<std::uint64_t>(start);
-                    return;
-                }
-            }
-        }
-#endif
-        // Forward reading takes its blocks from the heap rather than the
-        // stack, where each of their pages would fault on first use.
-        // Without heap memory the small inline buffer serves.
-        block.reset(new (std::nothrow) std::uint8_t[kBlockSize]);
-        if (block) {
-            store = block.get();
-            buffer = store;
-            capacity = kBlockSize;
-        }
-    }
-    ForwardReader(const ForwardReader&) = delete;
-    ForwardReader& operator=(const ForwardReader&) = delete;
-
-    // True when ReadAt serves: a regular file, or memory.
-    bool Positional() const { return fileDescriptor >= 0 || memory != nullptr; }
-
-    // Makes at least `wanted` bytes available (at most the buffer's size)
-    // unless the file ends first; returns how many are available.
-    std::size_t Ensure(std::size_t wanted) {
-        if (length - position >= wanted || atEnd) {
-            return length - position;
-        }
-        // Only streams get here: memory is at its end from the start.
-        std::memmove(store, buffer + position, length - position);
-        length -= position;
-        position = 0;
-        while (length < wanted && !atEnd) {
-            const std::size_t asked = capacity - length;
-            const std::size_t got = Fill(store + length, asked);
-            length += got;
-            if (got < asked) {
-                atEnd = true;
-            }
-        }
-        return length;
-    }
-
-    const std::uint8_t* Data() const { return buffer + position; }
-    void Consume(std::size_t count) {
-        position += count;
-        offset += count;
-    }
-    std::uint64_t Offset() const { return offset; }
-
-    // Copies the next `count` bytes to `destination` and moves past them;
-    // returns how many there were, fewer only where the file ends.
-    std::size_t Read(std::uint8_t* destination, std::size_t count) {
-        const std::size_t buffered = std::min(count, length - position);
-        std::memcpy(destination, Data(), buffered);
-        Consume(buffered);
-        if (buffered == count || atEnd) {
-            return buffered;
-        }
-        const std::size_t got = Fill(destination + buffered, count - buffered);
-        offset += got;
-        if (got < count - buffered) {
-            atEnd = true;
-        }
-        return buffered + got;
-    }
-
-    void SkipTo(std::uint64_t target) {
-        if (target <= offset) {
-            return;
-        }
-        std::uint64_t count = target - offset;
-        const std::size_t buffered = length - position;
-        if (count <= buffered) {
-            Consume(static_cast<std::size_t>(count));
-            return;
-        }
-        Consume(buffered);
-        count -= buffered;
-        if (Positional()) {
-            offset += count;
-            return;
-        }
-        if (!atEnd && count <= static_cast<std::uint64_t>(LONG_MAX) &&
-            std::fseek(stream, static_cast<long>(count), SEEK_CUR) == 0) {
-            offset += count;
-            return;
-        }
-        while (count > 0) {
-            const std::size_t available = Ensure(1);
-            if (available == 0) {
-                return;  // past the end: every later byte reads as missing
-            }
-            const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(count, available));
-            Consume(step);
-            count -= step;
-        }
-    }
-
-    // Positional readers only: copies `count` bytes from `at` on (counted
-    // from the start of the BMP) to `destination` without moving the
-    // reader; returns how many there were, fewer only where the file ends.
-    std::size_t ReadAt(std::uint64_t at, std::uint8_t* destination, std::size_t count) {
-        if (at >= knownEnd) {
-            return 0;
-        }
-        const std::size_t got = ReadFile(at, destination, count);
-        if (got < count) {
-            knownEnd = at + got;
-        }
-        return got;
-    }
-
-private:
-    static constexpr std::size_t kBlockSize = std::size_t{1} << 16;
-
-    // The bytes that follow the buffered ones.
-    std::size_t Fill(std::uint8_t* destination, std::size_t count) {
-        if (Positional()) {
-            return ReadAt(offset + (length - position), destination, count);
-        }
-        return std::fread(destination, 1, count, stream);
-    }
-
-    // A read error ends the file, as it ends a stdio stream.
-    std::size_t ReadFile([[maybe_unused]] std::uint64_t at, [[maybe_unused]] std::uint8_t* destination,
-                         [[maybe_unused]] std::size_t count) {
-        if (memory != nullptr) {
-            const std::size_t got = at < memorySize ? static_cast<std::size_t>(std::min<std::uint64_t>(count, memorySize - at)) : 0;
-            if (got != 0) {
-                std::memcpy(destination, memory + at, got);
-            }
-            return got;
-        }
-        std::size_t done = 0;
-#if !defined(_WIN32)
-        while (done < count) {
-            const std::uint64_t where = base + at + done;
-            if (where > static_cast<std::uint64_t>(INT64_MAX)) {
-                break;
-            }
-            // One call moves at most about 2 GiB.
-            const std::size_t asked = std::min<std::size_t>(count - done, std::size_t{1} << 30);
-            const ssize_t got = pread(fileDescriptor, destination + done, asked, static_cast<off_t>(where));
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got <= 0) {
-                break;
-            }
-            done += static_cast<std::size_t>(got);
-        }
-#endif
-        return done;
-    }
-
-    std::FILE* stream;
-    const std::uint8_t* memory = nullptr;
-    std::size_t memorySize = 0;
-    int fileDescriptor = -1;
-    [[maybe_unused]] std::uint64_t base = 0;  // file position of the BMP's first byte
-    std::uint64_t knownEnd = UINT64_MAX;
-    std::unique_ptr<std::uint8_t[]> block;
-    std::uint8_t fallback[64];
-    std::uint8_t* store = fallback;  // where a stream's bytes are read to
-    const std::uint8_t* buffer = fallback;
-    std::size_t capacity = sizeof fallback;
-    std::size_t position = 0;
-    std::size_t length = 0;
-    std::uint64_t offset = 0;  // BMP offset of buffer[position]
-    bool atEnd = false;
-};
-
-// Where the pixels of an accepted file lie.
-struct BmpLayout {
-    std::uint32_t width = 0;
-    std::uint32_t rows = 0;
-    bool topDown = false;
-    std::uint64_t pixelStart = 0;
-    std::uint64_t rowBytes = 0;
-
-    std::uint32_t FileRowOf(std::uint32_t pictureRow) const { return topDown ? pictureRow : rows - 1 - pictureRow; }
-    std::uint64_t PixelOffset(std::uint32_t pictureRow, std::uint32_t column) const {
-        return pixelStart + FileRowOf(pictureRow) * rowBytes + 3 * static_cast<std::uint64_t>(column);
-    }
-};
-
-BmpReadResult Refused(BmpRefusal refusal, std::uint32_t width = 0, std::uint32_t height = 0) {
-    return BmpReadResult{refusal, width, height};
-}
-
-// Checks the headers in file order; the first fault refuses the file. A
-// header byte past the end of the file fails whichever check reads it.
-BmpReadResult ReadHeader(ForwardReader& reader, BmpLayout& layout) {
-    using namespace bmp_format;
-    std::uint8_t header[kHeadersSize] = {};
-    const std::size_t present = std::min(reader.Ensure(kHeadersSize), kHeadersSize);
-    if (present != 0) {
-        std::memcpy(header, reader.Data(), present);
-    }
-    reader.Consume(present);
-    const auto byteIs = [&](std::size_t offset, std::uint8_t value) {
-        return offset < present && header[offset] == value;
-    };
-
-    if (!byteIs(kSignatureOffset, kSignature0) || !byteIs(kSignatureOffset + 1, kSignature1)) {
-        return Refused(BmpRefusal::kNotBmp);
-    }
-    // Only the lowest byte of each of these fields is examined.
-    if (!byteIs(kInfoSizeOffset, kInfoHeaderSize)) {
-        return Refused(BmpRefusal::kNotVersion3);
-    }
-    if (!byteIs(kPlanesOffset, kPlanes)) {
-        return Refused(BmpRefusal::kNotOnePlane);
-    }
-    if (!byteIs(kBitsPerPixelOffset, kBitsPerPixel)) {
-        return Refused(BmpRefusal::kNot24Bit);
-    }
-    for (std::size_t i = 0; i < 4; ++i) {
-        if (!byteIs(kCompressionOffset + i, 0)) {
-            return Refused(BmpRefusal::kCompressed);
-        }
-    }
-
-    // Every byte up to here is present.
-    const std::uint32_t width = ReadLe32(header + kWidthOffset);
-    const std::uint32_t heightField = ReadLe32(header + kHeightOffset);
-    // A negative height marks a top-down file.
-    if (heightField == 0x80000000u) {
-        return Refused(BmpRefusal::kInvalidHeight, width, heightField);
-    }
-    layout.topDown = (heightField & 0x80000000u) != 0;
-    layout.rows = layout.topDown ? 0u - heightField : heightField;
-    layout.width = width;
-    if (width == 0 || layout.rows == 0) {
-        return Refused(BmpRefusal::kNoPixels, width, layout.rows);
-    }
-    if (static_cast<std::uint64_t>(width) * layout.rows > kMaxBmpPixels) {
-        return Refused(BmpRefusal::kTooLarge, width, layout.rows);
-    }
-
-    // A gap between the headers and the pixels is skipped; an offset inside
-    // the headers reads the pixels right after them.
-    const std::uint32_t pixelOffset = ReadLe32(header + kPixelOffsetOffset);
-    layout.pixelStart = std::max<std::uint64_t>(pixelOffset, kHeadersSize);
-    layout.rowBytes = RowBytes(width);
-    return BmpReadResult{BmpRefusal::kNone, width, layout.rows};
-}
 
 // Reads one pixel at the reader's position; channels past the end are 255.
 void ReadPixel(ForwardReader& reader, ColorItem& pixel) {
@@ -588,11 +316,13 @@ private:
     ColumnCursor* columns;
 };
 
-BmpReadResult NoMemory(const BmpLayout& layout) { return Refused(BmpRefusal::kOutOfMemory, layout.width, layout.rows); }
+BmpReadResult NoMemory(const BmpLayout& layout) {
+    return bmp_detail::Refused(BmpRefusal::kOutOfMemory, layout.width, layout.rows);
+}
 
 BmpReadResult ReadWhole(ForwardReader& reader, TrueColorImage& picture) {
     BmpLayout layout;
-    const BmpReadResult header = ReadHeader(reader, layout);
+    const BmpReadResult header = bmp_detail::ReadBmpHeader(reader, layout);
     if (!header.Succeeded()) {
         return header;
     }
@@ -606,7 +336,7 @@ BmpReadResult ReadWhole(ForwardReader& reader, TrueColorImage& picture) {
 BmpReadResult ReadResampled(ForwardReader& reader, std::uint32_t newWidth, std::uint32_t newHeight,
                             TrueColorImage& picture) {
     BmpLayout layout;
-    const BmpReadResult header = ReadHeader(reader, layout);
+    const BmpReadResult header = bmp_detail::ReadBmpHeader(reader, layout);
     if (!header.Succeeded()) {
         return header;
     }

@@ -16,16 +16,17 @@
 namespace pcp {
 
 // What one conversion computes on the way to the file, kept for callers that
-// look inside (the tests compare the decoded file with it).
+// look inside (the tests compare the decoded file with it). The index picture
+// and the code stream hold what the last conversion wrote, nothing before.
 struct ConversionBuffers {
     ColorItem palette[ColorHistogram::kPaletteSize] = {};
     std::uint32_t paletteCount = 0;  // colours chosen, at most 64
     // Rgb555 of palette 0 .. paletteCount - 1; the words beyond carry no
     // colour and are 0.
     std::uint16_t paletteWords[picture_format::kPaletteWords] = {};
-    std::uint16_t indices[picture_format::kPixels] = {};  // palette index per pixel, row-major
+    std::uint16_t indices[picture_format::kPixels];  // palette index per pixel, row-major
     PairCodingTables tables;
-    std::uint16_t codes[EncoderOutputSize(picture_format::kPixels)] = {};
+    std::uint16_t codes[EncoderOutputSize(picture_format::kPixels)];
     std::uint32_t codeLength = 0;  // elements of the code stream, header included
 };
 
@@ -36,6 +37,10 @@ struct ConversionBuffers {
 // about 45 KiB, so keep it off small stacks.
 class PictureConverter {
 public:
+    // Leaves the large buffers as they are: each conversion writes what it
+    // uses, and a fresh converter need not clear 40 KiB first.
+    PictureConverter() {}
+
     // Resamples the picture to 100 x 50 in place, then converts it.
     [[nodiscard]] bool Convert(TrueColorImage& picture);
     // The stages after resampling, for a picture that is already 100 x 50.
@@ -53,7 +58,7 @@ private:
     NearestColorFinder finder;
     PlanarImage indexPicture;
     ConversionBuffers buffers;
-    std::uint8_t file[picture_format::kLargestFileSize] = {};
+    std::uint8_t file[picture_format::kLargestFileSize];
     std::size_t fileSize = 0;
 };
 

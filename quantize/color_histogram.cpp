@@ -10,27 +10,11 @@ namespace pcp {
 namespace {
 
 constexpr std::uint32_t kBucketGrowth = 32;
+static_assert(sizeof SubspaceBucket::firstEntries == kBucketGrowth * sizeof(ColorItem));
 // When a full bucket meets a new colour, the first of its last 32 entries
 // with a count below this makes room.
 constexpr std::uint32_t kEvictionWindow = 32;
 constexpr std::uint32_t kEvictionCountLimit = 16;
-
-SubspaceBucket* NewBucket() {
-    auto* bucket = static_cast<SubspaceBucket*>(std::malloc(sizeof(SubspaceBucket)));
-    if (bucket == nullptr) {
-        return nullptr;
-    }
-    bucket->entries = static_cast<ColorItem*>(std::malloc(kBucketGrowth * sizeof(ColorItem)));
-    if (bucket->entries == nullptr) {
-        std::free(bucket);
-        return nullptr;
-    }
-    bucket->pixelCount = 0;
-    bucket->capacity = kBucketGrowth;
-    bucket->length = 0;
-    std::memset(bucket->present, 0, sizeof bucket->present);
-    return bucket;
-}
 
 // A colour's place among the 4096 colours of its subspace.
 std::uint32_t ColorInSubspace(const ColorItem& color) {
@@ -50,15 +34,44 @@ void MarkPresent(SubspaceBucket& bucket, const ColorItem& color, bool present) {
 
 }  // namespace
 
+struct ColorHistogram::BucketBlock {
+    static constexpr std::uint32_t kBuckets = 16;
+    BucketBlock* previous;
+    SubspaceBucket buckets[kBuckets];
+};
+
 ColorHistogram::ColorHistogram() : buckets{}, fixedColors{}, fixedCount(0) {}
 
 ColorHistogram::~ColorHistogram() {
     for (SubspaceBucket* bucket : buckets) {
-        if (bucket != nullptr) {
+        if (bucket != nullptr && bucket->entries != bucket->firstEntries) {
             std::free(bucket->entries);
-            std::free(bucket);
         }
     }
+    while (blocks != nullptr) {
+        BucketBlock* previous = blocks->previous;
+        std::free(blocks);
+        blocks = previous;
+    }
+}
+
+SubspaceBucket* ColorHistogram::NewBucket() {
+    if (blocks == nullptr || blockFill == BucketBlock::kBuckets) {
+        auto* block = static_cast<BucketBlock*>(std::malloc(sizeof(BucketBlock)));
+        if (block == nullptr) {
+            return nullptr;
+        }
+        block->previous = blocks;
+        blocks = block;
+        blockFill = 0;
+    }
+    SubspaceBucket* bucket = &blocks->buckets[blockFill++];
+    bucket->pixelCount = 0;
+    bucket->entries = bucket->firstEntries;
+    bucket->capacity = kBucketGrowth;
+    bucket->length = 0;
+    std::memset(bucket->present, 0, sizeof bucket->present);
+    return bucket;
 }
 
 void ColorHistogram::Accumulate(const TrueColorImage& picture) {
@@ -120,7 +133,9 @@ void ColorHistogram::AddToBucket(SubspaceBucket& bucket, const ColorItem& color)
                 return;
             }
             std::memcpy(larger, bucket.entries, bucket.length * sizeof(ColorItem));
-            std::free(bucket.entries);
+            if (bucket.entries != bucket.firstEntries) {
+                std::free(bucket.entries);
+            }
             bucket.entries = larger;
             bucket.capacity = grown;
         }

@@ -19,6 +19,9 @@ struct SubspaceBucket {
     // b), set while the colour is among the entries: a colour seen for the
     // first time, most colours of a photograph, is known new without a search.
     std::uint64_t present[64];
+    // Where the first 32 entries live; `entries` points here until the
+    // bucket outgrows it and takes a block of its own.
+    ColorItem firstEntries[32];
 };
 
 // A colour bound to a palette index (kept in `value`); pixels of a fixed
@@ -64,9 +67,16 @@ public:
     const FixedColor& Fixed(std::uint32_t i) const { return fixedColors[i]; }
 
 private:
+    struct BucketBlock;
+    SubspaceBucket* NewBucket();
+
     SubspaceBucket* buckets[kSubspaces];
     FixedColor fixedColors[kMaxFixedColors];
     std::uint32_t fixedCount;
+    // Buckets are carved from blocks of several, which the histogram frees
+    // when it goes: a photograph touches hundreds of subspaces.
+    BucketBlock* blocks = nullptr;
+    std::uint32_t blockFill = 0;
 };
 
 }  // namespace pcp

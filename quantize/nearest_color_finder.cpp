@@ -31,7 +31,8 @@ int Distance(const ColorItem& p, const ColorItem& c) {
 }  // namespace
 
 NearestColorFinder::NearestColorFinder()
-    : cellCount{}, cellEntries{}, cellColumns{}, paletteCount(0), palette{}, hasKeyColor(0), keyIndex(0) {}
+    : cellCount{}, cellEntries{}, cellColumns{}, cellStorage(nullptr), paletteCount(0), palette{}, hasKeyColor(0),
+      keyIndex(0) {}
 
 NearestColorFinder::~NearestColorFinder() { Clear(); }
 
@@ -39,11 +40,11 @@ void NearestColorFinder::Clear() {
     hasKeyColor = 0;
     for (std::uint32_t cell = 0; cell < kCells; ++cell) {
         cellCount[cell] = 0;
-        std::free(cellEntries[cell]);
         cellEntries[cell] = nullptr;
-        std::free(cellColumns[cell]);
         cellColumns[cell] = nullptr;
     }
+    std::free(cellStorage);
+    cellStorage = nullptr;
 }
 
 bool NearestColorFinder::Build(const ColorItem* source, std::uint32_t count) {
@@ -64,19 +65,26 @@ bool NearestColorFinder::Build(const ColorItem* source, std::uint32_t count) {
         }
     }
     paletteCount = count;
+    // Every cell's lists in one block: each cell's entries, then its columns.
+    constexpr std::size_t kBytesPerCandidate = sizeof(ColorItem) + 4 * sizeof(std::int32_t);
+    std::size_t candidates = 0;
+    for (std::uint32_t cell = 0; cell < kCells; ++cell) {
+        candidates += cellCount[cell];
+    }
+    cellStorage = candidates != 0 ? std::malloc(candidates * kBytesPerCandidate) : nullptr;
+    if (cellStorage == nullptr) {
+        // Without lists every cell answers by the whole-palette scan.
+        for (std::uint32_t& n : cellCount) {
+            n = 0;
+        }
+    }
+    auto* next = static_cast<std::uint8_t*>(cellStorage);
     for (std::uint32_t cell = 0; cell < kCells; ++cell) {
         if (cellCount[cell] != 0) {
-            cellEntries[cell] = static_cast<ColorItem*>(std::malloc(cellCount[cell] * sizeof(ColorItem)));
-            cellColumns[cell] =
-                static_cast<std::int32_t*>(std::malloc(4 * std::size_t{cellCount[cell]} * sizeof(std::int32_t)));
-            if (cellEntries[cell] == nullptr || cellColumns[cell] == nullptr) {
-                // Without its list the cell answers by the whole-palette scan.
-                std::free(cellEntries[cell]);
-                std::free(cellColumns[cell]);
-                cellEntries[cell] = nullptr;
-                cellColumns[cell] = nullptr;
-                cellCount[cell] = 0;
-            }
+            cellEntries[cell] = reinterpret_cast<ColorItem*>(next);
+            next += cellCount[cell] * sizeof(ColorItem);
+            cellColumns[cell] = reinterpret_cast<std::int32_t*>(next);
+            next += 4 * std::size_t{cellCount[cell]} * sizeof(std::int32_t);
         }
     }
     std::uint32_t filled[kCells] = {};

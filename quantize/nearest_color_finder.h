@@ -48,6 +48,7 @@ private:
     // The same candidates as columns: cellCount red values, then green,
     // blue and palette index, which a lookup scans far faster.
     std::int32_t* cellColumns[kCells];
+    void* cellStorage;  // the block that every cell's lists share
     std::uint32_t paletteCount;
     ColorItem palette[kMaxPalette];
     int hasKeyColor;
