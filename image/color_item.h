@@ -23,14 +23,14 @@ inline constexpr ColorItem KeyColor{255, 255, 255, 0, 0};
 inline constexpr ColorItem KeySubstitute{254, 254, 254, 0, 0};
 
 // Colours compare by r, g and b alone; a and value never take part.
-constexpr bool SameColor(const ColorItem& x, const ColorItem& y) {
+[[gnu::always_inline]] constexpr bool SameColor(const ColorItem& x, const ColorItem& y) {
     return x.r == y.r && x.g == y.g && x.b == y.b;
 }
 
-constexpr bool IsKeyColor(const ColorItem& c) { return SameColor(c, KeyColor); }
+[[gnu::always_inline]] constexpr bool IsKeyColor(const ColorItem& c) { return SameColor(c, KeyColor); }
 
 // The key-colour rule for a freshly computed colour.
-constexpr void ReplaceKeyColor(ColorItem& c) {
+[[gnu::always_inline]] constexpr void ReplaceKeyColor(ColorItem& c) {
     if (IsKeyColor(c)) {
         c.r = KeySubstitute.r;
         c.g = KeySubstitute.g;

@@ -24,13 +24,16 @@ std::uint8_t AddError(std::uint8_t channel, int error, int weight) {
 // Key-coloured neighbours take no error; a colour that error turns into the
 // key colour becomes the substitute.
 void Diffuse(ColorItem& neighbour, const ColorError& error, int weight) {
-    if (IsKeyColor(neighbour)) {
+    // Worked on as a copy: one read and one write of the pixel.
+    ColorItem pixel = neighbour;
+    if (IsKeyColor(pixel)) {
         return;
     }
-    neighbour.r = AddError(neighbour.r, error.r, weight);
-    neighbour.g = AddError(neighbour.g, error.g, weight);
-    neighbour.b = AddError(neighbour.b, error.b, weight);
-    ReplaceKeyColor(neighbour);
+    pixel.r = AddError(pixel.r, error.r, weight);
+    pixel.g = AddError(pixel.g, error.g, weight);
+    pixel.b = AddError(pixel.b, error.b, weight);
+    ReplaceKeyColor(pixel);
+    neighbour = pixel;
 }
 
 }  // namespace
@@ -71,7 +74,7 @@ void TrueColorImage::DitherTo(PlanarImage& output, const NearestColorFinder& fin
         ColorItem* next = y != h - 1 ? row + w : nullptr;
         std::uint8_t* indices = output.Pixel(y * w);
         for (std::int64_t x = start;; x += direction) {
-            const ColorItem& current = row[x];
+            const ColorItem current = row[x];
             const std::uint8_t k = static_cast<std::uint8_t>(finder.Nearest(current));
             const ColorItem& chosen = finder.PaletteEntry(k);
             const ColorError error{current.r - chosen.r, current.g - chosen.g, current.b - chosen.b};

@@ -66,7 +66,7 @@ bool NearestColorFinder::Build(const ColorItem* source, std::uint32_t count) {
     }
     paletteCount = count;
     // Every cell's lists in one block: each cell's entries, then its columns.
-    constexpr std::size_t kBytesPerCandidate = sizeof(ColorItem) + 4 * sizeof(std::int32_t);
+    constexpr std::size_t kBytesPerCandidate = sizeof(ColorItem) + 2 * sizeof(std::int32_t);
     std::size_t candidates = 0;
     for (std::uint32_t cell = 0; cell < kCells; ++cell) {
         candidates += cellCount[cell];
@@ -84,7 +84,7 @@ bool NearestColorFinder::Build(const ColorItem* source, std::uint32_t count) {
             cellEntries[cell] = reinterpret_cast<ColorItem*>(next);
             next += cellCount[cell] * sizeof(ColorItem);
             cellColumns[cell] = reinterpret_cast<std::int32_t*>(next);
-            next += 4 * std::size_t{cellCount[cell]} * sizeof(std::int32_t);
+            next += 2 * std::size_t{cellCount[cell]} * sizeof(std::int32_t);
         }
     }
     std::uint32_t filled[kCells] = {};
@@ -99,10 +99,8 @@ bool NearestColorFinder::Build(const ColorItem* source, std::uint32_t count) {
             if (cellEntries[cell] != nullptr && CellAdmits(cell, color)) {
                 const std::uint32_t n = cellCount[cell];
                 std::int32_t* columns = cellColumns[cell];
-                columns[filled[cell]] = color.r;
-                columns[n + filled[cell]] = color.g;
-                columns[2 * n + filled[cell]] = color.b;
-                columns[3 * n + filled[cell]] = static_cast<std::int32_t>(i);
+                columns[filled[cell]] = color.r | color.g << 8 | color.b << 16;
+                columns[n + filled[cell]] = static_cast<std::int32_t>(i);
                 cellEntries[cell][filled[cell]++] = ColorItem{color.r, color.g, color.b, color.a, i};
             }
         }
@@ -127,27 +125,21 @@ int NearestColorFinder::Nearest(const ColorItem& color) const {
         }
         return result;
     }
-    // All distances first, then the first smallest: loops without jumps
-    // that the compiler turns into vector code.
     const std::uint32_t n = cellCount[cell];
-    const std::int32_t* reds = cellColumns[cell];
-    const std::int32_t* greens = reds + n;
-    const std::int32_t* blues = greens + n;
-    std::int32_t distances[kMaxPalette];
+    const std::int32_t* colors = cellColumns[cell];
+    const std::int32_t* indices = colors + n;
     for (std::uint32_t i = 0; i < n; ++i) {
-        const std::int32_t dr = reds[i] - color.r;
-        const std::int32_t dg = greens[i] - color.g;
-        const std::int32_t db = blues[i] - color.b;
-        distances[i] = dr * dr + dg * dg + db * db;
+        const std::int32_t packed = colors[i];
+        const std::int32_t dr = (packed & 0xFF) - color.r;
+        const std::int32_t dg = (packed >> 8 & 0xFF) - color.g;
+        const std::int32_t db = (packed >> 16) - color.b;
+        const std::int32_t distance = dr * dr + dg * dg + db * db;
+        if (distance < best) {
+            best = distance;
+            result = indices[i];
+        }
     }
-    for (std::uint32_t i = 0; i < n; ++i) {
-        best = std::min(best, distances[i]);
-    }
-    std::uint32_t first = 0;
-    while (distances[first] != best) {
-        ++first;
-    }
-    return blues[n + first];
+    return result;
 }
 
 }  // namespace pcp

@@ -45,8 +45,9 @@ private:
 
     std::uint32_t cellCount[kCells];
     ColorItem* cellEntries[kCells];
-    // The same candidates as columns: cellCount red values, then green,
-    // blue and palette index, which a lookup scans far faster.
+    // The same candidates as two columns, which a lookup scans far faster:
+    // cellCount colours packed as r | g << 8 | b << 16, then their palette
+    // indices.
     std::int32_t* cellColumns[kCells];
     void* cellStorage;  // the block that every cell's lists share
     std::uint32_t paletteCount;

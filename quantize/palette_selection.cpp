@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "quantize/color_histogram.h"
@@ -22,27 +23,19 @@ std::uint32_t ColorHistogram::SelectPalette(ColorItem* palette) const {
     }
 
     // Subspaces by pixel count, largest first; of equal counts the lower key
-    // first, and a count that only ties the last place does not get in.
-    const SubspaceBucket* ranking[kRankingSize];
-    std::uint32_t ranked = 0;
+    // first, and a count that only ties the last place does not get in: a
+    // stable sort of the subspaces in key order, cut after the first 256.
+    const SubspaceBucket* ranking[kSubspaces];
+    std::uint32_t used = 0;
     for (const SubspaceBucket* bucket : buckets) {
-        if (bucket == nullptr) {
-            continue;
-        }
-        if (ranked == kRankingSize && bucket->pixelCount <= ranking[kRankingSize - 1]->pixelCount) {
-            continue;
-        }
-        std::uint32_t position = 0;
-        while (position < ranked && ranking[position]->pixelCount >= bucket->pixelCount) {
-            ++position;
-        }
-        const std::uint32_t kept = ranked == kRankingSize ? kRankingSize - 1 : ranked;
-        std::memmove(ranking + position + 1, ranking + position, (kept - position) * sizeof ranking[0]);
-        ranking[position] = bucket;
-        if (ranked < kRankingSize) {
-            ++ranked;
+        if (bucket != nullptr) {
+            ranking[used++] = bucket;
         }
     }
+    std::stable_sort(ranking, ranking + used, [](const SubspaceBucket* a, const SubspaceBucket* b) {
+        return a->pixelCount > b->pixelCount;
+    });
+    const std::uint32_t ranked = std::min(used, kRankingSize);
 
     for (std::uint32_t i = 0; i < kPaletteSize; ++i) {
         palette[i].value = 0;

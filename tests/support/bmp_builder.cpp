@@ -30,10 +30,13 @@ std::vector<std::uint8_t> BmpBuilder::Build() const {
     headers.planes = planes;
     headers.bitsPerPixel = bitsPerPixel;
     headers.compression = compression;
-    std::vector<std::uint8_t> out(bmp::kHeadersSize);
+    std::vector<std::uint8_t> out;
+    const bool withPixels = pixels.size() == static_cast<std::size_t>(width) * rows;
+    out.reserve(bmp::kHeadersSize + gap.size() + (withPixels ? static_cast<std::size_t>(bmp::RowBytes(width)) * rows : 0));
+    out.resize(bmp::kHeadersSize);
     bmp::WriteHeaders(headers, out.data());
     out.insert(out.end(), gap.begin(), gap.end());
-    if (pixels.size() == static_cast<std::size_t>(width) * rows) {
+    if (withPixels) {
         for (std::uint32_t fileRow = 0; fileRow < rows; ++fileRow) {
             const std::uint32_t y = height < 0 ? fileRow : rows - 1 - fileRow;
             for (std::uint32_t x = 0; x < width; ++x) {
