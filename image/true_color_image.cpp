@@ -8,7 +8,8 @@
 namespace pcp {
 
 TrueColorImage::TrueColorImage(std::uint32_t width, std::uint32_t height, ColorItem fill) {
-    Create(width, height, fill);
+    // A size that cannot be had leaves the image empty, as documented.
+    static_cast<void>(Create(width, height, fill));
 }
 
 TrueColorImage::TrueColorImage(const TrueColorImage& other) { *this = other; }

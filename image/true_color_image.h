@@ -32,10 +32,10 @@ public:
     // Re-creates the image at the given size with every pixel equal to fill;
     // the old pixels are released. Returns false, leaving the image empty,
     // when the size does not fit or the storage cannot be allocated.
-    bool Create(std::uint32_t width, std::uint32_t height, ColorItem fill);
+    [[nodiscard]] bool Create(std::uint32_t width, std::uint32_t height, ColorItem fill);
     // Like Create, but leaves the pixels unset for a caller that writes
     // every one of them next; a large picture is then touched only once.
-    bool CreateForOverwrite(std::uint32_t width, std::uint32_t height);
+    [[nodiscard]] bool CreateForOverwrite(std::uint32_t width, std::uint32_t height);
 
     // Address of pixel i; no bounds check, like an array index.
     ColorItem* Pixel(std::uint32_t i) { return pixels + i; }

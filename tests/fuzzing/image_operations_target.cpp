@@ -300,7 +300,9 @@ std::string Copies(FuzzInput& input, TrueColorImage& picture, TrueColorImage& ot
         const std::uint32_t width = input.Below(kMaxSide + 1);
         const std::uint32_t height = input.Below(kMaxSide + 1);
         const ColorItem fill = ColorFrom(input);
-        other.Create(width, height, fill);
+        if (!other.Create(width, height, fill)) {
+            return "Create refused a small picture";
+        }
         for (std::uint32_t i = 0; other.HasPixels() && i < other.PixelCount(); ++i) {
             if (!SameItem(*other.Pixel(i), fill)) {
                 return "Create did not fill every pixel";

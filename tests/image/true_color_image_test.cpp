@@ -23,7 +23,7 @@ TEST(TrueColorImage, CreateReplacesEveryPixelWithTheFill) {
     TrueColorImage image(3, 2, kRed);
     const ColorItem white = ColorFromWord(0x00FFFFFF, 0);
     for (auto [w, h] : {std::pair{3u, 2u}, std::pair{5u, 7u}}) {
-        image.Create(w, h, white);
+        ASSERT_TRUE(image.Create(w, h, white));
         ASSERT_EQ(image.PixelCount(), w * h);
         for (std::uint32_t i = 0; i < image.PixelCount(); ++i) {
             const ColorItem& p = *image.Pixel(i);
