@@ -145,13 +145,7 @@ std::vector<std::uint8_t> RandomBmp(const Layout& layout, std::mt19937& random) 
     bmp.width = layout.width;
     bmp.height = layout.height;
     const std::uint32_t rows = static_cast<std::uint32_t>(layout.height < 0 ? -layout.height : layout.height);
-    for (std::uint32_t i = 0; i < layout.width * rows; ++i) {
-        const std::uint32_t bits = random();
-        bmp.pixels.push_back(bits % 5 == 0 ? ColorItem{255, 255, 255, 0, 0}
-                                           : ColorItem{static_cast<std::uint8_t>(bits),
-                                                       static_cast<std::uint8_t>(bits >> 8),
-                                                       static_cast<std::uint8_t>(bits >> 16), 0, 0});
-    }
+    bmp.FillRandomPixels(random, 5);
     bmp.gap.assign(layout.gap, 0xA7);
     bmp.dataOffset = 54 + layout.gap;
     std::vector<std::uint8_t> bytes = bmp.Build();

@@ -23,15 +23,8 @@ std::vector<std::uint8_t> RandomBmp(const Shape& shape, std::mt19937& random) {
     BmpBuilder bmp;
     bmp.width = shape.width;
     bmp.height = shape.height;
-    const std::uint32_t rows = static_cast<std::uint32_t>(shape.height < 0 ? -shape.height : shape.height);
-    for (std::uint32_t i = 0; i < shape.width * rows; ++i) {
-        const std::uint32_t bits = random();
-        // Some pure white so that the key-colour rule takes part.
-        bmp.pixels.push_back(bits % 7 == 0 ? ColorItem{255, 255, 255, 0, 0}
-                                           : ColorItem{static_cast<std::uint8_t>(bits),
-                                                       static_cast<std::uint8_t>(bits >> 8),
-                                                       static_cast<std::uint8_t>(bits >> 16), 0, 0});
-    }
+    // Some pure white so that the key-colour rule takes part.
+    bmp.FillRandomPixels(random, 7);
     bmp.gap.assign(shape.gap, 0x5A);
     bmp.dataOffset = 54 + shape.gap;
     std::vector<std::uint8_t> bytes = bmp.Build();

@@ -51,6 +51,19 @@ std::vector<std::uint8_t> BmpBuilder::Build() const {
     return out;
 }
 
+void BmpBuilder::FillRandomPixels(std::mt19937& random, std::uint32_t whiteOneIn) {
+    const std::uint32_t rows = height < 0 ? static_cast<std::uint32_t>(-static_cast<std::int64_t>(height))
+                                          : static_cast<std::uint32_t>(height);
+    pixels.clear();
+    for (std::uint64_t i = 0; i < std::uint64_t{width} * rows; ++i) {
+        const std::uint32_t bits = random();
+        pixels.push_back(bits % whiteOneIn == 0 ? pcp::ColorItem{255, 255, 255, 0, 0}
+                                                : pcp::ColorItem{static_cast<std::uint8_t>(bits),
+                                                                 static_cast<std::uint8_t>(bits >> 8),
+                                                                 static_cast<std::uint8_t>(bits >> 16), 0, 0});
+    }
+}
+
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

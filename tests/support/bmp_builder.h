@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ struct BmpBuilder {
     std::vector<pcp::ColorItem> pixels;
 
     std::vector<std::uint8_t> Build() const;
+
+    // Fills `pixels` for the size set with random colours, one in
+    // `whiteOneIn` of them pure white (the key colour).
+    void FillRandomPixels(std::mt19937& random, std::uint32_t whiteOneIn);
 };
 
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes);

@@ -1,13 +1,7 @@
 #include "support/program_run.h"
 
 #ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "util/windows_api.h"
 
 #include "util/windows_text.h"
 #else
