@@ -190,7 +190,7 @@ private:
 class ColumnCursor {
 public:
     explicit ColumnCursor(const SampledAxis& columns) : columns(columns) {}
-    std::uint32_t SlotOf(std::uint32_t index) {
+    [[gnu::always_inline]] std::uint32_t SlotOf(std::uint32_t index) {
         if (columns.At(slot) > index) {
             slot = 0;
         }
@@ -213,7 +213,7 @@ public:
     const ColorItem* Row(std::uint32_t iy) const {
         return pixels + static_cast<std::size_t>(rows.SlotOf(iy)) * rowLength;
     }
-    std::uint32_t Column(std::uint32_t ix) const { return columns->SlotOf(ix); }
+    [[gnu::always_inline]] std::uint32_t Column(std::uint32_t ix) const { return columns->SlotOf(ix); }
 
 private:
     const ColorItem* pixels;
@@ -309,7 +309,7 @@ class RowsFromFile {
 public:
     RowsFromFile(RowCache& rows, ColumnCursor& columns) : rows(&rows), columns(&columns) {}
     const ColorItem* Row(std::uint32_t iy) const { return rows->Row(iy); }
-    std::uint32_t Column(std::uint32_t ix) const { return columns->SlotOf(ix); }
+    [[gnu::always_inline]] std::uint32_t Column(std::uint32_t ix) const { return columns->SlotOf(ix); }
 
 private:
     RowCache* rows;

@@ -66,8 +66,9 @@ bool DecodePicture(const std::uint8_t* bytes, std::size_t size, std::uint32_t wi
     picture.fileSize = size;
     picture.k = k;
     picture.counts = StreamCounts{};
-    picture.pixels.clear();
-    picture.pixels.reserve(static_cast<std::size_t>(width) * height);
+    // Sized once: the row checks below keep every write inside it.
+    picture.pixels.assign(static_cast<std::size_t>(width) * height, 0);
+    std::uint16_t* out = picture.pixels.data();
     StreamCounts& counts = picture.counts;
     std::bitset<kPairEntries> entriesUsed;
 
@@ -128,13 +129,14 @@ bool DecodePicture(const std::uint8_t* bytes, std::size_t size, std::uint32_t wi
             ++counts.pairReferences;
             counts.reversedReferences += reversed ? 1 : 0;
             entriesUsed.set(value);
-            picture.pixels.push_back(pairColors[0] & kColorBits);
-            picture.pixels.push_back(pairColors[1] & kColorBits);
+            out[0] = pairColors[0] & kColorBits;
+            out[1] = pairColors[1] & kColorBits;
         } else {
             ++(kind == kSingle ? counts.singles : kind == kRunOfTwo ? counts.runsOfTwo : counts.longRuns);
             const std::uint16_t color = ReadLe16(palette + kColorWordSize * value) & kColorBits;
-            picture.pixels.insert(picture.pixels.end(), pixelCount, color);
+            std::fill_n(out, pixelCount, color);
         }
+        out += pixelCount;
 
         pos += codeBytes;
         x += pixelCount;

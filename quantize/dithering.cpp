@@ -17,13 +17,15 @@ struct ColorError {
 };
 
 std::uint8_t AddError(std::uint8_t channel, int error, int weight) {
-    // Signed division truncates toward zero: -21 / 16 is -1.
-    return static_cast<std::uint8_t>(std::clamp(channel + error * weight / 16, 0, 255));
+    // Signed division truncates toward zero: -21 / 16 is -1. Clamped by value:
+    // std::clamp's references would give every call a stack frame.
+    const int value = channel + error * weight / 16;
+    return static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
 }
 
 // Key-coloured neighbours take no error; a colour that error turns into the
 // key colour becomes the substitute.
-void Diffuse(ColorItem& neighbour, const ColorError& error, int weight) {
+[[gnu::always_inline]] inline void Diffuse(ColorItem& neighbour, ColorError error, int weight) {
     // Worked on as a copy: one read and one write of the pixel.
     ColorItem pixel = neighbour;
     if (IsKeyColor(pixel)) {

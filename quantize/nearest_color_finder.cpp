@@ -31,7 +31,7 @@ int Distance(const ColorItem& p, const ColorItem& c) {
 }  // namespace
 
 NearestColorFinder::NearestColorFinder()
-    : cellCount{}, cellEntries{}, cellColumns{}, cellStorage(nullptr), paletteCount(0), palette{}, hasKeyColor(0),
+    : cellCount{}, cellEntries{}, cellWords{}, cellStorage(nullptr), paletteCount(0), palette{}, hasKeyColor(0),
       keyIndex(0) {}
 
 NearestColorFinder::~NearestColorFinder() { Clear(); }
@@ -41,7 +41,7 @@ void NearestColorFinder::Clear() {
     for (std::uint32_t cell = 0; cell < kCells; ++cell) {
         cellCount[cell] = 0;
         cellEntries[cell] = nullptr;
-        cellColumns[cell] = nullptr;
+        cellWords[cell] = nullptr;
     }
     std::free(cellStorage);
     cellStorage = nullptr;
@@ -65,8 +65,8 @@ bool NearestColorFinder::Build(const ColorItem* source, std::uint32_t count) {
         }
     }
     paletteCount = count;
-    // Every cell's lists in one block: each cell's entries, then its columns.
-    constexpr std::size_t kBytesPerCandidate = sizeof(ColorItem) + 2 * sizeof(std::int32_t);
+    // Every cell's lists in one block: each cell's entries, then its words.
+    constexpr std::size_t kBytesPerCandidate = sizeof(ColorItem) + sizeof(std::uint32_t);
     std::size_t candidates = 0;
     for (std::uint32_t cell = 0; cell < kCells; ++cell) {
         candidates += cellCount[cell];
@@ -83,8 +83,8 @@ bool NearestColorFinder::Build(const ColorItem* source, std::uint32_t count) {
         if (cellCount[cell] != 0) {
             cellEntries[cell] = reinterpret_cast<ColorItem*>(next);
             next += cellCount[cell] * sizeof(ColorItem);
-            cellColumns[cell] = reinterpret_cast<std::int32_t*>(next);
-            next += 2 * std::size_t{cellCount[cell]} * sizeof(std::int32_t);
+            cellWords[cell] = reinterpret_cast<std::uint32_t*>(next);
+            next += cellCount[cell] * sizeof(std::uint32_t);
         }
     }
     std::uint32_t filled[kCells] = {};
@@ -97,10 +97,8 @@ bool NearestColorFinder::Build(const ColorItem* source, std::uint32_t count) {
         }
         for (std::uint32_t cell = 0; cell < kCells; ++cell) {
             if (cellEntries[cell] != nullptr && CellAdmits(cell, color)) {
-                const std::uint32_t n = cellCount[cell];
-                std::int32_t* columns = cellColumns[cell];
-                columns[filled[cell]] = color.r | color.g << 8 | color.b << 16;
-                columns[n + filled[cell]] = static_cast<std::int32_t>(i);
+                cellWords[cell][filled[cell]] = std::uint32_t{color.r} | std::uint32_t{color.g} << 8 |
+                                                std::uint32_t{color.b} << 16 | i << 24;
                 cellEntries[cell][filled[cell]++] = ColorItem{color.r, color.g, color.b, color.a, i};
             }
         }
@@ -126,17 +124,16 @@ int NearestColorFinder::Nearest(const ColorItem& color) const {
         return result;
     }
     const std::uint32_t n = cellCount[cell];
-    const std::int32_t* colors = cellColumns[cell];
-    const std::int32_t* indices = colors + n;
+    const std::uint32_t* words = cellWords[cell];
     for (std::uint32_t i = 0; i < n; ++i) {
-        const std::int32_t packed = colors[i];
-        const std::int32_t dr = (packed & 0xFF) - color.r;
-        const std::int32_t dg = (packed >> 8 & 0xFF) - color.g;
-        const std::int32_t db = (packed >> 16) - color.b;
-        const std::int32_t distance = dr * dr + dg * dg + db * db;
+        const std::uint32_t word = words[i];
+        const int dr = static_cast<int>(word & 0xFF) - color.r;
+        const int dg = static_cast<int>(word >> 8 & 0xFF) - color.g;
+        const int db = static_cast<int>(word >> 16 & 0xFF) - color.b;
+        const int distance = dr * dr + dg * dg + db * db;
         if (distance < best) {
             best = distance;
-            result = indices[i];
+            result = static_cast<int>(word >> 24);
         }
     }
     return result;

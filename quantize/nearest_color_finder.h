@@ -45,10 +45,9 @@ private:
 
     std::uint32_t cellCount[kCells];
     ColorItem* cellEntries[kCells];
-    // The same candidates as two columns, which a lookup scans far faster:
-    // cellCount colours packed as r | g << 8 | b << 16, then their palette
-    // indices.
-    std::int32_t* cellColumns[kCells];
+    // The same candidates as one word each, which a lookup scans far
+    // faster: r | g << 8 | b << 16 | palette index << 24 (below 256).
+    std::uint32_t* cellWords[kCells];
     void* cellStorage;  // the block that every cell's lists share
     std::uint32_t paletteCount;
     ColorItem palette[kMaxPalette];
