@@ -3,6 +3,12 @@
 program that does nothing, interleaved, and prints the medians and their
 ratio: what a conversion costs beyond starting and ending a process.
 
+The converter runs twice a round: once writing a new file ("new output",
+removed after the round, untimed) and once replacing the file that the
+previous round wrote ("replacing"). Replacing costs more on most file
+systems: the old file's blocks are freed when the rename drops its last
+name, inside the converter's run (about 0.3 ms on ext4 here).
+
 Both programs are started with posix_spawn, as compare.py starts its tools.
 Besides the wall time of each run (the figure that counts) it prints the
 CPU time the run's process used, which a busy machine disturbs less.
@@ -47,12 +53,15 @@ def main():
     bmp = os.path.join(args.workdir, f"input-{width}x{height}.bmp")
     if not os.path.exists(bmp):
         subprocess.run([args.make_bmp, str(width), str(height), bmp], check=True)
+    fresh_output = os.path.join(args.workdir, "startup-new.pcp")
     commands = {
         "do-nothing": [os.path.abspath(args.do_nothing)],
-        "bmp2pcp": [os.path.abspath(args.converter), bmp, os.path.join(args.workdir, "startup-out.pcp")],
+        "new output": [os.path.abspath(args.converter), bmp, fresh_output],
+        "replacing": [os.path.abspath(args.converter), bmp, os.path.join(args.workdir, "startup-out.pcp")],
     }
-    for command in commands.values():  # the input into the page cache, the output file made
+    for command in commands.values():  # the input into the page cache, the replaced file made
         spawn(command)
+    os.unlink(fresh_output)
 
     load_before = os.getloadavg()
     wall = {name: [] for name in commands}
@@ -65,6 +74,7 @@ def main():
             elapsed, used = spawn(commands[name])
             wall[name].append(elapsed)
             cpu[name].append(used)
+        os.unlink(fresh_output)
     load_after = os.getloadavg()
 
     print(f"{'program':>12} | {'wall median':>11} {'q1':>9} {'q3':>9} | {'CPU median':>10}")
@@ -72,10 +82,11 @@ def main():
         q1, _, q3 = statistics.quantiles(wall[name], n=4)
         print(f"{name:>12} | {statistics.median(wall[name]) * 1e3:9.3f}ms {q1 * 1e3:7.3f}ms {q3 * 1e3:7.3f}ms | "
               f"{statistics.median(cpu[name]) * 1e3:8.3f}ms")
-    ratio = statistics.median(wall["bmp2pcp"]) / statistics.median(wall["do-nothing"])
-    cpu_ratio = statistics.median(cpu["bmp2pcp"]) / statistics.median(cpu["do-nothing"])
-    print(f"bmp2pcp {width}x{height} / do-nothing: {ratio:.2f} wall, {cpu_ratio:.2f} CPU "
-          f"(medians of {args.runs} interleaved runs each; load average {load_before[0]:.2f} before, "
+    for name in ("new output", "replacing"):
+        ratio = statistics.median(wall[name]) / statistics.median(wall["do-nothing"])
+        cpu_ratio = statistics.median(cpu[name]) / statistics.median(cpu["do-nothing"])
+        print(f"bmp2pcp {width}x{height}, {name} / do-nothing: {ratio:.2f} wall, {cpu_ratio:.2f} CPU")
+    print(f"(medians of {args.runs} interleaved rounds; load average {load_before[0]:.2f} before, "
           f"{load_after[0]:.2f} after, on {os.cpu_count()} CPUs)")
 
 
