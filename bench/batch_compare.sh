@@ -18,14 +18,16 @@
 #     do not also each start a thread per core);
 #   - mogrify one: a single mogrify over every picture, with ImageMagick's own
 #     threading.
-# mogrify costs about half a second of CPU a picture whatever the size (its
-# 64-colour reduction dominates), so 1000 pictures take minutes: the split
-# form runs IM_RUNS times (default 3) and the single process, the slower
-# form, IM_SINGLE_RUNS times (default 1). The faster mogrify form is compared.
-# Outputs are removed between runs (untimed). After the runs the script checks
-# the outputs: COUNT .pcp files, each equal to a single conversion of the
-# same picture, and COUNT PNG files from mogrify. Before the timing it runs the
-# recipe on a folder of awkwardly named pictures and checks every one.
+# Every other round runs the forms in the opposite order. mogrify costs about
+# half a second of CPU a picture whatever the size (its 64-colour reduction
+# dominates), so a run over 1000 pictures takes 4 to 10 minutes: each mogrify
+# form runs 3 times by default (--im-runs, --im-single-runs), against 5 for
+# ours (--runs), and the whole script takes about 90 minutes on 2 cores. The
+# faster mogrify form is the one compared. Outputs are removed before each
+# run and checked after it, untimed: COUNT .pcp files, each equal to a single
+# conversion of the same picture, or COUNT PNG files from mogrify. Before the
+# timing the script runs the recipe on a folder of awkwardly named pictures
+# and checks every one.
 #
 # Needs about 10 GB under ${PCP_BENCH_DIR:-/tmp/pcp-batch} for the default
 # 1000 copies of each size (kept for the next run) and as much free memory to
@@ -36,7 +38,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-runs=5 im_runs=3 im_single_runs=1 count=1000 sizes=0.3,3
+runs=5 im_runs=3 im_single_runs=3 count=1000 sizes=0.3,3
 while [ $# -gt 0 ]; do
     case $1 in
         --runs) runs=$2; shift 2 ;;
@@ -168,6 +170,23 @@ check_awkward_names() {
     echo "recipe on ${#names[@]} awkwardly named pictures and a broken one: exit status 123 with the broken one, 0 without; every output right"
 }
 
+# After a run over the folder: COUNT outputs, each equal to a single conversion
+# of the same picture (all the copies are alike, so of the first).
+check_pcp() {
+    local dir=$1 what=$2 found
+    found=$(count_files "$dir" '*.pcp')
+    [ "$found" -eq "$count" ] || fail "$what: $found .pcp files, not $count"
+    find "$dir" -name '*.pcp' -print0 |
+        xargs -0 -n 64 sh -c 'for f; do cmp -s "$0" "$f" || { echo "differs: $f"; exit 255; }; done' "$work/single.pcp" ||
+        fail "$what: an output differs from a single conversion of the same picture"
+}
+
+check_png() {
+    local found
+    found=$(count_files "$1" '*.png')
+    [ "$found" -eq "$count" ] || fail "$2: $found PNG files, not $count"
+}
+
 declare -A dims=([0.3]=640x480 [3]=2000x1500)
 
 # COUNT hard copies (no links) of the sample at one size, made once and kept.
@@ -199,7 +218,7 @@ echo "load before: $(uptime)"
 echo "cores: $jobs; ImageMagick: $("${mogrify[@]}" -version | head -1)"
 check_awkward_names
 
-rows=()
+rows=() times=()
 for size in ${sizes//,/ }; do
     [ -n "${dims[$size]:-}" ] || fail "unknown size $size (0.3 or 3)"
     dir=$work/$size-mp
@@ -209,35 +228,43 @@ for size in ${sizes//,/ }; do
     rounds=$runs
     [ "$im_runs" -gt "$rounds" ] && rounds=$im_runs
     [ "$im_single_runs" -gt "$rounds" ] && rounds=$im_single_runs
+    bmp2pcp "$dir/coffee-0001.bmp" "$work/single.pcp"
     for ((round = 1; round <= rounds; round++)); do
         find "$dir" -type f -name '*.bmp' -exec cat {} + > /dev/null  # into the page cache
         echo "$size MP, round $round of $rounds: $(uptime)" >&2
-        if [ "$round" -le "$runs" ]; then
-            find "$dir" -name '*.pcp' -delete
-            t_ours+=("$(elapsed recipe "$dir")")
-            find "$dir" -name '*.pcp' -delete
-            t_n1+=("$(elapsed recipe_n1 "$dir")")
+        forms=()
+        [ "$round" -le "$runs" ] && forms+=(ours n1)
+        [ "$round" -le "$im_runs" ] && forms+=(split)
+        [ "$round" -le "$im_single_runs" ] && forms+=(one)
+        if ((round % 2 == 0)); then  # every other round in the opposite order
+            reversed=()
+            for ((i = ${#forms[@]} - 1; i >= 0; i--)); do reversed+=("${forms[i]}"); done
+            forms=("${reversed[@]}")
         fi
-        if [ "$round" -le "$im_runs" ]; then
-            rm -rf "$out" && mkdir "$out"
-            t_split+=("$(elapsed mogrify_split "$dir" "$out")")
-        fi
-        if [ "$round" -le "$im_single_runs" ]; then
-            rm -rf "$out" && mkdir "$out"
-            t_one+=("$(elapsed mogrify_one "$dir" "$out")")
-        fi
+        for form in "${forms[@]}"; do
+            case $form in
+                ours)
+                    find "$dir" -name '*.pcp' -delete
+                    t_ours+=("$(elapsed recipe "$dir")")
+                    check_pcp "$dir" "$size MP, recipe" ;;
+                n1)
+                    find "$dir" -name '*.pcp' -delete
+                    t_n1+=("$(elapsed recipe_n1 "$dir")")
+                    check_pcp "$dir" "$size MP, recipe with -n 1" ;;
+                split)
+                    rm -rf "$out" && mkdir "$out"
+                    t_split+=("$(elapsed mogrify_split "$dir" "$out")")
+                    check_png "$out" "$size MP, mogrify split" ;;
+                one)
+                    rm -rf "$out" && mkdir "$out"
+                    t_one+=("$(elapsed mogrify_one "$dir" "$out")")
+                    check_png "$out" "$size MP, mogrify in one process" ;;
+            esac
+        done
     done
-
-    # The outputs of the last runs.
-    [ "$(count_files "$dir" '*.pcp')" -eq "$count" ] || fail "$size MP: $(count_files "$dir" '*.pcp') .pcp files, not $count"
-    bmp2pcp "$dir/coffee-0001.bmp" "$work/single.pcp"
-    find "$dir" -name '*.pcp' -print0 | xargs -0 -n 64 sh -c 'for f; do cmp -s "$0" "$f" || { echo "differs: $f"; exit 255; }; done' "$work/single.pcp" ||
-        fail "$size MP: an output differs from a single conversion of the same picture"
-    if [ "$im_runs" -gt 0 ] || [ "$im_single_runs" -gt 0 ]; then
-        [ "$(count_files "$out" '*.png')" -eq "$count" ] || fail "$size MP: mogrify wrote $(count_files "$out" '*.png') PNG files, not $count"
-    fi
     find "$dir" -name '*.pcp' -delete
     rm -rf "$out"
+    times+=("$size MP, seconds by round: ours ${t_ours[*]}; -n 1 ${t_n1[*]}; mogrify split ${t_split[*]:--}; mogrify one ${t_one[*]:--}")
 
     rows+=("$size ${dims[$size]} $(median "${t_ours[@]}") $(median "${t_n1[@]}") \
 $( [ "$im_runs" -gt 0 ] && median "${t_split[@]}" || echo -) $( [ "$im_single_runs" -gt 0 ] && median "${t_one[@]}" || echo -)")
@@ -259,3 +286,4 @@ for row in "${rows[@]}"; do
         }'
 done
 echo "pictures a second over $count pictures (median seconds for the folder, runs); interleaved rounds, page cache warm"
+printf '%s\n' "${times[@]}"
