@@ -31,8 +31,8 @@
 #
 # Needs about 10 GB under ${PCP_BENCH_DIR:-/tmp/pcp-batch} for the default
 # 1000 copies of each size (kept for the next run) and as much free memory to
-# hold the 3-megapixel folder in the page cache. Installs ImageMagick when
-# missing and builds the bench preset.
+# hold the 3-megapixel folder in the page cache. Installs what is missing
+# (tools/install-prerequisites.sh bench) and builds the bench preset.
 # shellcheck disable=SC2016  # the sh -c programs and one file name are meant literally
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -56,14 +56,7 @@ for n in "$im_runs" "$im_single_runs"; do
     case $n in '' | *[!0-9]*) echo "--im-runs and --im-single-runs take a whole number" >&2; exit 2 ;; esac
 done
 
-missing=()
-dpkg -s imagemagick > /dev/null 2>&1 || missing+=(imagemagick)
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo_cmd=()
-    [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-    "${sudo_cmd[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+tools/install-prerequisites.sh bench
 
 cmake --preset bench > /dev/null
 cmake --build --preset bench > /dev/null

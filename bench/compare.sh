@@ -5,15 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-missing=()
-dpkg -s imagemagick > /dev/null 2>&1 || missing+=(imagemagick)
-dpkg -s netpbm > /dev/null 2>&1 || missing+=(netpbm)
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo_cmd=()
-    [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-    "${sudo_cmd[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+tools/install-prerequisites.sh bench
 
 cmake --preset bench > /dev/null
 cmake --build --preset bench > /dev/null

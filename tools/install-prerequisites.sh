@@ -8,13 +8,15 @@
 #   tools/install-prerequisites.sh ci      and what CI runs besides: Google Benchmark,
 #                                          clang and libFuzzer, valgrind, pkg-config,
 #                                          MinGW-w64, Wine and the GoogleTest sources
+#   tools/install-prerequisites.sh bench   the programs, Google Benchmark and the peers
+#                                          that bench/ compares with: Netpbm, ImageMagick
 set -eu
 
 level=${1:-build}
 case $level in
-    build | test | ci) ;;
+    build | test | ci | bench) ;;
     *)
-        echo "usage: $0 build|test|ci" >&2
+        echo "usage: $0 build|test|ci|bench" >&2
         exit 2
         ;;
 esac
@@ -26,15 +28,19 @@ need_file() { [ -e "$1" ] || missing="$missing $2"; }
 need_command cmake cmake
 need_command g++ g++
 need_command make make
-if [ "$level" != build ]; then
+if [ "$level" = test ] || [ "$level" = ci ]; then
     need_file /usr/include/gtest/gtest.h libgtest-dev
-    # Peers for the PCX tests. A `convert` elsewhere on the PATH may not be
-    # ImageMagick's, so look for the package's own.
+fi
+if [ "$level" != build ]; then
+    # Peers for the PCX tests and the benchmarks. A `convert` elsewhere on
+    # the PATH may not be ImageMagick's, so look for the package's own.
     need_command pcxtoppm netpbm
     need_file /usr/bin/convert imagemagick
 fi
-if [ "$level" = ci ]; then
+if [ "$level" = ci ] || [ "$level" = bench ]; then
     need_file /usr/include/benchmark/benchmark.h libbenchmark-dev
+fi
+if [ "$level" = ci ]; then
     need_command clang++ clang
     need_command valgrind valgrind
     need_command pkg-config pkg-config
