@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/bmp_builder.h"
+#include "support/in_process_conversion.h"
 
 using namespace pcp;
 
@@ -23,11 +24,11 @@ struct Loaded {
 
 Loaded Load(const Bytes& bytes) {
     Loaded loaded;
-    std::FILE* file = std::tmpfile();
-    if (!bytes.empty()) {
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::FILE* file = testing_support::OpenFileStream(bytes.data(), bytes.size());
+    EXPECT_NE(file, nullptr);
+    if (file == nullptr) {
+        return loaded;
     }
-    std::rewind(file);
     loaded.result = ReadBmp(file, loaded.picture);
     std::fclose(file);
     return loaded;

@@ -5,6 +5,7 @@
 
 #include "driver/bmp_reader.h"
 #include "support/bmp_builder.h"
+#include "support/in_process_conversion.h"
 
 using namespace pcp;
 
@@ -33,10 +34,7 @@ std::vector<std::uint8_t> RandomBmp(const Shape& shape, std::mt19937& random) {
 }
 
 std::FILE* AsFile(const std::vector<std::uint8_t>& bytes) {
-    std::FILE* file = std::tmpfile();
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::rewind(file);
-    return file;
+    return testing_support::OpenFileStream(bytes.data(), bytes.size());
 }
 
 // Loading only the pixels that the resampling reads must give exactly what

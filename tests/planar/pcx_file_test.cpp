@@ -11,6 +11,7 @@
 
 #include "planar/planar_image.h"
 #include "support/bmp_builder.h"
+#include "support/in_process_conversion.h"
 #include "support/planar_checks.h"
 
 using namespace pcp;
@@ -95,7 +96,7 @@ void FillMixed(PlanarImage& image, std::uint32_t seed) {
 }
 
 Bytes EncodeRow(const Bytes& row) {
-    std::FILE* stream = std::tmpfile();
+    std::FILE* stream = testing_support::OpenFileStream(nullptr, 0);
     EXPECT_NE(stream, nullptr);
     if (stream == nullptr) {
         return {};
@@ -171,7 +172,7 @@ std::optional<Bytes> ReferenceDecode(const Bytes& coded, std::uint32_t width, st
 // Codes each row with WritePcxRow into one stream, then splits the stream at
 // the positions the rows ended.
 std::vector<Bytes> EncodeRows(const std::vector<Bytes>& rows) {
-    std::FILE* stream = std::tmpfile();
+    std::FILE* stream = testing_support::OpenFileStream(nullptr, 0);
     EXPECT_NE(stream, nullptr);
     if (stream == nullptr) {
         return {};

@@ -94,7 +94,17 @@ std::FILE* OpenByteStream(const std::uint8_t* data, std::size_t size, bool /*see
 #endif
 
 std::FILE* OpenFileStream(const std::uint8_t* data, std::size_t size) {
+#if defined(_WIN32)
+    // The C library's tmpfile names are not unique between processes there
+    // (tests run side by side could share a file). Names of this process
+    // instead, a few taken in turn and truncated, since making and removing
+    // a file per stream is slow there; no caller holds that many at once.
+    static std::atomic<unsigned> counter{0};
+    const std::string path = ScratchPath("file-" + std::to_string(counter++ % 16));
+    std::FILE* file = std::fopen(path.c_str(), "w+b");
+#else
     std::FILE* file = std::tmpfile();
+#endif
     if (file == nullptr) {
         return nullptr;
     }

@@ -14,9 +14,10 @@ namespace testing_support {
 // for a pipe. The bytes must outlive the stream; fclose releases it.
 std::FILE* OpenByteStream(const std::uint8_t* data, std::size_t size, bool seekable);
 
-// A regular file holding the bytes, open for reading at its start; the
-// readers read such a file at positions rather than forward. The file goes
-// away when the stream is closed. nullptr when no file can be made.
+// A regular file of this process holding the bytes, open for reading and
+// writing at its start; the readers read such a file at positions rather
+// than forward. The file goes away when the stream is closed. nullptr when
+// no file can be made.
 std::FILE* OpenFileStream(const std::uint8_t* data, std::size_t size);
 
 // What the converter makes of a BMP file, computed in this process: the

@@ -31,7 +31,7 @@ ScratchRegistry& Registry() {
 
 }  // namespace
 
-std::string ScratchPath(const std::string& name) {
+std::string UnlistedScratchPath(const std::string& name) {
     static const std::string directory = [] {
         std::error_code error;
         if (std::filesystem::is_directory("/dev/shm", error)) {
@@ -39,7 +39,11 @@ std::string ScratchPath(const std::string& name) {
         }
         return std::filesystem::temp_directory_path(error).string();
     }();
-    std::string path = directory + "/pcp-fuzz-" + std::to_string(getpid()) + "-" + name;
+    return directory + "/pcp-fuzz-" + std::to_string(getpid()) + "-" + name;
+}
+
+std::string ScratchPath(const std::string& name) {
+    std::string path = UnlistedScratchPath(name);
     Registry().Add(path);
     return path;
 }
