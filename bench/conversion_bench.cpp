@@ -214,7 +214,7 @@ void BM_DictionaryAndEncoding(benchmark::State& state) {
         state.SkipWithError("the conversion failed");
         return;
     }
-    const std::uint16_t* indices = converter.Buffers().indices;
+    const std::uint16_t* indices = converter.Buffers().picture.indices;
     static std::uint16_t codes[EncoderOutputSize(picture_format::kPixels)];
     for (auto _ : state) {
         PairCodingTables tables;

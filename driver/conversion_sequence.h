@@ -6,8 +6,8 @@
 
 #include "../image/color_item.h"
 #include "../image/true_color_image.h"
-#include "../paircode/pair_dictionary.h"
-#include "../paircode/picture_encoder.h"
+#include "../paircode/indexed_picture.h"
+#include "../paircode/picture_writer.h"
 #include "../paircode/picture_format.h"
 #include "../planar/planar_image.h"
 #include "../quantize/color_histogram.h"
@@ -20,14 +20,9 @@ namespace pcp {
 // and the code stream hold what the last conversion wrote, nothing before.
 struct ConversionBuffers {
     ColorItem palette[ColorHistogram::kPaletteSize] = {};
-    std::uint32_t paletteCount = 0;  // colours chosen, at most 64
-    // Rgb555 of palette 0 .. paletteCount - 1; the words beyond carry no
-    // colour and are 0.
-    std::uint16_t paletteWords[picture_format::kPaletteWords] = {};
-    std::uint16_t indices[picture_format::kPixels];  // palette index per pixel, row-major
-    PairCodingTables tables;
-    std::uint16_t codes[EncoderOutputSize(picture_format::kPixels)];
-    std::uint32_t codeLength = 0;  // elements of the code stream, header included
+    // The chosen palette as Rgb555 words and the dithered index picture.
+    IndexedPicture picture;
+    PairCodedStream stream;
 };
 
 // Turns a picture into a pair-coded picture: resampling to 100 x 50,

@@ -1,5 +1,7 @@
 #include "paircode/picture_writer.h"
 
+#include <iterator>
+
 #include "util/little_endian.h"
 
 namespace pcp {
@@ -37,6 +39,20 @@ std::size_t LayOutPictureFile(const PairCodingTables& tables, const std::uint16_
         file[kStreamOffset + i] = static_cast<std::uint8_t>(stream[i] & 0xFF);
     }
     return kStreamOffset + streamLength;
+}
+
+std::size_t WriteIndexedPicture(const IndexedPicture& picture, PairCodedStream& stream, std::uint8_t* file,
+                                std::size_t capacity) {
+    stream.tables = PairCodingTables{};
+    stream.length = 0;
+    if (!BuildPairDictionary(stream.tables, picture.indices, kWidth, kHeight)) {
+        return 0;
+    }
+    stream.length = EncodePicture(stream.tables, picture.indices, stream.codes, std::size(stream.codes), kWidth, kHeight);
+    if (stream.length == 0) {
+        return 0;
+    }
+    return LayOutPictureFile(stream.tables, picture.paletteWords, stream.codes, stream.length, file, capacity);
 }
 
 }  // namespace pcp

@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "indexed_picture.h"
 #include "pair_dictionary.h"
+#include "picture_encoder.h"
 #include "picture_format.h"
 
 namespace pcp {
@@ -21,5 +23,19 @@ void WritePictureHeader(const PairCodingTables& tables, const std::uint16_t* pal
 [[nodiscard]] std::size_t LayOutPictureFile(const PairCodingTables& tables, const std::uint16_t* paletteWords,
                                             const std::uint16_t* stream, std::uint32_t streamLength,
                                             std::uint8_t* file, std::size_t capacity);
+
+// The working tables and code stream of one picture's pair coding, kept for
+// callers that look inside (about 30 KiB).
+struct PairCodedStream {
+    PairCodingTables tables;
+    std::uint16_t codes[EncoderOutputSize(picture_format::kPixels)];
+    std::uint32_t length = 0;  // elements of the code stream, header included
+};
+
+// Pair-codes the picture into the file's bytes: pair dictionary, code stream,
+// layout. Returns the file's length, or 0 when the picture is refused (an
+// index of 64 or more) or the file would not fit in `capacity`.
+[[nodiscard]] std::size_t WriteIndexedPicture(const IndexedPicture& picture, PairCodedStream& stream,
+                                              std::uint8_t* file, std::size_t capacity);
 
 }  // namespace pcp

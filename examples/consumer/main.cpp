@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     }
     const pcp::Rgb8 first = pcp::WidenRgb555(decoded.pixels.front());
     std::printf("file size: %zu bytes\n", converter->FileSize());
-    std::printf("palette size: %u colours\n", converter->Buffers().paletteCount);
+    std::printf("palette size: %u colours\n", converter->Buffers().picture.paletteCount);
     std::printf("first pixel: red %u, green %u, blue %u\n", first.r, first.g, first.b);
     return 0;
 }

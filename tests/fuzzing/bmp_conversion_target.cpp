@@ -74,17 +74,17 @@ std::string CheckRefusal(const BmpReadResult& read, const std::uint8_t* data, st
 // the very colours the converter chose.
 std::string CheckConversion(const PictureConverter& converter) {
     const ConversionBuffers& buffers = converter.Buffers();
-    if (buffers.paletteCount == 0 || buffers.paletteCount > picture_format::kPaletteWords) {
-        return "palette of " + std::to_string(buffers.paletteCount) + " colours";
+    if (buffers.picture.paletteCount == 0 || buffers.picture.paletteCount > picture_format::kPaletteWords) {
+        return "palette of " + std::to_string(buffers.picture.paletteCount) + " colours";
     }
-    for (std::uint32_t i = buffers.paletteCount; i < picture_format::kPaletteWords; ++i) {
-        if (buffers.paletteWords[i] != 0) {
+    for (std::uint32_t i = buffers.picture.paletteCount; i < picture_format::kPaletteWords; ++i) {
+        if (buffers.picture.paletteWords[i] != 0) {
             return "palette word " + std::to_string(i) + " past the chosen colours is not 0";
         }
     }
     for (std::uint32_t i = 0; i < picture_format::kPixels; ++i) {
-        if (buffers.indices[i] >= buffers.paletteCount) {
-            return "index " + std::to_string(buffers.indices[i]) + " outside the palette at pixel " + std::to_string(i);
+        if (buffers.picture.indices[i] >= buffers.picture.paletteCount) {
+            return "index " + std::to_string(buffers.picture.indices[i]) + " outside the palette at pixel " + std::to_string(i);
         }
     }
     if (converter.FileSize() < picture_format::kSmallestFileSize ||
@@ -98,7 +98,7 @@ std::string CheckConversion(const PictureConverter& converter) {
                fault.message;
     }
     for (std::uint32_t i = 0; i < picture_format::kPixels; ++i) {
-        if (decoded.pixels[i] != buffers.paletteWords[buffers.indices[i]]) {
+        if (decoded.pixels[i] != buffers.picture.paletteWords[buffers.picture.indices[i]]) {
             return "pixel " + std::to_string(i) + " decodes to another colour than the converter chose";
         }
     }

@@ -76,7 +76,7 @@ TEST(PictureFile, OneColourPictureGivesThe488ByteFile) {
     TrueColorImage picture(37, 21, ColorItem{30, 60, 90, 0, 0});
     const auto converter = std::make_unique<PictureConverter>();
     ASSERT_TRUE(converter->Convert(picture));
-    ASSERT_EQ(converter->Buffers().paletteCount, 1u);
+    ASSERT_EQ(converter->Buffers().picture.paletteCount, 1u);
     ASSERT_EQ(converter->FileSize(), 488u);
     const std::uint8_t* file = converter->FileData();
     EXPECT_EQ(file[0] | file[1] << 8, Rgb555(30, 60, 90));

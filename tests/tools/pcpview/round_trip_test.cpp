@@ -25,7 +25,7 @@ std::vector<std::uint16_t> ConverterColors() {
     const ConversionBuffers& buffers = testing_support::LastConversion().Buffers();
     std::vector<std::uint16_t> colors;
     for (std::uint32_t i = 0; i < picture_format::kPixels; ++i) {
-        colors.push_back(buffers.paletteWords[buffers.indices[i]]);
+        colors.push_back(buffers.picture.paletteWords[buffers.picture.indices[i]]);
     }
     return colors;
 }
@@ -108,7 +108,7 @@ TEST(ViewerRoundTrip, SyntheticPicturesDecodeToTheConvertersColours) {
             const std::uint32_t block = (y / 13) * 16 + x * 16 / 100;  // 4 x 16 blocks
             return Rgb((block & 3) * 80 + 8, (block >> 2 & 3) * 80 + 8, (block >> 4) * 80 + 8);
         }));
-        EXPECT_EQ(testing_support::LastConversion().Buffers().paletteCount, 64u);
+        EXPECT_EQ(testing_support::LastConversion().Buffers().picture.paletteCount, 64u);
         EXPECT_EQ(pcp::CountDistinctColors(decoded), 64u);
     }
 }
