@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
-#include <utility>
+#include <cstdio>
 
 #include "util/little_endian.h"
 
@@ -14,44 +14,43 @@ using namespace picture_format;
 
 constexpr std::uint16_t kColorBits = 0x7FFF;
 
-bool Fail(DecodeFault& fault, std::size_t offset, std::string message) {
+// Messages are formatted into the fault's own array: decoding allocates
+// nothing, so it also serves callers that may not.
+template <typename... Values>
+bool Fail(DecodeFaultText& fault, std::size_t offset, const char* format, Values... values) {
     fault.offset = offset;
-    fault.message = std::move(message);
+    std::snprintf(fault.message, sizeof fault.message, format, static_cast<unsigned long long>(values)...);
     return false;
 }
 
-std::string Str(std::uint64_t n) { return std::to_string(n); }
-
 }  // namespace
 
-bool DecodePicture(const std::uint8_t* bytes, std::size_t size, std::uint32_t width,
-                   std::uint32_t height, DecodedPicture& picture, DecodeFault& fault) {
+bool DecodePictureWords(const std::uint8_t* bytes, std::size_t size, std::uint32_t width, std::uint32_t height,
+                        std::uint16_t* pixels, DecodeSummary& summary, DecodeFaultText& fault) {
     const std::uint64_t largest = LargestFileSize(width, height);
     if (size < kSmallestFileSize) {
-        return Fail(fault, size,
-                    "the file is " + Str(size) + " bytes long; the smallest picture takes " +
-                        Str(kSmallestFileSize));
+        return Fail(fault, size, "the file is %llu bytes long; the smallest picture takes %llu", size,
+                    kSmallestFileSize);
     }
     if (size > largest) {
-        return Fail(fault, largest, "the file is longer than the largest picture, " + Str(largest) + " bytes");
+        return Fail(fault, largest, "the file is longer than the largest picture, %llu bytes", largest);
     }
 
     const std::uint32_t k = ReadLe16(bytes + kStreamOffset);
     const std::uint64_t largestK = LargestCodeOffset(width, height);
     if (k < kSmallestCodeOffset) {
-        return Fail(fault, kStreamOffset, "k = " + Str(k) + " is below " + Str(kSmallestCodeOffset));
+        return Fail(fault, kStreamOffset, "k = %llu is below %llu", k, kSmallestCodeOffset);
     }
     if (k % kCodeAlignment != 0) {
-        return Fail(fault, kStreamOffset, "k = " + Str(k) + " is not a multiple of " + Str(kCodeAlignment));
+        return Fail(fault, kStreamOffset, "k = %llu is not a multiple of %llu", k, kCodeAlignment);
     }
     if (k > largestK) {
-        return Fail(fault, kStreamOffset,
-                    "k = " + Str(k) + " is larger than " + Str(largestK) + ", the most that a picture's flag bytes can need");
+        return Fail(fault, kStreamOffset, "k = %llu is larger than %llu, the most that a picture's flag bytes can need",
+                    k, largestK);
     }
     if (kStreamOffset + k > size) {
-        return Fail(fault, kStreamOffset,
-                    "k = " + Str(k) + " puts the codes at offset " + Str(kStreamOffset + k) +
-                        ", past the end of the file");
+        return Fail(fault, kStreamOffset, "k = %llu puts the codes at offset %llu, past the end of the file", k,
+                    kStreamOffset + k);
     }
 
     const std::uint8_t* palette = bytes + kPaletteOffset;
@@ -61,15 +60,11 @@ bool DecodePicture(const std::uint8_t* bytes, std::size_t size, std::uint32_t wi
     // once every reference has been counted.
     const std::uint32_t flagRoom = k - kStreamHeaderSize;
 
-    picture.width = width;
-    picture.height = height;
-    picture.fileSize = size;
-    picture.k = k;
-    picture.counts = StreamCounts{};
-    // Sized once: the row checks below keep every write inside it.
-    picture.pixels.assign(static_cast<std::size_t>(width) * height, 0);
-    std::uint16_t* out = picture.pixels.data();
-    StreamCounts& counts = picture.counts;
+    summary = DecodeSummary{};
+    summary.k = k;
+    // The row checks below keep every write inside width x height.
+    std::uint16_t* out = pixels;
+    StreamCounts& counts = summary.counts;
     std::bitset<kPairEntries> entriesUsed;
 
     std::size_t pos = kStreamOffset + k;
@@ -77,9 +72,8 @@ bool DecodePicture(const std::uint8_t* bytes, std::size_t size, std::uint32_t wi
     std::uint32_t y = 0;
     while (y < height) {
         if (pos == size) {
-            return Fail(fault, pos,
-                        "the codes end in row " + Str(y) + " at column " + Str(x) + "; the picture has " +
-                            Str(height) + " rows of " + Str(width) + " pixels");
+            return Fail(fault, pos, "the codes end in row %llu at column %llu; the picture has %llu rows of %llu pixels",
+                        y, x, height, width);
         }
         const std::uint8_t code = bytes[pos];
         const std::uint32_t value = code & kCodeValueMask;
@@ -99,8 +93,8 @@ bool DecodePicture(const std::uint8_t* bytes, std::size_t size, std::uint32_t wi
                 const std::uint32_t reference = counts.pairReferences;
                 if (reference / 8 >= flagRoom) {
                     return Fail(fault, pos,
-                                "pair reference " + Str(reference) + " has no flag bit; the " + Str(flagRoom) +
-                                    " bytes of flag area hold " + Str(flagRoom * 8ull) + " bits");
+                                "pair reference %llu has no flag bit; the %llu bytes of flag area hold %llu bits",
+                                reference, flagRoom, flagRoom * 8ull);
                 }
                 reversed = (flags[reference / 8] >> (reference % 8) & 1u) != 0;
                 const std::uint8_t* entry = pairTable + kPairEntrySize * value;
@@ -120,9 +114,7 @@ bool DecodePicture(const std::uint8_t* bytes, std::size_t size, std::uint32_t wi
                 break;
         }
         if (pixelCount > width - x) {
-            return Fail(fault, pos,
-                        "a code of " + Str(pixelCount) + " pixels at column " + Str(x) + " crosses the end of row " +
-                            Str(y));
+            return Fail(fault, pos, "a code of %llu pixels at column %llu crosses the end of row %llu", pixelCount, x, y);
         }
 
         if (kind == kPairReference) {
@@ -147,25 +139,47 @@ bool DecodePicture(const std::uint8_t* bytes, std::size_t size, std::uint32_t wi
     }
     if (pos != size) {
         const std::size_t left = size - pos;
-        return Fail(fault, pos, Str(left) + (left == 1 ? " byte is" : " bytes are") + " left over after the last row");
+        return Fail(fault, pos, left == 1 ? "%llu byte is left over after the last row"
+                                         : "%llu bytes are left over after the last row",
+                    left);
     }
 
     const std::uint64_t flagBytes = FlagBytesFor(counts.pairReferences);
     const std::uint64_t expectedK = CodeOffsetFor(counts.pairReferences);
     if (k != expectedK) {
         return Fail(fault, kStreamOffset,
-                    "k = " + Str(k) + " leaves room for more flag bytes than the " + Str(counts.pairReferences) +
-                        " pair references need (" + Str(flagBytes) + "); k should be " + Str(expectedK));
+                    "k = %llu leaves room for more flag bytes than the %llu pair references need (%llu); "
+                    "k should be %llu",
+                    k, counts.pairReferences, flagBytes, expectedK);
     }
     const std::uint32_t usedBits = counts.pairReferences % 8;
     if (usedBits != 0 && (flags[flagBytes - 1] >> usedBits) != 0) {
         return Fail(fault, kFlagOffset + (flagBytes - 1),
-                    "bits above bit " + Str(usedBits - 1) +
-                        " of the last flag byte are set, but no pair reference uses them");
+                    "bits above bit %llu of the last flag byte are set, but no pair reference uses them",
+                    usedBits - 1);
     }
 
-    picture.flagBytes = static_cast<std::uint32_t>(flagBytes);
+    summary.flagBytes = static_cast<std::uint32_t>(flagBytes);
     counts.dictionaryEntriesUsed = static_cast<std::uint32_t>(entriesUsed.count());
+    return true;
+}
+
+bool DecodePicture(const std::uint8_t* bytes, std::size_t size, std::uint32_t width, std::uint32_t height,
+                   DecodedPicture& picture, DecodeFault& fault) {
+    picture.width = width;
+    picture.height = height;
+    picture.fileSize = size;
+    picture.pixels.assign(static_cast<std::size_t>(width) * height, 0);
+    DecodeSummary summary;
+    DecodeFaultText text;
+    if (!DecodePictureWords(bytes, size, width, height, picture.pixels.data(), summary, text)) {
+        fault.offset = text.offset;
+        fault.message = text.message;
+        return false;
+    }
+    picture.k = summary.k;
+    picture.flagBytes = summary.flagBytes;
+    picture.counts = summary.counts;
     return true;
 }
 

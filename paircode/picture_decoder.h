@@ -37,6 +37,19 @@ struct DecodeFault {
     std::string message;
 };
 
+// The same, for callers that may not allocate; every message fits.
+struct DecodeFaultText {
+    std::size_t offset = 0;
+    char message[160] = {};
+};
+
+// What the stream held, beside the pixels.
+struct DecodeSummary {
+    std::uint32_t k = 0;
+    std::uint32_t flagBytes = 0;
+    StreamCounts counts;
+};
+
 // Checks the whole file and decodes it; nothing is trusted, and no byte
 // outside [bytes, bytes + size) is read. Returns false with the first fault,
 // leaving `picture` unspecified. Files are 100 x 50; other sizes serve tests
@@ -58,6 +71,12 @@ struct DecodeFault {
 // meaning and are not examined.
 [[nodiscard]] bool DecodePicture(const std::uint8_t* bytes, std::size_t size, std::uint32_t width,
                                  std::uint32_t height, DecodedPicture& picture, DecodeFault& fault);
+
+// The same checks and decoding into width x height words at `pixels`,
+// allocating nothing.
+[[nodiscard]] bool DecodePictureWords(const std::uint8_t* bytes, std::size_t size, std::uint32_t width,
+                                      std::uint32_t height, std::uint16_t* pixels, DecodeSummary& summary,
+                                      DecodeFaultText& fault);
 
 // The checks for a real file: 100 x 50 pixels. Reading a file needs no more
 // than picture_format::kLargestFileSize bytes, plus one to tell that a file

@@ -4,6 +4,7 @@
 // 4-0, bit 15 clear. Narrowing (the converter) and widening (the viewer)
 // live together so that they stay each other's inverse.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace pcp {
@@ -33,6 +34,16 @@ struct Rgb8 {
 // Bit 15 carries no colour and is ignored.
 constexpr Rgb8 WidenRgb555(std::uint16_t word) {
     return Rgb8{WidenChannel(word >> 10u), WidenChannel(word >> 5u), WidenChannel(word)};
+}
+
+// `count` words as 3 bytes each (red, green, blue) at `rgb`.
+inline void WidenRgb555Words(const std::uint16_t* words, std::size_t count, std::uint8_t* rgb) {
+    for (std::size_t i = 0; i < count; ++i, rgb += 3) {
+        const Rgb8 color = WidenRgb555(words[i]);
+        rgb[0] = color.r;
+        rgb[1] = color.g;
+        rgb[2] = color.b;
+    }
 }
 
 namespace rgb555_detail {

@@ -7,7 +7,8 @@
 #include "paircode/picture_decoder.h"
 #include "pcpview/picture_info.h"
 #include "paircode/rgb555.h"
-#include "pcpview/terminal_preview.h"
+#include "image/terminal_preview.h"
+#include "paircode/rgb555.h"
 #include "support/in_process_conversion.h"
 
 using namespace pcp;
@@ -96,7 +97,9 @@ std::string PictureDecoder(const std::uint8_t* data, std::size_t size) {
         if (CountLines(pcpview::FormatPictureInfo(picture)) != 11) {
             return "the info text does not have its 11 lines";
         }
-        if (CountLines(pcpview::RenderTerminalPreview(picture)) != 25) {
+        std::vector<std::uint8_t> rgb(picture.pixels.size() * 3);
+        pcp::WidenRgb555Words(picture.pixels.data(), picture.pixels.size(), rgb.data());
+        if (CountLines(pcp::RenderTerminalPreview(rgb.data(), picture.width, picture.height)) != 25) {
             return "the preview does not have 25 lines";
         }
         if (std::string broken = CheckBmpOutput(picture); !broken.empty()) {

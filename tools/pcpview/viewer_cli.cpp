@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "paircode/picture_decoder.h"
+#include "image/terminal_preview.h"
 #include "paircode/picture_format.h"
+#include "paircode/rgb555.h"
 #include "pcpview/binary_output.h"
 #include "pcpview/bmp_writer.h"
 #include "pcpview/file_bytes_reader.h"
 #include "pcpview/picture_info.h"
 #include "pcpview/preview_console.h"
-#include "pcpview/terminal_preview.h"
 #include "util/output_file.h"
 
 namespace pcpview {
@@ -105,7 +106,10 @@ int RunViewer(int argc, char** argv) {
             Complain("this console cannot show colour escape sequences; write a BMP file instead: pcpview FILE OUT.bmp");
             return kFailure;
         }
-        return WriteToStandardOutput(RenderTerminalPreview(picture)) ? kSuccess : kFailure;
+        std::vector<std::uint8_t> rgb(picture.pixels.size() * 3);
+        pcp::WidenRgb555Words(picture.pixels.data(), picture.pixels.size(), rgb.data());
+        return WriteToStandardOutput(pcp::RenderTerminalPreview(rgb.data(), picture.width, picture.height)) ? kSuccess
+                                                                                                          : kFailure;
     }
     const std::vector<std::uint8_t> bmp = FormatBmp(picture);
     const pcp::OutputStatus written = pcp::WriteOutputFile(outputName, bmp.data(), bmp.size());

@@ -1,7 +1,8 @@
-#include "pcpview/terminal_preview.h"
+#include "image/terminal_preview.h"
 
 #include <gtest/gtest.h>
 
+#include "paircode/rgb555.h"
 #include "support/bmp_builder.h"
 #include "support/picture_file_builder.h"
 
@@ -19,19 +20,26 @@ TEST(TerminalPreview, RepeatsAColourOnlyWhereItChanges) {
     const std::uint16_t green = Word555(0, 31, 0);
     const std::uint16_t blue = Word555(0, 0, 31);
     const std::uint16_t mixed = Word555(1, 30, 16);
-    pcp::DecodedPicture picture;
-    picture.width = 4;
-    picture.height = 3;  // the last line has no lower row
-    picture.pixels = {red, red, green, green,
-                      blue, blue, blue, mixed,
-                      red, green, green, green};
+    // 4 x 3: the last line has no lower row.
+    const std::vector<std::uint16_t> words = {red, red, green, green,
+                                              blue, blue, blue, mixed,
+                                              red, green, green, green};
+    std::vector<std::uint8_t> rgb(words.size() * 3);
+    WidenRgb555Words(words.data(), words.size(), rgb.data());
 
     const std::string expected =
         "\x1B[38;2;255;0;0m\x1B[48;2;0;0;255m" + kBlock + kBlock + "\x1B[38;2;0;255;0m" + kBlock +
         "\x1B[48;2;9;247;132m" + kBlock + kReset + "\n" +
         "\x1B[38;2;255;0;0m\x1B[48;2;255;0;0m" + kBlock + "\x1B[38;2;0;255;0m\x1B[48;2;0;255;0m" + kBlock + kBlock +
         kBlock + kReset + "\n";
-    EXPECT_EQ(pcpview::RenderTerminalPreview(picture), expected);
+    EXPECT_EQ(RenderTerminalPreview(rgb.data(), 4, 3), expected);
+}
+
+TEST(TerminalPreview, NoPixelsGiveNoText) {
+    const std::uint8_t pixel[3] = {1, 2, 3};
+    EXPECT_EQ(RenderTerminalPreview(nullptr, 100, 50), "");
+    EXPECT_EQ(RenderTerminalPreview(pixel, 0, 1), "");
+    EXPECT_EQ(RenderTerminalPreview(pixel, 1, 0), "");
 }
 
 #ifdef PCP_PCPVIEW

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "color_item.h"
+
+namespace pcp {
+
+// The source pixels that a bilinear resample (TrueColorImage::Resample) to a
+// given size reads: at most two rows per target row and two columns per
+// target column, whatever the source's size. A reader fills the kept pixels
+// in whatever order its source allows (rows as they stream past, or
+// scattered reads of a file) and then resamples from them alone, with the
+// very same bytes as resampling the whole picture.
+class ResampleSample {
+public:
+    // Marks "no such kept row".
+    static constexpr std::uint32_t kNotKept = UINT32_MAX;
+
+    // Plans the kept rows and columns and makes room for their pixels, all
+    // zero. Sizes must be at least 1; false when memory is short.
+    [[nodiscard]] bool Plan(std::uint32_t sourceWidth, std::uint32_t sourceHeight, std::uint32_t targetWidth,
+                            std::uint32_t targetHeight);
+
+    std::uint32_t RowCount() const { return rowCount; }
+    std::uint32_t ColumnCount() const { return columnCount; }
+    // Source row (column) of kept slot i; ascending in i.
+    std::uint32_t RowAt(std::uint32_t slot) const { return rows[slot]; }
+    std::uint32_t ColumnAt(std::uint32_t slot) const { return columns[slot]; }
+    // The slot of source row y, or kNotKept.
+    std::uint32_t SlotOfRow(std::uint32_t y) const;
+    // The ColumnCount() kept pixels of a kept row, in column order.
+    ColorItem* KeptRow(std::uint32_t slot) { return pixels.get() + static_cast<std::size_t>(slot) * columnCount; }
+
+    // Stores the kept pixels of source row y (when it is kept) from a row of
+    // 3-byte pixels, given the byte offsets of red, green and blue within a
+    // pixel: (0, 1, 2) for RGB, (2, 1, 0) for a BMP's BGR.
+    void TakeRow(std::uint32_t y, const std::uint8_t* row, int red, int green, int blue);
+
+    // The resampled picture, targetWidth x targetHeight as planned.
+    void ResampleInto(ColorItem* target) const;
+
+private:
+    std::uint32_t sourceWidth = 0;
+    std::uint32_t sourceHeight = 0;
+    std::uint32_t targetWidth = 0;
+    std::uint32_t targetHeight = 0;
+    std::unique_ptr<std::uint32_t[]> rows;
+    std::unique_ptr<std::uint32_t[]> columns;
+    std::uint32_t rowCount = 0;
+    std::uint32_t columnCount = 0;
+    std::unique_ptr<ColorItem[]> pixels;
+};
+
+}  // namespace pcp
