@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "../image/true_color_image.h"
 
@@ -28,6 +29,19 @@ enum class BmpRefusal {
     kTooLarge,       // more than kMaxBmpPixels pixels
     kOutOfMemory,    // the pixels' storage cannot be had
 };
+
+struct BmpReadResult;
+
+// Why the file was refused, as one sentence without a line end. Given the
+// input's name, these are the converter's own messages, e.g. "Input file
+// 'a.bmp' is not a .BMP file"; without one (bytes held in memory) the input
+// is called "the input". Empty for kNone.
+std::string DescribeBmpRefusal(const BmpReadResult& result, const char* inputName);
+
+// Where in the file the refused field lies (its first byte): the signature,
+// the information header's size, planes, bits per pixel, compression, or the
+// width for the size refusals.
+std::size_t BmpRefusalOffset(BmpRefusal refusal);
 
 struct BmpReadResult {
     BmpRefusal refusal = BmpRefusal::kNone;

@@ -15,42 +15,6 @@ namespace {
 constexpr int kSuccess = 0;
 constexpr int kFailure = 1;
 
-void PrintRefusal(const pcp::BmpReadResult& result, const char* name) {
-    switch (result.refusal) {
-        case pcp::BmpRefusal::kNone:
-            break;
-        case pcp::BmpRefusal::kNotBmp:
-            std::printf("Input file '%s' is not a .BMP file\n", name);
-            break;
-        case pcp::BmpRefusal::kNotVersion3:
-            std::printf("Input file '%s'\tis not a version 3 BMP\n", name);
-            break;
-        case pcp::BmpRefusal::kNotOnePlane:
-            std::printf("Cannot handle .BMP files with more than 1 plane\n");
-            break;
-        case pcp::BmpRefusal::kNot24Bit:
-            std::printf("Cannot handle .BMP files that are not 24bit RGB\n");
-            break;
-        case pcp::BmpRefusal::kCompressed:
-            std::printf("Cannot read compressed .BMP files\n");
-            break;
-        case pcp::BmpRefusal::kNoPixels:
-            std::printf("Input file '%s' has no pixels (width %u, height %u)\n", name, result.width, result.height);
-            break;
-        case pcp::BmpRefusal::kInvalidHeight:
-            std::printf("Input file '%s' has an invalid height of -2147483648 rows\n", name);
-            break;
-        case pcp::BmpRefusal::kTooLarge:
-            std::printf("Input file '%s' is too large (%u x %u pixels; at most %u pixels are supported)\n", name,
-                        result.width, result.height, pcp::kMaxBmpPixels);
-            break;
-        case pcp::BmpRefusal::kOutOfMemory:
-            std::printf("Not enough memory for the %u x %u pixels of input file '%s'\n", result.width, result.height,
-                        name);
-            break;
-    }
-}
-
 }  // namespace
 
 int RunConverter(int argc, char** argv) {
@@ -73,7 +37,7 @@ int RunConverter(int argc, char** argv) {
         pcp::ReadBmpResampled(input, pcp::picture_format::kWidth, pcp::picture_format::kHeight, picture);
     std::fclose(input);
     if (!loaded.Succeeded()) {
-        PrintRefusal(loaded, inputName);
+        std::printf("%s\n", pcp::DescribeBmpRefusal(loaded, inputName).c_str());
         return kFailure;
     }
 
