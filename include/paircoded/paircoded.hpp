@@ -1,0 +1,143 @@
+// The pair-coded picture library's front door for C++ (C++17 and later).
+//
+// A pair-coded picture is always 100 x 50 pixels of at most 64 colours. This
+// header turns RGB pixels, a BMP file or a stream of rows into a file's bytes,
+// reads and writes files by name (whole or not at all), and decodes a file
+// back into RGB pixels or a terminal preview. Every function reports failure
+// through pcp::Error; nothing throws but std::bad_alloc.
+//
+//   std::vector<std::uint8_t> file;
+//   if (pcp::Error error = pcp::EncodeRgb(pixels, width, height, width * 3, pcp::Palette::kBest, file)) {
+//       std::cerr << error.Message() << '\n';
+//   }
+#ifndef PAIRCODED_PAIRCODED_HPP
+#define PAIRCODED_PAIRCODED_HPP
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "paircoded.h"
+
+namespace pcp {
+
+inline constexpr std::uint32_t kPictureWidth = PCP_WIDTH;
+inline constexpr std::uint32_t kPictureHeight = PCP_HEIGHT;
+inline constexpr std::size_t kMaxPictureFileSize = PCP_MAX_FILE_SIZE;
+
+// "MAJOR.MINOR.PATCH" of the library linked.
+const char* Version();
+
+enum class Palette : int {
+    kReference = PCP_PALETTE_REFERENCE,  // exactly the bytes of the bmp2pcp program
+    kBest = PCP_PALETTE_BEST,            // the best picture the format can hold
+};
+
+enum class ErrorCode : int {
+    kNone = PCP_OK,
+    kInvalidArgument = PCP_ERROR_ARGUMENT,
+    kDamagedPicture = PCP_ERROR_DAMAGED,  // Offset() is where
+    kUnsupportedBmp = PCP_ERROR_BMP,      // Offset() is the refused field
+    kTooLarge = PCP_ERROR_TOO_LARGE,
+    kOutOfMemory = PCP_ERROR_MEMORY,
+    kCannotRead = PCP_ERROR_READ,
+    kCannotCreate = PCP_ERROR_CREATE,
+    kCannotWrite = PCP_ERROR_WRITE,
+    kUnavailable = PCP_ERROR_UNAVAILABLE,
+};
+
+// The outcome of a call: no error, or a code, a message (one sentence, no
+// line end) and, for faults in an input's bytes, the offset of the fault.
+// True when there is an error, like std::error_code.
+class Error {
+public:
+    Error() = default;
+    Error(ErrorCode code, std::string message) : code(code), message(std::move(message)) {}
+    Error(ErrorCode code, std::string message, std::size_t offset)
+        : code(code), message(std::move(message)), offset(offset), hasOffset(true) {}
+
+    explicit operator bool() const { return code != ErrorCode::kNone; }
+    ErrorCode Code() const { return code; }
+    const std::string& Message() const { return message; }
+    bool HasOffset() const { return hasOffset; }
+    std::size_t Offset() const { return offset; }
+
+private:
+    ErrorCode code = ErrorCode::kNone;
+    std::string message;
+    std::size_t offset = 0;
+    bool hasOffset = false;
+};
+
+// A picture as 3 bytes a pixel (red, green, blue), top row first, rows packed.
+struct RgbPicture {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
+// Checks a file's bytes in full and decodes them to a 100 x 50 picture,
+// colours widened from 5 to 8 bits as the viewer shows them. A damaged file
+// gives kDamagedPicture with the offset of its first fault.
+[[nodiscard]] Error Decode(const std::uint8_t* file, std::size_t size, RgbPicture& picture);
+// Reads a file by name (UTF-8) and decodes it.
+[[nodiscard]] Error ReadPictureFile(const std::string& path, RgbPicture& picture);
+
+// Encodes a picture of any size held in memory: width x height pixels of 3
+// bytes (red, green, blue), top row first, rows `stride` bytes apart. Only
+// the pixels that the scaling to 100 x 50 reads are read.
+[[nodiscard]] Error EncodeRgb(const std::uint8_t* rgb, std::uint32_t width, std::uint32_t height, std::size_t stride,
+                              Palette palette, std::vector<std::uint8_t>& file);
+// Encodes an uncompressed 24-bit BMP file's bytes as the bmp2pcp program
+// does: with the reference palette the very same bytes and the same
+// refusals (kUnsupportedBmp, with bmp2pcp's reason).
+[[nodiscard]] Error EncodeBmp(const std::uint8_t* bmp, std::size_t size, Palette palette,
+                              std::vector<std::uint8_t>& file);
+// The same for a BMP file by name (UTF-8); with the reference palette only
+// the rows the scaling reads are read. Messages name the file as bmp2pcp's do.
+[[nodiscard]] Error EncodeBmpFile(const std::string& path, Palette palette, std::vector<std::uint8_t>& file);
+
+// Writes bytes to a file by name (UTF-8), whole or not at all: an existing
+// file keeps its old content until every byte is written, and a failure
+// leaves no temporary file behind. kCannotCreate when the file cannot be
+// started, kCannotWrite when writing or naming it failed.
+[[nodiscard]] Error WritePictureFile(const std::string& path, const std::uint8_t* bytes, std::size_t size);
+
+// The picture as text for a terminal with 24-bit colour: one line per two
+// pixel rows (25 for a decoded picture), each an upper-half block (U+2580)
+// per column in escape-coded colours, ending in "\n".
+std::string RenderTerminalPreview(const RgbPicture& picture);
+
+// Encodes a picture that arrives as a stream of rows (from a decoder, say):
+// memory stays the same whatever the picture's size.
+//
+//   pcp::RowEncoder encoder(width, height, pcp::Palette::kBest);
+//   while (...) error = encoder.AddRows(rows, stride, count);
+//   error = encoder.Finish(file);
+class RowEncoder {
+public:
+    RowEncoder(std::uint32_t width, std::uint32_t height, Palette palette = Palette::kReference);
+    ~RowEncoder();
+    RowEncoder(RowEncoder&&) noexcept;
+    RowEncoder& operator=(RowEncoder&&) noexcept;
+    RowEncoder(const RowEncoder&) = delete;
+    RowEncoder& operator=(const RowEncoder&) = delete;
+
+    // The next `rows` rows, top first: 3 bytes a pixel (red, green, blue),
+    // rows `stride` bytes apart. An error (a bad size, too many rows) sticks:
+    // every later call reports it.
+    [[nodiscard]] Error AddRows(const std::uint8_t* rgb, std::size_t stride, std::uint32_t rows);
+    // Once every row is in: the file's bytes.
+    [[nodiscard]] Error Finish(std::vector<std::uint8_t>& file);
+
+private:
+    class State;
+    std::unique_ptr<State> state;
+};
+
+}  // namespace pcp
+
+#endif  // PAIRCODED_PAIRCODED_HPP
