@@ -5,15 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "paircode/picture_decoder.h"
+#include "driver/bmp_writer.h"
 #include "image/terminal_preview.h"
+#include "paircode/picture_decoder.h"
 #include "paircode/picture_format.h"
 #include "paircode/rgb555.h"
-#include "pcpview/binary_output.h"
-#include "pcpview/bmp_writer.h"
-#include "pcpview/file_bytes_reader.h"
 #include "pcpview/picture_info.h"
-#include "pcpview/preview_console.h"
+#include "pcpview/viewer_console.h"
+#include "util/open_file.h"
 #include "util/output_file.h"
 
 namespace pcpview {
@@ -53,14 +52,14 @@ bool WriteToStandardOutput(const std::string& text) {
 
 bool LoadPicture(const std::string& name, pcp::DecodedPicture& picture) {
     std::vector<std::uint8_t> bytes;
-    switch (ReadFileBytes(name, pcp::picture_format::kLargestFileSize + 1, bytes)) {
-        case ReadStatus::kCannotOpen:
+    switch (pcp::ReadFileBytes(name, pcp::picture_format::kLargestFileSize + 1, bytes)) {
+        case pcp::FileReadStatus::kCannotOpen:
             Complain(name + ": cannot open the file");
             return false;
-        case ReadStatus::kReadError:
+        case pcp::FileReadStatus::kReadError:
             Complain(name + ": cannot read the file");
             return false;
-        case ReadStatus::kRead:
+        case pcp::FileReadStatus::kRead:
             break;
     }
     pcp::DecodeFault fault;
@@ -100,18 +99,18 @@ int RunViewer(int argc, char** argv) {
     if (info) {
         return WriteToStandardOutput(FormatPictureInfo(picture)) ? kSuccess : kFailure;
     }
+    std::vector<std::uint8_t> rgb(picture.pixels.size() * 3);
+    pcp::WidenRgb555Words(picture.pixels.data(), picture.pixels.size(), rgb.data());
     if (outputName == nullptr) {
         const PreviewTerminal terminal;
         if (!terminal.Ready()) {
             Complain("this console cannot show colour escape sequences; write a BMP file instead: pcpview FILE OUT.bmp");
             return kFailure;
         }
-        std::vector<std::uint8_t> rgb(picture.pixels.size() * 3);
-        pcp::WidenRgb555Words(picture.pixels.data(), picture.pixels.size(), rgb.data());
         return WriteToStandardOutput(pcp::RenderTerminalPreview(rgb.data(), picture.width, picture.height)) ? kSuccess
                                                                                                           : kFailure;
     }
-    const std::vector<std::uint8_t> bmp = FormatBmp(picture);
+    const std::vector<std::uint8_t> bmp = pcp::FormatBmp(rgb.data(), picture.width, picture.height);
     const pcp::OutputStatus written = pcp::WriteOutputFile(outputName, bmp.data(), bmp.size());
     if (!written.Succeeded()) {
         const std::string cause = pcp::DescribeOutputFailure(written);
