@@ -1,10 +1,9 @@
 // The C++ front door: every public entry point, over the library's stages.
-#include <paircoded/paircoded.hpp>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <paircoded/paircoded.hpp>
 
 #include "driver/bmp_reader.h"
 #include "driver/conversion_sequence.h"
@@ -105,8 +104,8 @@ Error ReadPictureFile(const std::string& path, RgbPicture& picture) {
     return Decode(bytes, size, picture);
 }
 
-Error EncodeRgb(const std::uint8_t* rgb, std::uint32_t width, std::uint32_t height, std::size_t stride,
-                Palette palette, std::vector<std::uint8_t>& file) {
+Error EncodeRgb(const std::uint8_t* rgb, std::uint32_t width, std::uint32_t height, std::size_t stride, Palette palette,
+                std::vector<std::uint8_t>& file) {
     RowEncoder encoder(width, height, palette);
     if (Error error = encoder.AddRows(rgb, stride, height)) {
         return error;
@@ -125,8 +124,7 @@ Error EncodeBmp(const std::uint8_t* bmp, std::size_t size, Palette palette, std:
         return BestUnavailable();
     }
     TrueColorImage picture;
-    const BmpReadResult read =
-        ReadBmpResampled(bmp, size, picture_format::kWidth, picture_format::kHeight, picture);
+    const BmpReadResult read = ReadBmpResampled(bmp, size, picture_format::kWidth, picture_format::kHeight, picture);
     return ConvertBmpResampled(read, picture, nullptr, file);
 }
 
@@ -144,8 +142,7 @@ Error EncodeBmpFile(const std::string& path, Palette palette, std::vector<std::u
     // Only the source pixels that the resampling to 100 x 50 reads are
     // loaded; the result is the same as loading all and resampling.
     TrueColorImage picture;
-    const BmpReadResult read =
-        ReadBmpResampled(input.get(), picture_format::kWidth, picture_format::kHeight, picture);
+    const BmpReadResult read = ReadBmpResampled(input.get(), picture_format::kWidth, picture_format::kHeight, picture);
     return ConvertBmpResampled(read, picture, path.c_str(), file);
 }
 
@@ -173,8 +170,7 @@ std::string RenderTerminalPreview(const RgbPicture& picture) {
 
 class RowEncoder::State {
 public:
-    State(std::uint32_t width, std::uint32_t height, Palette palette)
-        : width(width), height(height), palette(palette) {
+    State(std::uint32_t width, std::uint32_t height, Palette palette) : width(width), height(height), palette(palette) {
         if (width == 0 || height == 0) {
             error = InvalidArgument("the picture has no pixels");
         } else if (!KnownPalette(palette)) {

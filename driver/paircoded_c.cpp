@@ -5,9 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <string>
-
 #include <paircoded/paircoded.hpp>
+#include <string>
 
 #include "paircode/picture_decoder.h"
 #include "paircode/picture_format.h"
@@ -57,8 +56,8 @@ int Guarded(pcp_error* error, Call call) {
     }
 }
 
-int DeliverFile(const pcp::Error& failure, const std::vector<std::uint8_t>& file, unsigned char* out,
-                size_t* outSize, pcp_error* error) {
+int DeliverFile(const pcp::Error& failure, const std::vector<std::uint8_t>& file, unsigned char* out, size_t* outSize,
+                pcp_error* error) {
     if (failure) {
         return Report(failure, error);
     }
@@ -82,9 +81,10 @@ int pcp_decode(const unsigned char* file, size_t size, unsigned char rgb[PCP_WID
     // Allocates nothing: the words go to the stack, a fault's text to `error`.
     Clear(error);
     if (file == nullptr || size == 0 || rgb == nullptr) {
-        return Report(PCP_ERROR_ARGUMENT, file == nullptr ? "no file bytes were given"
-                                          : size == 0     ? "the file is empty"
-                                                          : "no room for the pixels was given",
+        return Report(PCP_ERROR_ARGUMENT,
+                      file == nullptr ? "no file bytes were given"
+                      : size == 0     ? "the file is empty"
+                                      : "no room for the pixels was given",
                       error);
     }
     std::uint16_t words[pcp::picture_format::kPixels];
@@ -106,8 +106,8 @@ int pcp_encode_rgb(const unsigned char* rgb, uint32_t width, uint32_t height, si
                    unsigned char out[PCP_MAX_FILE_SIZE], size_t* out_size, pcp_error* error) {
     return Guarded(error, [&]() -> int {
         if (rgb == nullptr || out == nullptr || out_size == nullptr) {
-            return Report(PCP_ERROR_ARGUMENT, rgb == nullptr ? "no pixels were given" : "no room for the file was given",
-                          error);
+            return Report(PCP_ERROR_ARGUMENT,
+                          rgb == nullptr ? "no pixels were given" : "no room for the file was given", error);
         }
         std::vector<std::uint8_t> file;
         const pcp::Error failure = pcp::EncodeRgb(rgb, width, height, stride, static_cast<pcp::Palette>(palette), file);
@@ -130,8 +130,8 @@ int pcp_encode_bmp(const unsigned char* bmp, size_t size, int palette, unsigned 
 int pcp_read_file(const char* path, unsigned char rgb[PCP_WIDTH * PCP_HEIGHT * 3], pcp_error* error) {
     return Guarded(error, [&]() -> int {
         if (path == nullptr || rgb == nullptr) {
-            return Report(PCP_ERROR_ARGUMENT, path == nullptr ? "no file name was given" : "no room for the pixels was given",
-                          error);
+            return Report(PCP_ERROR_ARGUMENT,
+                          path == nullptr ? "no file name was given" : "no room for the pixels was given", error);
         }
         pcp::RgbPicture picture;
         if (const pcp::Error failure = pcp::ReadPictureFile(path, picture)) {
@@ -145,8 +145,8 @@ int pcp_read_file(const char* path, unsigned char rgb[PCP_WIDTH * PCP_HEIGHT * 3
 int pcp_write_file(const char* path, const unsigned char* file, size_t size, pcp_error* error) {
     return Guarded(error, [&]() -> int {
         if (path == nullptr || file == nullptr || size == 0) {
-            return Report(PCP_ERROR_ARGUMENT, path == nullptr ? "no file name was given" : "no bytes were given to write",
-                          error);
+            return Report(PCP_ERROR_ARGUMENT,
+                          path == nullptr ? "no file name was given" : "no bytes were given to write", error);
         }
         return Report(pcp::WritePictureFile(path, file, size), error);
     });

@@ -1,7 +1,6 @@
 // The public front door, C++ and C, as a library user meets it.
-#include <paircoded/paircoded.h>
-
 #include <gtest/gtest.h>
+#include <paircoded/paircoded.h>
 
 #include <cstring>
 #include <paircoded/paircoded.hpp>
@@ -83,9 +82,9 @@ TEST(FrontDoor, EveryReferenceEncoderGivesTheConvertersBytes) {
 
         unsigned char out[PCP_MAX_FILE_SIZE];
         size_t size = 0;
-        ASSERT_EQ(pcp_encode_rgb(padded.data(), width, height, 3 * width + 7, PCP_PALETTE_REFERENCE, out, &size,
-                                 nullptr),
-                  PCP_OK);
+        ASSERT_EQ(
+            pcp_encode_rgb(padded.data(), width, height, 3 * width + 7, PCP_PALETTE_REFERENCE, out, &size, nullptr),
+            PCP_OK);
         EXPECT_EQ(Bytes(out, out + size), recorded) << "C, RGB";
         ASSERT_EQ(pcp_encode_bmp(bmp.data(), bmp.size(), PCP_PALETTE_REFERENCE, out, &size, nullptr), PCP_OK);
         EXPECT_EQ(Bytes(out, out + size), recorded) << "C, BMP";
@@ -133,10 +132,19 @@ TEST(FrontDoor, DecodesAsTheViewerWidensAndRendersItsPreview) {
 TEST(FrontDoor, DamagedFilesNameTheFirstFaultAndItsOffset) {
     const Bytes good = ReadFile(kRecorded + "astronaut.pcp");
     const std::vector<Bytes> damaged = {
-        Bytes(good.begin(), good.begin() + 387),       // too short
-        Bytes(good.begin(), good.end() - 1),           // the codes stop early
-        [&] { Bytes b = good; b[384] = 3; b[385] = 0; return b; }(),  // k below 4
-        [&] { Bytes b = good; b.push_back(0); return b; }(),          // a byte left over
+        Bytes(good.begin(), good.begin() + 387),  // too short
+        Bytes(good.begin(), good.end() - 1),      // the codes stop early
+        [&] {
+            Bytes b = good;
+            b[384] = 3;
+            b[385] = 0;
+            return b;
+        }(),  // k below 4
+        [&] {
+            Bytes b = good;
+            b.push_back(0);
+            return b;
+        }(),  // a byte left over
     };
     for (const Bytes& bytes : damaged) {
         // Exactly as long as the damaged file, so that a read past its end is
@@ -262,8 +270,11 @@ TEST(FrontDoor, BmpRefusalsCarryTheConvertersReasons) {
         {"32 bits", built([](BmpBuilder& b) { b.bitsPerPixel = 32; }), pcp::ErrorCode::kUnsupportedBmp, 28},
         {"compressed", built([](BmpBuilder& b) { b.compression = 1; }), pcp::ErrorCode::kUnsupportedBmp, 30},
         {"no rows", built([](BmpBuilder& b) { b.height = 0; }), pcp::ErrorCode::kUnsupportedBmp, 18},
-        {"too large", built([](BmpBuilder& b) { b.width = 1u << 20; b.height = 1 << 20; }), pcp::ErrorCode::kTooLarge,
-         18},
+        {"too large", built([](BmpBuilder& b) {
+             b.width = 1u << 20;
+             b.height = 1 << 20;
+         }),
+         pcp::ErrorCode::kTooLarge, 18},
     };
     TempDir dir;
     for (const Refusal& r : refusals) {
@@ -284,9 +295,8 @@ TEST(FrontDoor, BmpRefusalsCarryTheConvertersReasons) {
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.output, fromFile.Message() + "\n");
         // From bytes, the same reason without the name.
-        const std::string reason = fromFile.Message().substr(fromFile.Message().find('\'') == std::string::npos
-                                                                 ? 0
-                                                                 : fromFile.Message().rfind('\'') + 1);
+        const std::string reason = fromFile.Message().substr(
+            fromFile.Message().find('\'') == std::string::npos ? 0 : fromFile.Message().rfind('\'') + 1);
         EXPECT_NE(fromBytes.Message().find(reason.substr(reason.find_first_not_of("\t "))), std::string::npos)
             << fromBytes.Message() << " / " << fromFile.Message();
     }
