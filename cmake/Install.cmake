@@ -2,7 +2,7 @@
 #
 # On Linux: the programs, their manual pages, the README and licence, and
 # the library for other programs to build on: its headers under
-# include/pcp/, the static library, a CMake package
+# include/paircoded/, the static library, a CMake package
 # (find_package(PairCodedPicture CONFIG) gives PairCodedPicture::pcpcore)
 # and a pkg-config file (pcpcore.pc). Every path inside them is relative to
 # the prefix, so an installed tree can be moved.
@@ -22,9 +22,10 @@ else()
   install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/bmp2pcp)
 
   install(TARGETS pcpcore EXPORT PairCodedPictureTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-  foreach(header IN LISTS PCP_PUBLIC_HEADERS)
+  install(FILES ${PCP_FRONT_DOOR_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/paircoded)
+  foreach(header IN LISTS PCP_IMAGE_LIBRARY_HEADERS)
     get_filename_component(subsystem ${header} DIRECTORY)
-    install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pcp/${subsystem})
+    install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/paircoded/${subsystem})
   endforeach()
 
   install(EXPORT PairCodedPictureTargets NAMESPACE PairCodedPicture:: DESTINATION ${PCP_CMAKE_PACKAGE_DIR})

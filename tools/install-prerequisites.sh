@@ -6,7 +6,7 @@
 #   tools/install-prerequisites.sh build   cmake, g++ and make: the two programs
 #   tools/install-prerequisites.sh test    and GoogleTest, Netpbm, ImageMagick: every test
 #   tools/install-prerequisites.sh ci      and what CI runs besides: Google Benchmark,
-#                                          clang and libFuzzer, valgrind, pkg-config,
+#                                          clang and libFuzzer, valgrind, pkg-config, Python,
 #                                          MinGW-w64, Wine and the GoogleTest sources
 #   tools/install-prerequisites.sh bench   the programs, Google Benchmark and the peers
 #                                          that bench/ compares with: Netpbm, ImageMagick
@@ -44,6 +44,7 @@ if [ "$level" = ci ]; then
     need_command clang++ clang
     need_command valgrind valgrind
     need_command pkg-config pkg-config
+    need_command python3 python3
     need_command man man-db
     need_command x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64
     need_command wine wine
