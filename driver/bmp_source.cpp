@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstring>
 
+#include "util/open_file.h"
+
 namespace pcp::bmp_detail {
 
 BmpSource::BmpSource(std::FILE* stream) : stream(stream) {
@@ -38,7 +40,7 @@ std::size_t BmpSource::ReadStream(std::uint64_t at, std::uint8_t* destination, s
     if (at < streamOffset || !SkipTo(at)) {
         return 0;
     }
-    const std::size_t got = std::fread(destination, 1, count, stream);
+    const std::size_t got = ReadBlock(stream, destination, count);
     streamOffset += got;
     return got;
 }
@@ -59,7 +61,7 @@ bool BmpSource::SkipTo(std::uint64_t at) {
     std::uint8_t discarded[4096];
     while (left > 0) {
         const std::size_t got =
-            std::fread(discarded, 1, static_cast<std::size_t>(std::min<std::uint64_t>(left, sizeof discarded)), stream);
+            ReadBlock(stream, discarded, static_cast<std::size_t>(std::min<std::uint64_t>(left, sizeof discarded)));
         if (got == 0) {
             return false;
         }

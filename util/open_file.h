@@ -17,6 +17,11 @@ std::FILE* OpenFile(const std::string& path, const char* mode);
 // (a pipe, say).
 [[nodiscard]] bool OpenFileLength(std::FILE* file, std::uint64_t& length);
 
+// Reads up to `count` bytes from where `file` stands; returns how many,
+// fewer only where the file ends or a read fails (std::ferror then tells).
+// The one block read of the library's file readers.
+[[nodiscard]] std::size_t ReadBlock(std::FILE* file, std::uint8_t* destination, std::size_t count);
+
 enum class FileReadStatus { kRead, kCannotOpen, kReadError };
 
 // Reads the file named `path` (UTF-8, as OpenFile) in binary mode, at most
