@@ -7,86 +7,22 @@
 #include <new>
 
 #include "driver/bmp_format.h"
+#include "driver/bmp_header.h"
 #include "driver/bmp_source.h"
 #include "image/resample_sample.h"
-#include "util/little_endian.h"
 
 namespace pcp {
 namespace {
 
+using bmp_detail::BmpLayout;
 using bmp_detail::BmpSource;
 
 // What a pixel byte past the end of the file reads as.
 constexpr std::uint8_t kMissingByte = 255;
 
-// Where the pixels of an accepted file lie.
-struct BmpLayout {
-    std::uint32_t width = 0;
-    std::uint32_t rows = 0;
-    bool topDown = false;
-    std::uint64_t pixelStart = 0;
-    std::uint64_t rowBytes = 0;
-
-    std::uint32_t FileRowOf(std::uint32_t pictureRow) const { return topDown ? pictureRow : rows - 1 - pictureRow; }
-    std::uint64_t RowStart(std::uint32_t pictureRow) const { return pixelStart + FileRowOf(pictureRow) * rowBytes; }
-};
-
-BmpReadResult Refused(BmpRefusal refusal, std::uint32_t width = 0, std::uint32_t height = 0) {
-    return BmpReadResult{refusal, width, height};
-}
-
-// Checks the headers in file order; the first fault refuses the file. A
-// header byte past the end of the file fails whichever check reads it.
-// Fills `layout` for an accepted file.
 BmpReadResult ReadHeaders(BmpSource& source, BmpLayout& layout) {
-    using namespace bmp_format;
-    std::uint8_t header[kHeadersSize] = {};
-    const std::size_t present = source.ReadAt(0, header, kHeadersSize);
-    const auto byteIs = [&](std::size_t offset, std::uint8_t value) {
-        return offset < present && header[offset] == value;
-    };
-
-    if (!byteIs(kSignatureOffset, kSignature0) || !byteIs(kSignatureOffset + 1, kSignature1)) {
-        return Refused(BmpRefusal::kNotBmp);
-    }
-    // Only the lowest byte of each of these fields is examined.
-    if (!byteIs(kInfoSizeOffset, kInfoHeaderSize)) {
-        return Refused(BmpRefusal::kNotVersion3);
-    }
-    if (!byteIs(kPlanesOffset, kPlanes)) {
-        return Refused(BmpRefusal::kNotOnePlane);
-    }
-    if (!byteIs(kBitsPerPixelOffset, kBitsPerPixel)) {
-        return Refused(BmpRefusal::kNot24Bit);
-    }
-    for (std::size_t i = 0; i < 4; ++i) {
-        if (!byteIs(kCompressionOffset + i, 0)) {
-            return Refused(BmpRefusal::kCompressed);
-        }
-    }
-
-    // Every byte up to here is present.
-    const std::uint32_t width = ReadLe32(header + kWidthOffset);
-    const std::uint32_t heightField = ReadLe32(header + kHeightOffset);
-    // A negative height marks a top-down file.
-    if (heightField == 0x80000000u) {
-        return Refused(BmpRefusal::kInvalidHeight, width, heightField);
-    }
-    layout.topDown = (heightField & 0x80000000u) != 0;
-    layout.rows = layout.topDown ? 0u - heightField : heightField;
-    layout.width = width;
-    if (width == 0 || layout.rows == 0) {
-        return Refused(BmpRefusal::kNoPixels, width, layout.rows);
-    }
-    if (static_cast<std::uint64_t>(width) * layout.rows > kMaxBmpPixels) {
-        return Refused(BmpRefusal::kTooLarge, width, layout.rows);
-    }
-
-    // A gap between the headers and the pixels is skipped; an offset inside
-    // the headers reads the pixels right after them.
-    layout.pixelStart = std::max<std::uint64_t>(ReadLe32(header + kPixelOffsetOffset), kHeadersSize);
-    layout.rowBytes = RowBytes(width);
-    return BmpReadResult{BmpRefusal::kNone, width, layout.rows};
+    std::uint8_t header[bmp_format::kHeadersSize] = {};
+    return CheckBmpHeaders(header, source.ReadAt(0, header, sizeof header), layout);
 }
 
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
@@ -272,7 +208,9 @@ bool ReadKeptPixels(BmpSource& source, const BmpLayout& layout, ResampleSample& 
     return true;
 }
 
-BmpReadResult NoMemory(const BmpLayout& layout) { return Refused(BmpRefusal::kOutOfMemory, layout.width, layout.rows); }
+BmpReadResult NoMemory(const BmpLayout& layout) {
+    return BmpReadResult{BmpRefusal::kOutOfMemory, layout.width, layout.rows};
+}
 
 BmpReadResult ReadWhole(BmpSource& source, TrueColorImage& picture) {
     BmpLayout layout;

@@ -31,9 +31,10 @@ public:
 
 private:
     bool ready = true;
-    void* console = nullptr;       // set while its mode needs restoring
-    unsigned long originalMode = 0;
-    unsigned originalCodePage = 0;  // 0: the code page was left alone
+    // Used on Windows alone.
+    [[maybe_unused]] void* console = nullptr;  // set while its mode needs restoring
+    [[maybe_unused]] unsigned long originalMode = 0;
+    [[maybe_unused]] unsigned originalCodePage = 0;  // 0: the code page was left alone
 };
 
 }  // namespace pcpview
