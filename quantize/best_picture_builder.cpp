@@ -1,0 +1,58 @@
+#include "quantize/best_picture_builder.h"
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
+#include "paircode/picture_format.h"
+
+namespace pcp {
+
+using namespace picture_format;
+
+BestPictureSettings DefaultBestPictureSettings() {
+    BestPictureSettings settings;
+    return settings;
+}
+
+BestPictureBuilder::BestPictureBuilder(std::uint32_t sourceWidth, std::uint32_t sourceHeight,
+                                       const BestPictureSettings& settings)
+    : downscaler(sourceWidth, sourceHeight, kWidth, kHeight), settings(settings) {}
+
+void BestPictureBuilder::AddRows(const std::uint8_t* rgb, std::size_t stride, std::uint32_t rows) {
+    downscaler.AddRows(rgb, stride, rows);
+}
+
+void BestPictureBuilder::Finish(IndexedPicture& picture) {
+    const std::vector<AreaAverage>& averages = downscaler.Result();
+    std::vector<ColorF> pixels(kPixels);
+    std::vector<std::uint8_t> keyed(kPixels, 0);
+    std::vector<ColorF> colors;
+    colors.reserve(kPixels);
+    for (std::uint32_t i = 0; i < kPixels; ++i) {
+        pixels[i] = ColorF{averages[i].r, averages[i].g, averages[i].b};
+        keyed[i] = averages[i].allWhite ? 1 : 0;
+        if (!averages[i].allWhite) {
+            colors.push_back(pixels[i]);
+        }
+    }
+    const bool hasKey = colors.size() < kPixels;
+
+    std::fill(std::begin(picture.paletteWords), std::end(picture.paletteWords), std::uint16_t{0});
+    const std::uint32_t count =
+        ChooseShownPalette(colors, kPaletteWords - (hasKey ? 1 : 0), settings.palette, picture.paletteWords);
+    picture.paletteCount = count;
+    if (hasKey) {
+        picture.paletteWords[count] = kWhiteWord;
+        picture.paletteCount = count + 1;
+        for (std::uint32_t i = 0; i < kPixels; ++i) {
+            if (keyed[i]) {
+                picture.indices[i] = static_cast<std::uint16_t>(count);
+            }
+        }
+    }
+    DitherToShownPalette(pixels, keyed, kWidth, kHeight, picture.paletteWords, count, settings.dithering,
+                         picture.indices);
+}
+
+}  // namespace pcp
