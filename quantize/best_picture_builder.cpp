@@ -12,6 +12,18 @@ using namespace picture_format;
 
 BestPictureSettings DefaultBestPictureSettings() {
     BestPictureSettings settings;
+    // Green counts most, as it does in perceived lightness; red and blue
+    // alike, halfway between the ends of the red-mean colour distance
+    // (2 + r/256, 4, 2 + (255 - r)/256). Against plain RGB this lowered the
+    // colour difference and raised SSIM at almost no cost in PSNR.
+    settings.palette.weights = ChannelWeights{2.5f, 4.0f, 2.5f};
+    settings.dithering.weights = settings.palette.weights;
+    // Half the error passed on, at most two Rgb555 steps taken in: the blur
+    // of the eye still sees the tones between palette colours, while the
+    // noise costs little sharpness (full diffusion gave up about 2 dB of
+    // PSNR and 0.04 of SSIM for its gain after a blur).
+    settings.dithering.strength = 0.5f;
+    settings.dithering.errorLimit = 16.0f;
     return settings;
 }
 

@@ -1,6 +1,9 @@
 #include "quantize/shown_dithering.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "quantize/palette_search.h"
 
 namespace pcp {
 
@@ -19,14 +22,21 @@ void DitherToShownPalette(const std::vector<ColorF>& pixels, const std::vector<s
     if (count == 0) {
         return;
     }
+    const ChannelWeights& w = settings.weights;
+    const float scale[3] = {std::sqrt(w.r), std::sqrt(w.g), std::sqrt(w.b)};
     float pr[kMaxWords], pg[kMaxWords], pb[kMaxWords];
+    float sr[kMaxWords], sg[kMaxWords], sb[kMaxWords];
     for (std::uint32_t k = 0; k < count; ++k) {
         const ColorF c = ShownColor(words[k]);
         pr[k] = c.r;
         pg[k] = c.g;
         pb[k] = c.b;
+        sr[k] = c.r * scale[0];
+        sg[k] = c.g * scale[1];
+        sb[k] = c.b * scale[2];
     }
-    const ChannelWeights& w = settings.weights;
+    PaletteSearch search;
+    search.Build(sr, sg, sb, count);
     const float limit = settings.errorLimit;
     // Error waiting for this row and the next; one spare entry at each end
     // takes what falls outside the picture.
@@ -46,19 +56,8 @@ void DitherToShownPalette(const std::vector<ColorF>& pixels, const std::vector<s
             const ColorF want{Clamp(pixels[i].r + Clamp(in.r, -limit, limit), 0, 255),
                               Clamp(pixels[i].g + Clamp(in.g, -limit, limit), 0, 255),
                               Clamp(pixels[i].b + Clamp(in.b, -limit, limit), 0, 255)};
-            float d[kMaxWords];
-            for (std::uint32_t k = 0; k < count; ++k) {
-                const float dr = want.r - pr[k];
-                const float dg = want.g - pg[k];
-                const float db = want.b - pb[k];
-                d[k] = w.r * dr * dr + w.g * dg * dg + w.b * db * db;
-            }
-            std::uint32_t best = 0;
-            for (std::uint32_t k = 1; k < count; ++k) {
-                if (d[k] < d[best]) {
-                    best = k;
-                }
-            }
+            float distance;
+            const std::uint32_t best = search.Nearest(want.r * scale[0], want.g * scale[1], want.b * scale[2], distance);
             indices[i] = static_cast<std::uint16_t>(best);
             const float s = settings.strength / 16.0f;
             const ColorF e{(want.r - pr[best]) * s, (want.g - pg[best]) * s, (want.b - pb[best]) * s};

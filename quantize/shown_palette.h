@@ -10,7 +10,7 @@ namespace pcp {
 struct ShownPaletteSettings {
     ChannelWeights weights;
     // Rounds of k-means after the initial split; 0 keeps the split's palette.
-    std::uint32_t refinementRounds = 8;
+    std::uint32_t refinementRounds = 4;
 };
 
 // Chooses at most maxColors Rgb555 words for the colours, never the white

@@ -1,0 +1,97 @@
+// The best palette method: a 12 megapixel RGB picture held in memory,
+// against reading its bytes once, and a 100 x 50 picture end to end.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "bench_pictures.h"
+#include "paircode/picture_format.h"
+#include "paircode/picture_writer.h"
+#include "quantize/best_picture_builder.h"
+
+using namespace pcp;
+
+namespace {
+
+std::vector<std::uint8_t> RgbBytes(std::uint32_t width, std::uint32_t height) {
+    const TrueColorImage picture = bench_support::SyntheticPicture(width, height);
+    std::vector<std::uint8_t> rgb(std::size_t{width} * height * 3);
+    for (std::uint32_t i = 0; i < picture.PixelCount(); ++i) {
+        rgb[std::size_t{i} * 3] = picture.Pixel(i)->r;
+        rgb[std::size_t{i} * 3 + 1] = picture.Pixel(i)->g;
+        rgb[std::size_t{i} * 3 + 2] = picture.Pixel(i)->b;
+    }
+    return rgb;
+}
+
+const std::vector<std::uint8_t>& LargePicture() {
+    static const std::vector<std::uint8_t> rgb = RgbBytes(bench_support::kLargeWidth, bench_support::kLargeHeight);
+    return rgb;
+}
+
+// The floor of any method that reads every pixel: each byte read once and
+// added up.
+void BM_SumBytes12MP(benchmark::State& state) {
+    const std::vector<std::uint8_t>& rgb = LargePicture();
+    for (auto _ : state) {
+        std::uint64_t sum = 0;
+        for (const std::uint8_t byte : rgb) {
+            sum += byte;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * rgb.size()));
+}
+BENCHMARK(BM_SumBytes12MP)->Unit(benchmark::kMillisecond);
+
+void Convert(const std::vector<std::uint8_t>& rgb, std::uint32_t width, std::uint32_t height,
+             IndexedPicture& picture, PairCodedStream& stream, std::uint8_t* file) {
+    BestPictureBuilder builder(width, height);
+    builder.AddRows(rgb.data(), std::size_t{width} * 3, height);
+    builder.Finish(picture);
+    const std::size_t size = WriteIndexedPicture(picture, stream, file, picture_format::kLargestFileSize);
+    benchmark::DoNotOptimize(size);
+}
+
+void BM_Best12MP(benchmark::State& state) {
+    const std::vector<std::uint8_t>& rgb = LargePicture();
+    static IndexedPicture picture;
+    static PairCodedStream stream;
+    static std::uint8_t file[picture_format::kLargestFileSize];
+    for (auto _ : state) {
+        Convert(rgb, bench_support::kLargeWidth, bench_support::kLargeHeight, picture, stream, file);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * rgb.size()));
+}
+BENCHMARK(BM_Best12MP)->Unit(benchmark::kMillisecond);
+
+// Rows handed over one at a time, as a decoder hands them.
+void BM_Best12MPRowByRow(benchmark::State& state) {
+    const std::vector<std::uint8_t>& rgb = LargePicture();
+    const std::size_t stride = std::size_t{bench_support::kLargeWidth} * 3;
+    static IndexedPicture picture;
+    for (auto _ : state) {
+        BestPictureBuilder builder(bench_support::kLargeWidth, bench_support::kLargeHeight);
+        for (std::uint32_t y = 0; y < bench_support::kLargeHeight; ++y) {
+            builder.AddRows(rgb.data() + y * stride, stride, 1);
+        }
+        builder.Finish(picture);
+        benchmark::DoNotOptimize(picture.indices[0]);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * rgb.size()));
+}
+BENCHMARK(BM_Best12MPRowByRow)->Unit(benchmark::kMillisecond);
+
+void BM_Best100x50(benchmark::State& state) {
+    static const std::vector<std::uint8_t> rgb = RgbBytes(picture_format::kWidth, picture_format::kHeight);
+    static IndexedPicture picture;
+    static PairCodedStream stream;
+    static std::uint8_t file[picture_format::kLargestFileSize];
+    for (auto _ : state) {
+        Convert(rgb, picture_format::kWidth, picture_format::kHeight, picture, stream, file);
+    }
+}
+BENCHMARK(BM_Best100x50)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
