@@ -1,96 +1,107 @@
 #include "quantize/palette_search.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace pcp {
 
-void PaletteSearch::Build(const float* x, const float* y, const float* z, std::uint32_t colors) {
+namespace {
+
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+// Distances are rounded; a colour is passed over only when it lies beyond
+// the bound by more than rounding could account for.
+constexpr float kSlack = 1.0f + 1e-5f;
+
+}  // namespace
+
+void PaletteSearch::Build(const float* px, const float* py, const float* pz, std::uint32_t colors) {
     count = std::min(colors, kMaxColors);
-    const float* axes[3] = {x, y, z};
-    float widest = -1;
-    for (int a = 0; a < 3; ++a) {
-        if (count == 0) {
-            break;
-        }
-        const auto [low, high] = std::minmax_element(axes[a], axes[a] + count);
-        if (*high - *low > widest) {
-            widest = *high - *low;
-            axis = a;
-        }
-    }
-    std::uint8_t order[kMaxColors];
+    std::copy(px, px + count, x);
+    std::copy(py, py + count, y);
+    std::copy(pz, pz + count, z);
     for (std::uint32_t k = 0; k < count; ++k) {
-        order[k] = static_cast<std::uint8_t>(k);
-    }
-    const float* sortKey = axes[axis];
-    std::stable_sort(order, order + count, [&](std::uint8_t a, std::uint8_t b) { return sortKey[a] < sortKey[b]; });
-    const float* first = axes[(axis + 1) % 3];
-    const float* second = axes[(axis + 2) % 3];
-    for (std::uint32_t k = 0; k < count; ++k) {
-        index[k] = order[k];
-        key[k] = sortKey[order[k]];
-        other1[k] = first[order[k]];
-        other2[k] = second[order[k]];
+        // Sorted as one integer each: a distance's bit pattern orders as
+        // the distance does, and the index below it breaks ties.
+        std::uint64_t order[kMaxColors - 1];
+        std::uint32_t others = 0;
+        for (std::uint32_t j = 0; j < count; ++j) {
+            if (j == k) {
+                continue;
+            }
+            const float dx = x[j] - x[k];
+            const float dy = y[j] - y[k];
+            const float dz = z[j] - z[k];
+            const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+            std::uint32_t bits;
+            std::memcpy(&bits, &distance, sizeof bits);
+            order[others++] = std::uint64_t{bits} << 8 | j;
+        }
+        std::sort(order, order + others);
+        for (std::uint32_t j = 0; j < others; ++j) {
+            neighbour[k][j] = static_cast<std::uint8_t>(order[j]);
+            const auto bits = static_cast<std::uint32_t>(order[j] >> 8);
+            std::memcpy(&neighbourDistance[k][j], &bits, sizeof bits);
+        }
     }
 }
 
+float PaletteSearch::HalfGap(std::uint32_t k) const {
+    return count > 1 ? neighbourDistance[k][0] / 2 : kInfinity;
+}
+
 template <bool kSecond>
-std::uint32_t PaletteSearch::Search(const float* q, float& best, float& second) const {
-    best = std::numeric_limits<float>::infinity();
-    second = best;
-    std::uint32_t found = 0;
+std::uint32_t PaletteSearch::Search(std::uint32_t guess, float qx, float qy, float qz, float& best,
+                                    float& second) const {
+    second = kInfinity;
     if (count == 0) {
+        best = kInfinity;
         return 0;
     }
-    const float qk = q[axis];
-    const float q1 = q[(axis + 1) % 3];
-    const float q2 = q[(axis + 2) % 3];
-    // up walks towards larger keys from the first key >= qk, down from the
-    // one before it.
-    auto up = static_cast<std::uint32_t>(std::lower_bound(key, key + count, qk) - key);
-    std::int32_t down = static_cast<std::int32_t>(up) - 1;
-    const auto visit = [&](std::uint32_t k) {
-        const float dk = qk - key[k];
-        const float d1 = q1 - other1[k];
-        const float d2 = q2 - other2[k];
-        const float d = dk * dk + d1 * d1 + d2 * d2;
-        // Ties go to the colour a full scan in index order meets first.
-        if (d < best || (d == best && index[k] < found)) {
+    const auto measure = [&](std::uint32_t k) {
+        const float dx = qx - x[k];
+        const float dy = qy - y[k];
+        const float dz = qz - z[k];
+        return dx * dx + dy * dy + dz * dz;
+    };
+    if (guess >= count) {
+        guess = 0;
+    }
+    std::uint32_t found = guess;
+    best = measure(guess);
+    const float fromGuess = std::sqrt(best);
+    // Colours farther than this from the guess cannot beat what the search
+    // still needs: the nearest, or with kSecond the second nearest.
+    float reach = (fromGuess + (kSecond ? kInfinity : fromGuess)) * kSlack;
+    for (std::uint32_t j = 0; j + 1 < count && neighbourDistance[guess][j] <= reach; ++j) {
+        const std::uint32_t k = neighbour[guess][j];
+        const float d = measure(k);
+        if (d < best || (d == best && k < found)) {
             if (kSecond) {
                 second = best;
             }
             best = d;
-            found = index[k];
+            found = k;
         } else if (kSecond && d < second) {
             second = d;
-        }
-    };
-    for (;;) {
-        const float limit = kSecond ? second : best;
-        const float gapUp = up < count ? key[up] - qk : std::numeric_limits<float>::infinity();
-        const float gapDown = down >= 0 ? qk - key[down] : std::numeric_limits<float>::infinity();
-        const float gap = std::min(gapUp, gapDown);
-        if (!(gap * gap <= limit)) {
-            break;
-        }
-        if (gapUp <= gapDown) {
-            visit(up++);
         } else {
-            visit(static_cast<std::uint32_t>(down--));
+            continue;
         }
+        reach = (fromGuess + std::sqrt(kSecond ? second : best)) * kSlack;
     }
     return found;
 }
 
-std::uint32_t PaletteSearch::Nearest(float qx, float qy, float qz, float& best) const {
-    const float q[3] = {qx, qy, qz};
+std::uint32_t PaletteSearch::Nearest(std::uint32_t guess, float qx, float qy, float qz, float& best) const {
     float second;
-    return Search<false>(q, best, second);
+    return Search<false>(guess, qx, qy, qz, best, second);
 }
 
-std::uint32_t PaletteSearch::Nearest(float qx, float qy, float qz, float& best, float& second) const {
-    const float q[3] = {qx, qy, qz};
-    return Search<true>(q, best, second);
+std::uint32_t PaletteSearch::Nearest(std::uint32_t guess, float qx, float qy, float qz, float& best,
+                                     float& second) const {
+    return Search<true>(guess, qx, qy, qz, best, second);
 }
 
 }  // namespace pcp

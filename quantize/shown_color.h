@@ -5,7 +5,6 @@
 // that a viewer actually shows.
 
 #include <cstdint>
-#include <initializer_list>
 
 #include "../paircode/rgb555.h"
 
@@ -32,8 +31,21 @@ struct ChannelWeights {
     }
 };
 
+namespace shown_color_detail {
+// Halfway between widened levels c and c + 1: the bounds of each level's reach.
+struct LevelBounds {
+    float midpoint[31] = {};
+    constexpr LevelBounds() {
+        for (std::uint32_t c = 0; c < 31; ++c) {
+            midpoint[c] = (WidenChannel(c) + WidenChannel(c + 1)) / 2.0f;
+        }
+    }
+};
+inline constexpr LevelBounds kLevelBounds;
+}  // namespace shown_color_detail
+
 // The 5-bit level whose widened value lies nearest to v (any float; values
-// outside 0-255 give level 0 or 31).
+// outside 0-255 give level 0 or 31); halfway between two, the lower.
 constexpr std::uint32_t NearestLevel(float v) {
     if (!(v > 0)) {
         return 0;
@@ -43,19 +55,14 @@ constexpr std::uint32_t NearestLevel(float v) {
     }
     // Widened levels lie 255 / 31 apart, give or take the rounding of each:
     // the nearest is the rounded guess or one of its neighbours.
-    const auto guess = static_cast<std::uint32_t>(v * 31.0f / 255.0f + 0.5f);
-    std::uint32_t best = guess;
-    float bestGap = v > WidenChannel(guess) ? v - WidenChannel(guess) : WidenChannel(guess) - v;
-    for (std::uint32_t c : {guess - 1, guess + 1}) {
-        if (c <= 31) {
-            const float gap = v > WidenChannel(c) ? v - WidenChannel(c) : WidenChannel(c) - v;
-            if (gap < bestGap) {
-                best = c;
-                bestGap = gap;
-            }
-        }
+    auto level = static_cast<std::uint32_t>(v * (31.0f / 255.0f) + 0.5f);
+    const float* midpoint = shown_color_detail::kLevelBounds.midpoint;
+    if (level < 31 && v > midpoint[level]) {
+        ++level;
+    } else if (level > 0 && v <= midpoint[level - 1]) {
+        --level;
     }
-    return best;
+    return level;
 }
 
 constexpr std::uint16_t Rgb555FromLevels(std::uint32_t r, std::uint32_t g, std::uint32_t b) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "quantize/palette_search.h"
 
@@ -57,28 +58,49 @@ ColorF MeanOf(const double* sum, double count) {
                   static_cast<float>(sum[2] / count)};
 }
 
-// A box of the initial split: the cells order[begin, end).
+// A box of the initial split: the cells order[begin, end), with the count,
+// sums and range of their colours in the weighted space.
 struct Box {
     std::uint32_t begin = 0;
     std::uint32_t end = 0;
-    double error = 0;  // weighted squared distance of the cells to their mean
+    double count = 0;
+    double sum[3] = {};
+    double squares[3] = {};
+    float low[3] = {};
+    float high[3] = {};
+
+    // Squared distance of the box's colours to their mean.
+    double Error() const {
+        double error = 0;
+        for (int c = 0; c < 3; ++c) {
+            error += squares[c] - sum[c] * sum[c] / count;
+        }
+        return error;
+    }
 };
 
-double BoxError(const std::vector<Cell>& cells, const std::vector<std::uint32_t>& order, std::uint32_t begin,
-                std::uint32_t end) {
-    double sum[3] = {0, 0, 0};
-    double squares = 0;
-    double n = 0;
+Box MakeBox(const std::vector<Cell>& cells, const std::vector<std::uint32_t>& order, std::uint32_t begin,
+            std::uint32_t end) {
+    Box box;
+    box.begin = begin;
+    box.end = end;
+    const Cell& first = cells[order[begin]];
+    for (int c = 0; c < 3; ++c) {
+        box.low[c] = box.high[c] = first.point[c];
+    }
     for (std::uint32_t i = begin; i < end; ++i) {
         const Cell& cell = cells[order[i]];
+        const double n = cell.count;
         for (int c = 0; c < 3; ++c) {
-            const double v = cell.point[c];
-            sum[c] += cell.count * v;
-            squares += cell.count * v * v;
+            const float v = cell.point[c];
+            box.sum[c] += n * v;
+            box.squares[c] += n * v * v;
+            box.low[c] = std::min(box.low[c], v);
+            box.high[c] = std::max(box.high[c], v);
         }
-        n += cell.count;
+        box.count += n;
     }
-    return squares - (sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]) / n;
+    return box;
 }
 
 // Splits the box along the axis of its largest spread, at the step of its
@@ -86,38 +108,22 @@ double BoxError(const std::vector<Cell>& cells, const std::vector<std::uint32_t>
 // fall into one step and stay together, so a box of one cell is never split.
 // Returns the split position, or begin when the box cannot be split.
 std::uint32_t SplitBox(const std::vector<Cell>& cells, std::vector<std::uint32_t>& order, const Box& box) {
-    double sum[3] = {0, 0, 0};
-    double squares[3] = {0, 0, 0};
-    double n = 0;
-    const Cell& first = cells[order[box.begin]];
-    float low[3] = {first.point[0], first.point[1], first.point[2]};
-    float high[3] = {low[0], low[1], low[2]};
-    for (std::uint32_t i = box.begin; i < box.end; ++i) {
-        const Cell& cell = cells[order[i]];
-        for (int c = 0; c < 3; ++c) {
-            const float v = cell.point[c];
-            sum[c] += cell.count * double{v};
-            squares[c] += cell.count * double{v} * v;
-            low[c] = std::min(low[c], v);
-            high[c] = std::max(high[c], v);
-        }
-        n += cell.count;
-    }
     int axis = 0;
     double widest = -1;
     for (int c = 0; c < 3; ++c) {
-        const double spread = squares[c] - sum[c] * sum[c] / n;
+        const double spread = box.squares[c] - box.sum[c] * box.sum[c] / box.count;
         if (spread > widest) {
             widest = spread;
             axis = c;
         }
     }
-    if (!(high[axis] > low[axis])) {
+    const float low = box.low[axis];
+    if (!(box.high[axis] > low)) {
         return box.begin;
     }
-    const float binScale = static_cast<float>(kSplitBins) / (high[axis] - low[axis]);
+    const float binScale = static_cast<float>(kSplitBins) / (box.high[axis] - low);
     const auto binOf = [&](std::uint32_t cell) {
-        const auto bin = static_cast<std::uint32_t>((cells[cell].point[axis] - low[axis]) * binScale);
+        const auto bin = static_cast<std::uint32_t>((cells[cell].point[axis] - low) * binScale);
         return std::min(bin, kSplitBins - 1);
     };
     double binCount[kSplitBins] = {};
@@ -140,13 +146,13 @@ std::uint32_t SplitBox(const std::vector<Cell>& cells, std::vector<std::uint32_t
         for (int c = 0; c < 3; ++c) {
             left[c] += binSum[bin][c];
         }
-        if (binCount[bin] == 0 || leftCount == 0 || leftCount == n) {
+        if (binCount[bin] == 0 || leftCount == 0 || leftCount == box.count) {
             continue;
         }
-        const double rightCount = n - leftCount;
+        const double rightCount = box.count - leftCount;
         double gain = 0;
         for (int c = 0; c < 3; ++c) {
-            const double right = sum[c] - left[c];
+            const double right = box.sum[c] - left[c];
             gain += left[c] * left[c] / leftCount + right * right / rightCount;
         }
         if (gain > bestGain) {
@@ -162,29 +168,31 @@ std::uint32_t SplitBox(const std::vector<Cell>& cells, std::vector<std::uint32_t
     return static_cast<std::uint32_t>(middle - order.begin());
 }
 
+// Returns the number of words; wordOfCell tells each cell its box's word.
 std::uint32_t SplitIntoBoxes(const std::vector<Cell>& cells, std::uint32_t maxColors, const ChannelWeights& weights,
-                             std::uint16_t* words) {
+                             std::uint16_t* words, std::vector<std::uint8_t>& wordOfCell) {
     const auto count = static_cast<std::uint32_t>(cells.size());
     std::vector<std::uint32_t> order(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         order[i] = i;
     }
-    std::vector<Box> boxes{Box{0, count, BoxError(cells, order, 0, count)}};
+    std::vector<Box> boxes{MakeBox(cells, order, 0, count)};
+    std::vector<double> error{boxes[0].Error()};
     while (boxes.size() < maxColors) {
-        const auto worst = std::max_element(boxes.begin(), boxes.end(),
-                                            [](const Box& a, const Box& b) { return a.error < b.error; });
-        if (!(worst->error > 0)) {
+        const auto worst = static_cast<std::size_t>(std::max_element(error.begin(), error.end()) - error.begin());
+        if (!(error[worst] > 0)) {
             break;
         }
-        const std::uint32_t split = SplitBox(cells, order, *worst);
-        if (split == worst->begin) {
-            worst->error = 0;
+        const std::uint32_t split = SplitBox(cells, order, boxes[worst]);
+        if (split == boxes[worst].begin) {
+            error[worst] = 0;
             continue;
         }
-        const Box upper{split, worst->end, BoxError(cells, order, split, worst->end)};
-        worst->end = split;
-        worst->error = BoxError(cells, order, worst->begin, split);
-        boxes.push_back(upper);
+        const std::uint32_t end = boxes[worst].end;
+        boxes[worst] = MakeBox(cells, order, boxes[worst].begin, split);
+        error[worst] = boxes[worst].Error();
+        boxes.push_back(MakeBox(cells, order, split, end));
+        error.push_back(boxes.back().Error());
     }
     std::uint32_t wordCount = 0;
     for (const Box& box : boxes) {
@@ -198,8 +206,12 @@ std::uint32_t SplitIntoBoxes(const std::vector<Cell>& cells, std::uint32_t maxCo
             n += cell.count;
         }
         const std::uint16_t word = NearestShownWord(MeanOf(sum, n), weights);
-        if (std::find(words, words + wordCount, word) == words + wordCount) {
+        const auto index = static_cast<std::uint32_t>(std::find(words, words + wordCount, word) - words);
+        if (index == wordCount) {
             words[wordCount++] = word;
+        }
+        for (std::uint32_t i = box.begin; i < box.end; ++i) {
+            wordOfCell[order[i]] = static_cast<std::uint8_t>(index);
         }
     }
     return wordCount;
@@ -212,9 +224,10 @@ std::uint32_t SplitIntoBoxes(const std::vector<Cell>& cells, std::uint32_t maxCo
 // rounds, in which few words move, cost little.
 class WordClustering {
 public:
-    WordClustering(const std::vector<Cell>& cells, const ChannelWeights& weights)
+    // Cell i starts out nearest word nearest[i].
+    WordClustering(const std::vector<Cell>& cells, const ChannelWeights& weights, std::vector<std::uint8_t> nearest)
         : cells(cells), weights(weights), scale{std::sqrt(weights.r), std::sqrt(weights.g), std::sqrt(weights.b)},
-          nearest(cells.size(), 0), upper(cells.size(), 0), lower(cells.size(), 0) {}
+          nearest(std::move(nearest)), upper(cells.size(), 0), lower(cells.size(), 0) {}
 
     std::uint32_t Run(std::uint32_t rounds, std::uint32_t maxColors, std::uint16_t* words, std::uint32_t count) {
         bool searchAll = true;
@@ -288,39 +301,24 @@ private:
         search.Build(cr, cg, cb, count);
     }
 
-    // Finds the nearest and second nearest word of cell i afresh.
+    // Finds the nearest and second nearest word of cell i afresh, from the
+    // one it had.
     void Search(std::size_t i) {
         const float* p = cells[i].point;
         float bestDistance;
         float second;
-        const std::uint32_t best = search.Nearest(p[0], p[1], p[2], bestDistance, second);
+        const std::uint32_t best = search.Nearest(nearest[i], p[0], p[1], p[2], bestDistance, second);
         nearest[i] = static_cast<std::uint8_t>(best);
         upper[i] = std::sqrt(bestDistance);
         lower[i] = std::sqrt(second);
     }
 
-    float CentreDistance(std::uint32_t a, std::uint32_t b) const {
-        const float dr = cr[a] - cr[b];
-        const float dg = cg[a] - cg[b];
-        const float db = cb[a] - cb[b];
-        return std::sqrt(dr * dr + dg * dg + db * db);
-    }
-
     void Tighten() {
         // A cell within half the gap from its word to the nearest other word
         // is nearest that word.
-        float halfGap[kMaxWords];
-        for (std::uint32_t k = 0; k < centreCount; ++k) {
-            halfGap[k] = std::numeric_limits<float>::infinity();
-            for (std::uint32_t j = 0; j < centreCount; ++j) {
-                if (j != k) {
-                    halfGap[k] = std::min(halfGap[k], 0.5f * CentreDistance(k, j));
-                }
-            }
-        }
         for (std::size_t i = 0; i < cells.size(); ++i) {
             const std::uint32_t k = nearest[i];
-            const float bound = std::max(lower[i], halfGap[k]);
+            const float bound = std::max(lower[i], search.HalfGap(k));
             if (upper[i] <= bound) {
                 continue;
             }
@@ -450,8 +448,9 @@ std::uint32_t ChooseShownPalette(const std::vector<ColorF>& colors, std::uint32_
         return 0;
     }
     const std::vector<Cell> cells = GatherCells(colors, settings.weights);
-    const std::uint32_t count = SplitIntoBoxes(cells, maxColors, settings.weights, words);
-    WordClustering clustering(cells, settings.weights);
+    std::vector<std::uint8_t> wordOfCell(cells.size(), 0);
+    const std::uint32_t count = SplitIntoBoxes(cells, maxColors, settings.weights, words, wordOfCell);
+    WordClustering clustering(cells, settings.weights, std::move(wordOfCell));
     return clustering.Run(settings.refinementRounds, maxColors, words, count);
 }
 
