@@ -51,8 +51,15 @@ void BestPictureBuilder::Finish(IndexedPicture& picture) {
     const bool hasKey = colors.size() < kPixels;
 
     std::fill(std::begin(picture.paletteWords), std::end(picture.paletteWords), std::uint16_t{0});
-    const std::uint32_t count =
-        ChooseShownPalette(colors, kPaletteWords - (hasKey ? 1 : 0), settings.palette, picture.paletteWords);
+    std::vector<std::uint8_t> likelyOfColor;
+    const std::uint32_t count = ChooseShownPalette(colors, kPaletteWords - (hasKey ? 1 : 0), settings.palette,
+                                                   picture.paletteWords, &likelyOfColor);
+    std::vector<std::uint8_t> likely(kPixels, 0);
+    for (std::uint32_t i = 0, color = 0; i < kPixels; ++i) {
+        if (!keyed[i]) {
+            likely[i] = likelyOfColor[color++];
+        }
+    }
     picture.paletteCount = count;
     if (hasKey) {
         picture.paletteWords[count] = kWhiteWord;
@@ -63,7 +70,7 @@ void BestPictureBuilder::Finish(IndexedPicture& picture) {
             }
         }
     }
-    DitherToShownPalette(pixels, keyed, kWidth, kHeight, picture.paletteWords, count, settings.dithering,
+    DitherToShownPalette(pixels, keyed, likely, kWidth, kHeight, picture.paletteWords, count, settings.dithering,
                          picture.indices);
 }
 

@@ -15,6 +15,10 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 // the bound by more than rounding could account for.
 constexpr float kSlack = 1.0f + 1e-5f;
 
+// How many of each colour's neighbours are kept in order of distance; the
+// rest follow in no order and are measured all, should a walk get there.
+constexpr std::uint32_t kSortedNeighbours = 16;
+
 }  // namespace
 
 void PaletteSearch::Build(const float* px, const float* py, const float* pz, std::uint32_t colors) {
@@ -39,7 +43,10 @@ void PaletteSearch::Build(const float* px, const float* py, const float* pz, std
             std::memcpy(&bits, &distance, sizeof bits);
             order[others++] = std::uint64_t{bits} << 8 | j;
         }
-        std::sort(order, order + others);
+        // Walks rarely go far: only the nearest few are put in order.
+        const std::uint32_t sorted = std::min(others, kSortedNeighbours);
+        std::nth_element(order, order + sorted - (sorted > 0 ? 1 : 0), order + others);
+        std::sort(order, order + sorted);
         for (std::uint32_t j = 0; j < others; ++j) {
             neighbour[k][j] = static_cast<std::uint8_t>(order[j]);
             const auto bits = static_cast<std::uint32_t>(order[j] >> 8);
@@ -75,7 +82,15 @@ std::uint32_t PaletteSearch::Search(std::uint32_t guess, float qx, float qy, flo
     // Colours farther than this from the guess cannot beat what the search
     // still needs: the nearest, or with kSecond the second nearest.
     float reach = (fromGuess + (kSecond ? kInfinity : fromGuess)) * kSlack;
-    for (std::uint32_t j = 0; j + 1 < count && neighbourDistance[guess][j] <= reach; ++j) {
+    const std::uint32_t others = count - 1;
+    const std::uint32_t sorted = std::min(others, kSortedNeighbours);
+    for (std::uint32_t j = 0; j < others; ++j) {
+        if (neighbourDistance[guess][j] > reach) {
+            if (j < sorted) {
+                break;  // and so are all the rest
+            }
+            continue;
+        }
         const std::uint32_t k = neighbour[guess][j];
         const float d = measure(k);
         if (d < best || (d == best && k < found)) {

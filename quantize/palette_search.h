@@ -5,8 +5,8 @@
 namespace pcp {
 
 // Nearest-colour search among at most 64 colours given in a space where the
-// plain squared distance is the one wanted. Each colour keeps the others in
-// order of their distance from it. A search starts from a guess, a colour
+// plain squared distance is the one wanted. Each colour keeps its nearest
+// others in order of their distance from it. A search starts from a guess, a colour
 // likely to be near (the one chosen for the neighbouring pixel, or last
 // time): by the triangle inequality, a colour farther from the guess than
 // the guess's own distance plus the best distance found cannot be nearer, so
@@ -42,7 +42,8 @@ private:
     float x[kMaxColors] = {};
     float y[kMaxColors] = {};
     float z[kMaxColors] = {};
-    // For each colour, the other colours nearest first, with their distances.
+    // For each colour, the other colours, the nearest first and in order, with
+    // their distances.
     std::uint8_t neighbour[kMaxColors][kMaxColors - 1] = {};
     float neighbourDistance[kMaxColors][kMaxColors - 1] = {};
 };

@@ -16,8 +16,9 @@ float Clamp(float v, float low, float high) { return std::min(std::max(v, low), 
 }  // namespace
 
 void DitherToShownPalette(const std::vector<ColorF>& pixels, const std::vector<std::uint8_t>& fixed,
-                          std::uint32_t width, std::uint32_t height, const std::uint16_t* words,
-                          std::uint32_t count, const ShownDitherSettings& settings, std::uint16_t* indices) {
+                          const std::vector<std::uint8_t>& likely, std::uint32_t width, std::uint32_t height,
+                          const std::uint16_t* words, std::uint32_t count, const ShownDitherSettings& settings,
+                          std::uint16_t* indices) {
     count = std::min(count, kMaxWords);
     if (count == 0) {
         return;
@@ -42,7 +43,6 @@ void DitherToShownPalette(const std::vector<ColorF>& pixels, const std::vector<s
     // takes what falls outside the picture.
     std::vector<ColorF> here(std::size_t{width} + 2);
     std::vector<ColorF> below(std::size_t{width} + 2);
-    std::uint32_t last = 0;
     for (std::uint32_t y = 0; y < height; ++y) {
         const bool forward = y % 2 == 0;
         const int step = forward ? 1 : -1;
@@ -57,12 +57,9 @@ void DitherToShownPalette(const std::vector<ColorF>& pixels, const std::vector<s
             const ColorF want{Clamp(pixels[i].r + Clamp(in.r, -limit, limit), 0, 255),
                               Clamp(pixels[i].g + Clamp(in.g, -limit, limit), 0, 255),
                               Clamp(pixels[i].b + Clamp(in.b, -limit, limit), 0, 255)};
-            // Neighbours mostly take the same colour: the last one chosen is
-            // tried first.
             float distance;
             const std::uint32_t best =
-                search.Nearest(last, want.r * scale[0], want.g * scale[1], want.b * scale[2], distance);
-            last = best;
+                search.Nearest(likely[i], want.r * scale[0], want.g * scale[1], want.b * scale[2], distance);
             indices[i] = static_cast<std::uint16_t>(best);
             const float s = settings.strength / 16.0f;
             const ColorF e{(want.r - pr[best]) * s, (want.g - pg[best]) * s, (want.b - pb[best]) * s};

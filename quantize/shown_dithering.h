@@ -23,9 +23,12 @@ struct ShownDitherSettings {
 // viewer shows for the chosen word (widened Rgb555), not against any finer
 // colour, so that the diffusion aims at what is seen. Pixels marked fixed
 // keep the index already in `indices` and neither take in nor pass on error;
-// every other pixel gets the index of a word in words[0, count).
+// every other pixel gets the index of a word in words[0, count). `likely`,
+// one index a pixel, says where each pixel's search starts (any index below
+// count; a good guess saves time, a bad one changes nothing).
 void DitherToShownPalette(const std::vector<ColorF>& pixels, const std::vector<std::uint8_t>& fixed,
-                          std::uint32_t width, std::uint32_t height, const std::uint16_t* words,
-                          std::uint32_t count, const ShownDitherSettings& settings, std::uint16_t* indices);
+                          const std::vector<std::uint8_t>& likely, std::uint32_t width, std::uint32_t height,
+                          const std::uint16_t* words, std::uint32_t count, const ShownDitherSettings& settings,
+                          std::uint16_t* indices);
 
 }  // namespace pcp

@@ -26,15 +26,20 @@ struct Cell {
     std::uint32_t count = 0;
 };
 
-std::vector<Cell> GatherCells(const std::vector<ColorF>& colors, const ChannelWeights& weights) {
+// Also tells each colour its cell.
+std::vector<Cell> GatherCells(const std::vector<ColorF>& colors, const ChannelWeights& weights,
+                              std::vector<std::uint32_t>& cellOfColor) {
     std::vector<std::int32_t> cellOf(std::size_t{1} << 15, -1);
     std::vector<Cell> cells;
-    for (const ColorF& c : colors) {
+    cellOfColor.resize(colors.size());
+    for (std::size_t i = 0; i < colors.size(); ++i) {
+        const ColorF& c = colors[i];
         const std::uint16_t word = Rgb555FromLevels(NearestLevel(c.r), NearestLevel(c.g), NearestLevel(c.b));
         if (cellOf[word] < 0) {
             cellOf[word] = static_cast<std::int32_t>(cells.size());
             cells.emplace_back();
         }
+        cellOfColor[i] = static_cast<std::uint32_t>(cellOf[word]);
         Cell& cell = cells[static_cast<std::size_t>(cellOf[word])];
         cell.sum[0] += c.r;
         cell.sum[1] += c.g;
@@ -289,6 +294,10 @@ public:
         return count;
     }
 
+    // The word each cell was nearest at the last assignment (an index that
+    // may have moved or gone since).
+    std::uint8_t NearestWord(std::size_t cell) const { return nearest[cell]; }
+
 private:
     void SetCentres(const std::uint16_t* words, std::uint32_t count) {
         centreCount = count;
@@ -442,16 +451,26 @@ std::uint16_t NearestShownWord(const ColorF& color, const ChannelWeights& weight
 }
 
 std::uint32_t ChooseShownPalette(const std::vector<ColorF>& colors, std::uint32_t maxColors,
-                                 const ShownPaletteSettings& settings, std::uint16_t* words) {
+                                 const ShownPaletteSettings& settings, std::uint16_t* words,
+                                 std::vector<std::uint8_t>* likelyWords) {
     maxColors = std::min(maxColors, kMaxWords);
     if (colors.empty() || maxColors == 0) {
         return 0;
     }
-    const std::vector<Cell> cells = GatherCells(colors, settings.weights);
+    std::vector<std::uint32_t> cellOfColor;
+    const std::vector<Cell> cells = GatherCells(colors, settings.weights, cellOfColor);
     std::vector<std::uint8_t> wordOfCell(cells.size(), 0);
     const std::uint32_t count = SplitIntoBoxes(cells, maxColors, settings.weights, words, wordOfCell);
     WordClustering clustering(cells, settings.weights, std::move(wordOfCell));
-    return clustering.Run(settings.refinementRounds, maxColors, words, count);
+    const std::uint32_t finalCount = clustering.Run(settings.refinementRounds, maxColors, words, count);
+    if (likelyWords != nullptr) {
+        likelyWords->resize(colors.size());
+        for (std::size_t i = 0; i < colors.size(); ++i) {
+            const std::uint8_t word = clustering.NearestWord(cellOfColor[i]);
+            (*likelyWords)[i] = word < finalCount ? word : 0;
+        }
+    }
+    return finalCount;
 }
 
 }  // namespace pcp
