@@ -127,6 +127,9 @@ def main():
                         help="also the best method with each of its levers taken away")
     parser.add_argument("--side-by-side", metavar="PNG",
                         help="writes the reference method, best and the best peer side by side, enlarged")
+    parser.add_argument("--side-by-side-rows", metavar="NAMES",
+                        help="the photographs (names without extension, comma-separated) of the side by side; "
+                             "all by default")
     args = parser.parse_args()
     qm.self_check()
     os.makedirs(args.work_dir, exist_ok=True)
@@ -151,6 +154,7 @@ def main():
         names.append(name)
         ppm = to_ppm(photo, os.path.join(args.work_dir, name + ".ppm"))
         reference = qm.area_average(read_ppm(ppm), WIDTH, HEIGHT)
+        write_ppm(shown_path(args.work_dir, name, "reference"), reference)
         for label, method in rows:
             picture = qm.nearest_levels(reference) if method is None else method(ppm, name)
             results[label].append(measure(reference, picture))
@@ -179,7 +183,8 @@ def main():
     if args.side_by_side:
         peers = ("ImageMagick", "Netpbm", "pngquant")
         best_peer = min(peers, key=lambda p: np.mean([r[1] for r in results[p]]))
-        side_by_side(args.work_dir, names, best_peer, args.side_by_side)
+        rows_shown = args.side_by_side_rows.split(",") if args.side_by_side_rows else names
+        side_by_side(args.work_dir, rows_shown, best_peer, args.side_by_side)
 
 
 LABELS = {
@@ -203,12 +208,17 @@ ABLATIONS = {
 
 
 def side_by_side(work, names, peer, path):
-    """One row per photograph: the reference method, best and the best peer,
-    each enlarged four times with nearest-neighbour scaling."""
-    tiles = [shown_path(work, name, label) for name in names for label in ("bmp2pcp", "best", peer)]
-    run(["montage", *tiles, "-filter", "point", "-resize", "400%", "-tile", "3x", "-geometry", "+4+4",
-         "-background", "white", path])
-    print(f"side by side: columns bmp2pcp, best, {peer}; written to {path}", file=sys.stderr)
+    """One row per photograph: the area average (what the others aim at,
+    without a palette), the reference method, best and the best peer, each
+    enlarged three times with nearest-neighbour scaling and labelled."""
+    columns = [("area average", "reference"), ("bmp2pcp", "bmp2pcp"), ("best", "best"), (peer, peer)]
+    tiles = []
+    for name in names:
+        for title, label in columns:
+            tiles += ["-label", f"{name}: {title}", shown_path(work, name, label)]
+    run(["montage", "-font", "DejaVu-Sans", "-pointsize", "14", *tiles, "-filter", "point", "-resize", "300%",
+         "-tile", f"{len(columns)}x", "-geometry", "+4+4", "-background", "white", path])
+    print(f"side by side: columns area average, bmp2pcp, best, {peer}; written to {path}", file=sys.stderr)
 
 
 if __name__ == "__main__":
