@@ -1,11 +1,19 @@
 // The best palette method: a 12 megapixel RGB picture held in memory,
-// against reading its bytes once, and a 100 x 50 picture end to end.
+// against reading its bytes once, and 100 x 50 pictures end to end (builder
+// and pair coding into the file's bytes).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <vector>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 #include "bench_pictures.h"
+#include "driver/bmp_reader.h"
+#include "image/area_downscale.h"
 #include "paircode/picture_format.h"
 #include "paircode/picture_writer.h"
 #include "quantize/best_picture_builder.h"
@@ -83,7 +91,50 @@ void BM_Best12MPRowByRow(benchmark::State& state) {
 }
 BENCHMARK(BM_Best12MPRowByRow)->Unit(benchmark::kMillisecond);
 
-void BM_Best100x50(benchmark::State& state) {
+// A photograph at 100 x 50: the bundled coffee sample, averaged down once
+// before the timing.
+std::vector<std::uint8_t> SmallPhotograph() {
+    TrueColorImage picture;
+    std::FILE* file = std::fopen((std::string(PCP_SOURCE_DIR) + "/samples/coffee.bmp").c_str(), "rb");
+    const bool read = file != nullptr && ReadBmp(file, picture).Succeeded();
+    if (file != nullptr) {
+        std::fclose(file);
+    }
+    if (!read) {
+        std::fprintf(stderr, "cannot read samples/coffee.bmp\n");
+        std::abort();
+    }
+    std::vector<std::uint8_t> rgb(std::size_t{picture.PixelCount()} * 3);
+    for (std::uint32_t i = 0; i < picture.PixelCount(); ++i) {
+        rgb[std::size_t{i} * 3] = picture.Pixel(i)->r;
+        rgb[std::size_t{i} * 3 + 1] = picture.Pixel(i)->g;
+        rgb[std::size_t{i} * 3 + 2] = picture.Pixel(i)->b;
+    }
+    AreaDownscaler downscaler(picture.Width(), picture.Height(), picture_format::kWidth, picture_format::kHeight);
+    downscaler.AddRows(rgb.data(), std::size_t{picture.Width()} * 3, picture.Height());
+    std::vector<std::uint8_t> small;
+    for (const AreaAverage& average : downscaler.Result()) {
+        for (const float channel : {average.r, average.g, average.b}) {
+            small.push_back(static_cast<std::uint8_t>(std::lround(channel)));
+        }
+    }
+    return small;
+}
+
+void BM_Best100x50Photograph(benchmark::State& state) {
+    static const std::vector<std::uint8_t> rgb = SmallPhotograph();
+    static IndexedPicture picture;
+    static PairCodedStream stream;
+    static std::uint8_t file[picture_format::kLargestFileSize];
+    for (auto _ : state) {
+        Convert(rgb, picture_format::kWidth, picture_format::kHeight, picture, stream, file);
+    }
+}
+BENCHMARK(BM_Best100x50Photograph)->Unit(benchmark::kMicrosecond);
+
+// The synthetic picture's noise gives about 3,500 distinct Rgb555 cells in
+// 5,000 pixels, more than photographs fill: a harder case for the palette.
+void BM_Best100x50Noisy(benchmark::State& state) {
     static const std::vector<std::uint8_t> rgb = RgbBytes(picture_format::kWidth, picture_format::kHeight);
     static IndexedPicture picture;
     static PairCodedStream stream;
@@ -92,6 +143,6 @@ void BM_Best100x50(benchmark::State& state) {
         Convert(rgb, picture_format::kWidth, picture_format::kHeight, picture, stream, file);
     }
 }
-BENCHMARK(BM_Best100x50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Best100x50Noisy)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

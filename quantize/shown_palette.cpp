@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::uint32_t kMaxWords = 64;
 // Split positions are sought among this many equal steps of a box's range.
-constexpr std::uint32_t kSplitBins = 256;
+constexpr std::uint32_t kSplitBins = 64;
 
 // The colours that fall nearest one Rgb555 word, gathered: their count and
 // sums keep the means exact, while the clustering handles each cell as one
@@ -29,18 +29,20 @@ struct Cell {
 // Also tells each colour its cell.
 std::vector<Cell> GatherCells(const std::vector<ColorF>& colors, const ChannelWeights& weights,
                               std::vector<std::uint32_t>& cellOfColor) {
-    std::vector<std::int32_t> cellOf(std::size_t{1} << 15, -1);
+    // Cell numbers plus one, by word; 0 for none yet. There are at most
+    // 32,768 cells, which 16 bits count.
+    std::vector<std::uint16_t> cellOf(std::size_t{1} << 15, 0);
     std::vector<Cell> cells;
     cellOfColor.resize(colors.size());
     for (std::size_t i = 0; i < colors.size(); ++i) {
         const ColorF& c = colors[i];
         const std::uint16_t word = Rgb555FromLevels(NearestLevel(c.r), NearestLevel(c.g), NearestLevel(c.b));
-        if (cellOf[word] < 0) {
-            cellOf[word] = static_cast<std::int32_t>(cells.size());
+        if (cellOf[word] == 0) {
             cells.emplace_back();
+            cellOf[word] = static_cast<std::uint16_t>(cells.size());
         }
-        cellOfColor[i] = static_cast<std::uint32_t>(cellOf[word]);
-        Cell& cell = cells[static_cast<std::size_t>(cellOf[word])];
+        cellOfColor[i] = cellOf[word] - 1u;
+        Cell& cell = cells[cellOfColor[i]];
         cell.sum[0] += c.r;
         cell.sum[1] += c.g;
         cell.sum[2] += c.b;
