@@ -204,6 +204,8 @@ ABLATIONS = {
     "best-plain-rgb": ("`best`, plain RGB distances instead of perceptual weights", ("--plain-rgb",)),
     "best-undithered": ("`best`, no dithering", ("--no-dither",)),
     "best-unlimited": ("`best`, dithering without error limit", ("--full-dither",)),
+    "best-aimed-at-means": ("`best`, dithering aimed at the colours' means, not the colours shown",
+                            ("--dither-to-means",)),
 }
 
 

@@ -70,8 +70,12 @@ void BestPictureBuilder::Finish(IndexedPicture& picture) {
             }
         }
     }
+    ColorF means[kPaletteWords];
+    if (!settings.ditherAgainstShownColors) {
+        MeansOfNearest(colors, settings.palette.weights, picture.paletteWords, count, means);
+    }
     DitherToShownPalette(pixels, keyed, likely, kWidth, kHeight, picture.paletteWords, count, settings.dithering,
-                         picture.indices);
+                         picture.indices, settings.ditherAgainstShownColors ? nullptr : means);
 }
 
 }  // namespace pcp

@@ -15,6 +15,9 @@ namespace pcp {
 struct BestPictureSettings {
     ShownPaletteSettings palette;
     ShownDitherSettings dithering;
+    // False aims the diffusion at the mean colour each word stands for, as
+    // a palette of 8-bit colours stored as Rgb555 would be dithered.
+    bool ditherAgainstShownColors = true;
 };
 
 BestPictureSettings DefaultBestPictureSettings();

@@ -18,7 +18,7 @@ float Clamp(float v, float low, float high) { return std::min(std::max(v, low), 
 void DitherToShownPalette(const std::vector<ColorF>& pixels, const std::vector<std::uint8_t>& fixed,
                           const std::vector<std::uint8_t>& likely, std::uint32_t width, std::uint32_t height,
                           const std::uint16_t* words, std::uint32_t count, const ShownDitherSettings& settings,
-                          std::uint16_t* indices) {
+                          std::uint16_t* indices, const ColorF* aims) {
     count = std::min(count, kMaxWords);
     if (count == 0) {
         return;
@@ -28,7 +28,7 @@ void DitherToShownPalette(const std::vector<ColorF>& pixels, const std::vector<s
     float pr[kMaxWords], pg[kMaxWords], pb[kMaxWords];
     float sr[kMaxWords], sg[kMaxWords], sb[kMaxWords];
     for (std::uint32_t k = 0; k < count; ++k) {
-        const ColorF c = ShownColor(words[k]);
+        const ColorF c = aims != nullptr ? aims[k] : ShownColor(words[k]);
         pr[k] = c.r;
         pg[k] = c.g;
         pb[k] = c.b;

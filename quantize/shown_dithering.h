@@ -25,10 +25,13 @@ struct ShownDitherSettings {
 // keep the index already in `indices` and neither take in nor pass on error;
 // every other pixel gets the index of a word in words[0, count). `likely`,
 // one index a pixel, says where each pixel's search starts (any index below
-// count; a good guess saves time, a bad one changes nothing).
+// count; a good guess saves time, a bad one changes nothing). With `aims`,
+// one colour a word, the diffusion chooses and measures its error against
+// those colours instead of the ones shown (for measurements of what aiming
+// at the shown colours buys).
 void DitherToShownPalette(const std::vector<ColorF>& pixels, const std::vector<std::uint8_t>& fixed,
                           const std::vector<std::uint8_t>& likely, std::uint32_t width, std::uint32_t height,
                           const std::uint16_t* words, std::uint32_t count, const ShownDitherSettings& settings,
-                          std::uint16_t* indices);
+                          std::uint16_t* indices, const ColorF* aims = nullptr);
 
 }  // namespace pcp

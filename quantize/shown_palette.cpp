@@ -452,6 +452,28 @@ std::uint16_t NearestShownWord(const ColorF& color, const ChannelWeights& weight
     return best;
 }
 
+void MeansOfNearest(const std::vector<ColorF>& colors, const ChannelWeights& weights, const std::uint16_t* words,
+                    std::uint32_t count, ColorF* means) {
+    count = std::min(count, kMaxWords);
+    double sum[kMaxWords][3] = {};
+    double members[kMaxWords] = {};
+    for (const ColorF& c : colors) {
+        std::uint32_t best = 0;
+        for (std::uint32_t k = 1; k < count; ++k) {
+            if (weights.Distance(c, ShownColor(words[k])) < weights.Distance(c, ShownColor(words[best]))) {
+                best = k;
+            }
+        }
+        sum[best][0] += c.r;
+        sum[best][1] += c.g;
+        sum[best][2] += c.b;
+        ++members[best];
+    }
+    for (std::uint32_t k = 0; k < count; ++k) {
+        means[k] = members[k] > 0 ? MeanOf(sum[k], members[k]) : ShownColor(words[k]);
+    }
+}
+
 std::uint32_t ChooseShownPalette(const std::vector<ColorF>& colors, std::uint32_t maxColors,
                                  const ShownPaletteSettings& settings, std::uint16_t* words,
                                  std::vector<std::uint8_t>* likelyWords) {

@@ -30,6 +30,12 @@ std::uint32_t ChooseShownPalette(const std::vector<ColorF>& colors, std::uint32_
                                  const ShownPaletteSettings& settings, std::uint16_t* words,
                                  std::vector<std::uint8_t>* likelyWords = nullptr);
 
+// For each word, the mean of the colours nearest it (its shown colour when
+// none is): the finer colour a word stands for before it is rounded to
+// Rgb555 levels.
+void MeansOfNearest(const std::vector<ColorF>& colors, const ChannelWeights& weights, const std::uint16_t* words,
+                    std::uint32_t count, ColorF* means);
+
 // The word nearest a colour among those the palette method may choose: every
 // Rgb555 word but white.
 std::uint16_t NearestShownWord(const ColorF& color, const ChannelWeights& weights);

@@ -8,6 +8,8 @@
 //   --plain-rgb     equal channel weights
 //   --no-dither     nearest colours, no error diffusion
 //   --full-dither   all the error passed on, without a limit
+//   --dither-to-means  diffusion aimed at the mean colour each word stands
+//                   for instead of the colour shown
 //   --weights R,G,B --strength S --limit L --rounds N   set a lever's value
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +75,8 @@ int main(int argc, char** argv) {
         } else if (option == "--full-dither") {
             settings.dithering.strength = 1;
             settings.dithering.errorLimit = 255;
+        } else if (option == "--dither-to-means") {
+            settings.ditherAgainstShownColors = false;
         } else if (option == "--weights") {
             ChannelWeights w;
             if (std::sscanf(value, "%f,%f,%f", &w.r, &w.g, &w.b) != 3) {
