@@ -6,10 +6,12 @@
 # the photographs, which come from the MATE desktop's nature backgrounds
 # (JPEG, 1280 x 1024 to 2560 x 1920).
 #
-#   bench/quality_compare.sh [--ablation] [--side-by-side OUT.png] [PHOTO...]
+#   bench/quality_compare.sh [--ablation] [--side-by-side OUT.png [--side-by-side-rows A,B]] [PHOTO...]
 #
 # --ablation adds a row for the best method with each of its levers taken
-# away. Photographs given on the command line replace the default set.
+# away; --side-by-side writes the pictures side by side, of every photograph
+# or of those named. Photographs given on the command line replace the
+# default set.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,6 +25,7 @@ while [ $# -gt 0 ]; do
     case $1 in
         --ablation) options+=("$1") ;;
         --side-by-side) options+=("$1" "$(realpath -m "$2")"); shift ;;
+        --side-by-side-rows) options+=("$1" "$2"); shift ;;
         *) photos+=("$1") ;;
     esac
     shift
