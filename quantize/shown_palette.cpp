@@ -258,7 +258,9 @@ public:
                 sum[k][2] += cells[i].sum[2];
                 members[k] += cells[i].count;
             }
+            // No word has bit 15 set: unfilled slots match none.
             std::uint16_t next[kMaxWords];
+            std::fill(next, next + kMaxWords, std::uint16_t{0xFFFF});
             bool vacant[kMaxWords] = {};
             bool anyVacant = count < maxColors;
             for (std::uint32_t k = 0; k < count; ++k) {
