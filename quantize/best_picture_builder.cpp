@@ -18,10 +18,12 @@ BestPictureSettings DefaultBestPictureSettings() {
     // colour difference and raised SSIM at almost no cost in PSNR.
     settings.palette.weights = ChannelWeights{2.5f, 4.0f, 2.5f};
     settings.dithering.weights = settings.palette.weights;
-    // Half the error passed on, at most two Rgb555 steps taken in: the blur
-    // of the eye still sees the tones between palette colours, while the
-    // noise costs little sharpness (full diffusion gave up about 2 dB of
-    // PSNR and 0.04 of SSIM for its gain after a blur).
+    // Half the error passed on: the blur of the eye still sees the tones
+    // between palette colours, while the noise costs little sharpness (full
+    // diffusion gave up about 2 dB of PSNR and 0.03 of SSIM for 1 dB after
+    // a blur). At most two Rgb555 steps taken in: a guard against error
+    // piling up; on photographs it never binds at half strength, at full
+    // strength it was worth 1 dB.
     settings.dithering.strength = 0.5f;
     settings.dithering.errorLimit = 16.0f;
     return settings;
