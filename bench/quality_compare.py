@@ -2,8 +2,8 @@
 """Compares what each method makes of photographs at 100 x 50 with what a user
 sees of them at that size, and prints the table of bench/quality_compare.sh.
 
-The reference of a photograph is its area average over each target pixel's
-footprint (quality_metrics.area_average). Every method's result is held to
+Each photograph is measured against its area average over each target
+pixel's footprint (quality_metrics.area_average). Every method's result is held to
 the colours the format can show: our files are decoded by pcpview, which
 widens Rgb555 as any viewer of the format does; the peers' 8-bit results are
 rounded channel by channel to the nearest of those levels, their best case.
@@ -126,7 +126,7 @@ def main():
     parser.add_argument("--ablation", action="store_true",
                         help="also the best method with each of its levers taken away")
     parser.add_argument("--side-by-side", metavar="PNG",
-                        help="writes the reference method, best and the best peer side by side, enlarged")
+                        help="writes bmp2pcp's picture, best's and the best peer's side by side, enlarged")
     parser.add_argument("--side-by-side-rows", metavar="NAMES",
                         help="the photographs (names without extension, comma-separated) of the side by side; "
                              "all by default")
@@ -161,7 +161,7 @@ def main():
             write_ppm(shown_path(args.work_dir, name, label), picture)
         print(f"measured {name}", file=sys.stderr)
 
-    print(f"{len(names)} photographs; reference: the area average at {WIDTH} x {HEIGHT}; "
+    print(f"{len(names)} photographs, measured against their area average at {WIDTH} x {HEIGHT}; "
           "results held to the format's colours")
     print()
     print("| method | " + " | ".join(MEASURES) + " |")
@@ -188,7 +188,7 @@ def main():
 
 
 LABELS = {
-    "bmp2pcp": "`bmp2pcp` (reference method)",
+    "bmp2pcp": "`bmp2pcp`'s own method",
     "best": "`best`",
     "ImageMagick": "ImageMagick `-resize 100x50! -dither FloydSteinberg -colors 64`",
     "Netpbm": "Netpbm `pamscale` + `pnmquant -floyd 64`",
@@ -211,7 +211,7 @@ ABLATIONS = {
 
 def side_by_side(work, names, peer, path):
     """One row per photograph: the area average (what the others aim at,
-    without a palette), the reference method, best and the best peer, each
+    without a palette), bmp2pcp, best and the best peer, each
     enlarged three times with nearest-neighbour scaling and labelled."""
     columns = [("area average", "reference"), ("bmp2pcp", "bmp2pcp"), ("best", "best"), (peer, peer)]
     tiles = []

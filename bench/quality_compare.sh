@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Compares the pictures of the best palette method, the reference method
-# (bmp2pcp) and three general tools with what a user sees of 12 photographs
+# Compares the pictures of the best palette method, bmp2pcp's own method
+# and three general tools with what a user sees of 12 photographs
 # at 100 x 50, and prints the table of docs/quality.md. Installs what it
 # needs through the prerequisites script (level bench): the peers, numpy and
 # the photographs, which come from the MATE desktop's nature backgrounds

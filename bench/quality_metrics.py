@@ -1,8 +1,9 @@
 """Picture-quality measures for bench/quality_compare.py, on numpy arrays of
 shape (height, width, 3) holding 8-bit sRGB values as floats.
 
-Kept apart from the library on purpose: the reference picture (the area
-average) is computed here independently of the converter's own downscale.
+Kept apart from the library on purpose: the picture every result is measured
+against (the area average) is computed here independently of the converter's
+own downscale.
 """
 import numpy as np
 

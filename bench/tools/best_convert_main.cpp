@@ -2,8 +2,8 @@
 // palette method, reading the picture as a stream of rows, for the quality
 // scripts. Options take one lever of the method away at a time, or set one,
 // to measure what it buys:
-//   --bilinear      sample 4 source pixels per target pixel (the reference
-//                   conversion's resampling) instead of the area average
+//   --bilinear      sample 4 source pixels per target pixel (bmp2pcp's
+//                   resampling) instead of the area average
 //   --no-refine     keep the split's palette, no k-means rounds
 //   --plain-rgb     equal channel weights
 //   --no-dither     nearest colours, no error diffusion

@@ -34,7 +34,7 @@ double Overlap(std::uint32_t s, std::uint32_t t, std::uint32_t source, std::uint
 
 // The area average straight from its definition: every source pixel
 // against every target pixel.
-std::vector<double> Reference(const std::vector<std::uint8_t>& rgb, Size from, Size to, std::vector<bool>& white) {
+std::vector<double> ByDefinition(const std::vector<std::uint8_t>& rgb, Size from, Size to, std::vector<bool>& white) {
     std::vector<double> out(std::size_t{to.width} * to.height * 3, 0.0);
     white.assign(std::size_t{to.width} * to.height, true);
     const double area = static_cast<double>(from.width) / to.width * from.height / to.height;
@@ -60,12 +60,12 @@ std::vector<double> Reference(const std::vector<std::uint8_t>& rgb, Size from, S
     return out;
 }
 
-void ExpectMatchesReference(const std::vector<std::uint8_t>& rgb, Size from, Size to) {
+void ExpectMatchesDefinition(const std::vector<std::uint8_t>& rgb, Size from, Size to) {
     AreaDownscaler downscaler(from.width, from.height, to.width, to.height);
     downscaler.AddRows(rgb.data(), std::size_t{from.width} * 3, from.height);
     ASSERT_TRUE(downscaler.Complete());
     std::vector<bool> white;
-    const std::vector<double> expected = Reference(rgb, from, to, white);
+    const std::vector<double> expected = ByDefinition(rgb, from, to, white);
     const std::vector<AreaAverage>& result = downscaler.Result();
     ASSERT_EQ(result.size(), std::size_t{to.width} * to.height);
     for (std::size_t t = 0; t < result.size(); ++t) {
@@ -88,7 +88,7 @@ TEST(AreaDownscale, AveragesOverFractionalFootprints) {
     for (const auto& [from, to] : cases) {
         SCOPED_TRACE(testing::Message() << from.width << "x" << from.height << " to " << to.width << "x"
                                         << to.height);
-        ExpectMatchesReference(RandomRgb(from, seed++), from, to);
+        ExpectMatchesDefinition(RandomRgb(from, seed++), from, to);
     }
 }
 
@@ -100,8 +100,8 @@ TEST(AreaDownscale, WhiteOnlyWhereEveryTouchingPixelIsWhite) {
     for (const std::size_t pixel : {std::size_t{0}, std::size_t{5 * 23 + 7}, std::size_t{11 * 23 + 22}}) {
         rgb[pixel * 3 + pixel % 3] = 254;  // a different channel each
     }
-    ExpectMatchesReference(rgb, from, {10, 7});
-    ExpectMatchesReference(rgb, from, {40, 30});
+    ExpectMatchesDefinition(rgb, from, {10, 7});
+    ExpectMatchesDefinition(rgb, from, {40, 30});
 }
 
 TEST(AreaDownscale, RowsMayArriveInAnyPortions) {
