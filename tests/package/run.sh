@@ -26,7 +26,8 @@ step() { printf '\n== %s\n' "$*"; }
 step "install into $prefix"
 cmake --install "$build" --prefix "$prefix" > /dev/null
 (cd "$prefix" && find . -type f | sort)
-for file in bin/bmp2pcp bin/pcpview lib/libpcpcore.a lib/pkgconfig/pcpcore.pc \
+for file in bin/bmp2pcp bin/pcpview lib/libpcpcore.a lib/pkgconfig/pcpcore.pc lib/libpaircoded.so.2 \
+            lib/pkgconfig/paircoded.pc \
             lib/cmake/PairCodedPicture/PairCodedPictureConfig.cmake \
             lib/cmake/PairCodedPicture/PairCodedPictureConfigVersion.cmake \
             include/paircoded/paircoded.hpp include/paircoded/paircoded.h \
@@ -100,6 +101,45 @@ for std in c++17 c++20; do
 done
 cc -std=c99 -Wall -Wextra -Wpedantic -Werror examples/c/main.c "${flags[@]}" -o "$work/pkg-c"
 check_example "$work/pkg-c" pkg-c
+
+step "examples against the shared library"
+read -r -a shared <<< "$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs paircoded)"
+cc -std=c99 -Wall -Wextra -Werror examples/c/main.c "${shared[@]}" -Wl,-rpath,"$prefix/lib" -o "$work/shared-c"
+check_example "$work/shared-c" shared-c
+c++ -std=c++17 -Wall -Wextra -Werror examples/cpp/main.cpp "${shared[@]}" -Wl,-rpath,"$prefix/lib" \
+    -o "$work/shared-cpp"
+check_example "$work/shared-cpp" shared-cpp
+# Exported: the front door, nothing of the library's insides.
+exported=$(nm -D --defined-only "$prefix/lib/libpaircoded.so.2" | awk '$2 == "T" { print $3 }' | c++filt)
+if grep -v -e '^pcp_' -e '^pcp::' <<< "$exported"; then
+    echo "the shared library exports more than its front door (above)" >&2
+    exit 1
+fi
+
+step "the C interface from another language: Python's ctypes"
+python3 - "$prefix/lib/libpaircoded.so.2" "$work/ramp.bmp" "$work/ramp-bmp2pcp.pcp" <<'PYTHON'
+import ctypes, sys
+library = ctypes.CDLL(sys.argv[1])
+bmp = open(sys.argv[2], "rb").read()
+expected = open(sys.argv[3], "rb").read()
+
+class Error(ctypes.Structure):
+    _fields_ = [("code", ctypes.c_int), ("offset", ctypes.c_size_t), ("message", ctypes.c_char * 200)]
+
+library.pcp_version.restype = ctypes.c_char_p
+out = ctypes.create_string_buffer(5700)
+size = ctypes.c_size_t()
+error = Error()
+code = library.pcp_encode_bmp(bmp, ctypes.c_size_t(len(bmp)), 0, out, ctypes.byref(size), ctypes.byref(error))
+assert code == 0, error.message
+assert out.raw[:size.value] == expected, "pcp_encode_bmp differs from bmp2pcp"
+rgb = ctypes.create_string_buffer(100 * 50 * 3)
+assert library.pcp_decode(out, size, rgb, ctypes.byref(error)) == 0, error.message
+code = library.pcp_decode(b"\0" * 10, ctypes.c_size_t(10), rgb, ctypes.byref(error))
+assert code == 2 and error.code == 2 and error.message, (code, error.message)
+print("ctypes: version %s, %d bytes as bmp2pcp writes them; a damaged file: %s"
+      % (library.pcp_version().decode(), size.value, error.message.decode()))
+PYTHON
 
 step "README's library example, as it stands"
 # The first C++ block of the section "Using the library".
