@@ -21,8 +21,12 @@ enum class OutputFailure {
     kFileNotWritable,      // the file exists and may not be written
     kCannotCreate,         // any other reason (see systemError)
     // Found while writing or finishing:
-    kCannotWrite,          // a write failed: disk full, file size limit, device error
+    kCannotWrite,          // a write failed, or no file could be made: disk full (of space
+                           // or of files), file size limit, device error
     kCannotReplace,        // the finished file could not take the name
+    kCannotKeepAttributes, // the replaced file's access list or attributes could not be
+                           // given to the new one, which would have been more open
+    kNameKeptChanging,     // another program kept changing what the name is
 };
 
 struct OutputStatus {
@@ -34,7 +38,8 @@ struct OutputStatus {
     // The file could not even be started, as opposed to a failed write.
     bool FailedToCreate() const {
         return failure != OutputFailure::kNone && failure != OutputFailure::kCannotWrite &&
-               failure != OutputFailure::kCannotReplace;
+               failure != OutputFailure::kCannotReplace && failure != OutputFailure::kCannotKeepAttributes &&
+               failure != OutputFailure::kNameKeptChanging;
     }
 };
 
@@ -43,10 +48,7 @@ struct OutputStatus {
 std::string DescribeOutputFailure(const OutputStatus& status);
 
 namespace output_detail {
-struct Target;
-struct TargetCloser {
-    void operator()(Target* target) const;
-};
+class Target;
 }  // namespace output_detail
 
 // The one way this library creates a file. What a name leads to decides how
@@ -91,7 +93,7 @@ public:
 private:
     [[nodiscard]] bool Flush();
 
-    std::unique_ptr<output_detail::Target, output_detail::TargetCloser> target;
+    std::unique_ptr<output_detail::Target> target;
     std::unique_ptr<std::uint8_t[]> buffer;
     std::size_t buffered = 0;
     OutputStatus writeFailure;
