@@ -51,17 +51,20 @@ namespace output_detail {
 class Target;
 }  // namespace output_detail
 
-// The one way this library creates a file. What a name leads to decides how
-// it is written:
+// The one way this library creates a file. The system resolves the name,
+// once, following links as it does for any program and with its
+// protections; what it leads to decides how it is written:
 // - a regular file, or no file yet: the bytes go to a new, exclusively
-//   created temporary file in the same folder, which replaces the name only
-//   once everything is written. Readers and racing writers see the old
-//   content or one whole new file, never a mix; the last to finish wins.
-//   A replaced file keeps its permission bits (and, where allowed, its
-//   owner); a new one gets 0666 less the umask. Other hard links of a
-//   replaced file keep the old content.
-// - a symbolic link: followed. The file it leads to is replaced, or created
-//   when it does not exist yet; the link stays.
+//   created temporary file in the same folder (anonymous where the system
+//   allows it), which replaces the name only once everything is written.
+//   Readers and racing writers see the old content or one whole new file,
+//   never a mix; the last to finish wins. A replaced file keeps its
+//   permission bits, access list and user attributes, and where allowed
+//   its owner and group, all read from the very file replaced just before
+//   the rename; a new one gets what any new file gets there. Other hard
+//   links of a replaced file keep the old content.
+// - a symbolic link: the file it leads to is replaced, or created when it
+//   does not exist yet; the link stays.
 // - a device, a pipe or a socket: written in place, never truncated.
 // - the very file open as this process's standard output or standard error
 //   (same device and inode, e.g. /dev/stdout redirected to a file): written
@@ -70,8 +73,9 @@ class Target;
 // A file the caller may not write is refused before anything is made.
 // A failed write (disk full, a file size limit: SIGXFSZ never ends the
 // process here), a destroyed or abandoned OutputFile, and SIGINT, SIGTERM
-// or SIGHUP arriving while a temporary file has a name leave the target as
-// it was and no temporary file behind.
+// or SIGHUP arriving before the last step leave the target as it was and
+// no temporary file behind; such a signal arriving during the last step
+// takes effect once the new file has the name.
 //
 // Names are UTF-8; on Windows they are opened by their UTF-16 form.
 class OutputFile {

@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -145,75 +147,46 @@ bool Carried(std::string_view attribute) {
     return attribute.rfind("user.", 0) == 0 || attribute.rfind("system.", 0) == 0;
 }
 
-// Calls `get(buffer, size)` with a buffer of the size it asks for; a file
-// without attributes, or a file system without them, gives nothing.
-template <typename Get>
-int ReadSized(std::string& value, Get get) {
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        const ssize_t size = get(nullptr, 0);
+using Attributes = std::vector<std::pair<std::string, std::string>>;
+
+// The attributes that a replacement carries over, read through the kernel's
+// name of the descriptor, which also serves one that only locates its file.
+// Linux holds no list of names and no value above 64 KiB.
+int ReadAttributes(int fd, Attributes& attributes) {
+    constexpr std::size_t kLargest = 65536;
+    const std::string path = DescriptorPath(fd);
+    const std::unique_ptr<char[]> list(new char[kLargest]);
+    const ssize_t length = listxattr(path.c_str(), list.get(), kLargest);
+    if (length < 0) {
+        return errno == ENOTSUP ? 0 : errno;  // a file system without attributes
+    }
+    for (const char* name = list.get(); name < list.get() + length; name += std::strlen(name) + 1) {
+        std::string value(kLargest, '\0');
+        const ssize_t size = Carried(name) ? getxattr(path.c_str(), name, value.data(), value.size()) : -1;
         if (size >= 0) {
             value.resize(static_cast<std::size_t>(size));
-            const ssize_t read = get(value.data(), value.size());
-            if (read >= 0) {
-                value.resize(static_cast<std::size_t>(read));
-                return 0;
-            }
-        }
-        if (errno == ENOTSUP) {
-            value.clear();
-            return 0;
-        }
-        if (errno != ERANGE) {
+            attributes.emplace_back(name, std::move(value));
+        } else if (Carried(name) && errno != ENODATA) {
             return errno;
         }
     }
-    return ERANGE;
-}
-
-std::vector<std::string> Names(const std::string& list) {
-    std::vector<std::string> names;
-    for (std::size_t at = 0; at < list.size(); at += names.back().size() + 1) {
-        names.emplace_back(list.c_str() + at);
-    }
-    return names;
+    return 0;
 }
 
 struct Metadata {
     uid_t owner = 0;
     gid_t group = 0;
     mode_t mode = 0;
-    std::vector<std::pair<std::string, std::string>> attributes;
+    Attributes attributes;
 };
 
-// Reads through the kernel's name of the descriptor, which also serves a
-// descriptor that only locates its file.
 int ReadMetadata(int fd, Metadata& metadata) {
     struct stat status {};
     if (fstat(fd, &status) != 0) {
         return errno;
     }
     metadata = Metadata{status.st_uid, status.st_gid, static_cast<mode_t>(status.st_mode & 0777), {}};
-    const std::string path = DescriptorPath(fd);
-    std::string list;
-    if (const int error = ReadSized(list, [&](char* to, std::size_t size) { return listxattr(path.c_str(), to, size); })) {
-        return error;
-    }
-    for (const std::string& name : Names(list)) {
-        std::string value;
-        if (!Carried(name)) {
-            continue;
-        }
-        const int error = ReadSized(value, [&](char* to, std::size_t size) {
-            return getxattr(path.c_str(), name.c_str(), to, size);
-        });
-        if (error != 0 && error != ENODATA) {
-            return error;
-        }
-        if (error == 0) {
-            metadata.attributes.emplace_back(name, std::move(value));
-        }
-    }
-    return 0;
+    return ReadAttributes(fd, metadata.attributes);
 }
 
 // Makes the new file's owner, group, mode, access list and attributes those
@@ -222,22 +195,17 @@ int ReadMetadata(int fd, Metadata& metadata) {
 // file would. An access list or attribute that cannot be carried over is a
 // failure, so that the new file is never more open than the old.
 int ApplyMetadata(int fd, const Metadata& wanted) {
-    struct stat status {};
-    if (fstat(fd, &status) != 0) {
-        return errno;
-    }
-    if ((status.st_uid != wanted.owner || status.st_gid != wanted.group) &&
-        fchown(fd, wanted.owner, wanted.group) != 0) {
-        static_cast<void>(fchown(fd, static_cast<uid_t>(-1), wanted.group));
-    }
-    std::string list;
-    if (const int error = ReadSized(list, [&](char* to, std::size_t size) { return flistxattr(fd, to, size); })) {
+    Metadata now;
+    if (const int error = ReadMetadata(fd, now)) {
         return error;
     }
-    for (const std::string& name : Names(list)) {
+    if ((now.owner != wanted.owner || now.group != wanted.group) && fchown(fd, wanted.owner, wanted.group) != 0) {
+        static_cast<void>(fchown(fd, static_cast<uid_t>(-1), wanted.group));
+    }
+    for (const auto& [name, value] : now.attributes) {
         const bool kept = std::any_of(wanted.attributes.begin(), wanted.attributes.end(),
                                       [&](const auto& attribute) { return attribute.first == name; });
-        if (Carried(name) && !kept && fremovexattr(fd, name.c_str()) != 0 && errno != ENODATA) {
+        if (!kept && fremovexattr(fd, name.c_str()) != 0 && errno != ENODATA) {
             return errno;
         }
     }
@@ -321,7 +289,7 @@ private:
     Place place;
     Descriptor replaced;
     Descriptor file;
-    Metadata created;           // what a new file gets in this folder
+    Metadata created;           // what the new file had when made: a new file's due, or private
     std::string temporaryName;  // set while the new file has a name of its own
     CleanupRegistration cleanup;
 };
@@ -360,7 +328,7 @@ OutputStatus ReplacementTarget::Create() {
     if (!file) {
         return Failure(OutputFailure::kCannotCreate, EEXIST);
     }
-    const int error = replaced ? 0 : ReadMetadata(file.get(), created);
+    const int error = ReadMetadata(file.get(), created);
     return error == 0 ? OutputStatus{} : Failure(OutputFailure::kCannotCreate, error);
 }
 
@@ -393,13 +361,10 @@ OutputStatus ReplacementTarget::Commit() {
         if (!present && errno != ENOENT) {
             return Failure(OutputFailure::kCannotReplace, errno);
         }
-        // A link, a folder or a device put there meanwhile: this is no longer
-        // the name that was opened.
-        if (present && !S_ISREG(current.st_mode)) {
-            continue;
-        }
+        // A link, a device or the like put at the name meanwhile is replaced as
+        // it stands, with nothing to carry over.
         Metadata wanted = created;
-        if (present) {
+        if (present && S_ISREG(current.st_mode)) {
             const Descriptor existing(openat(Folder(), place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
             struct stat opened {};
             if (!existing || fstat(existing.get(), &opened) != 0 || !SameFile(opened, current)) {
@@ -442,8 +407,8 @@ OutputStatus ReplacementTarget::Commit() {
             }
             error = errno;
         } else if ((error = temporaryName.empty() ? NameTemporary() : 0) == 0) {
-            // Just before the rename, the name must still be the file whose
-            // owner, mode and attributes the new one took.
+            // Just before the rename, the name must still be what the new
+            // file took its owner, mode and attributes from.
             struct stat now {};
             if (fstatat(Folder(), place.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(now, current)) {
                 continue;
@@ -598,17 +563,28 @@ OutputStatus OpenNew(Place& user, std::unique_ptr<Target>& result, bool& again) 
     // there shows where the new one goes, and is removed again at once:
     // the whole file takes its place.
     const CleanupSignalsHeld held;
+    timespec before {};
+    clock_gettime(CLOCK_REALTIME_COARSE, &before);
     const Descriptor made(openat(user.folder.get(), user.name.c_str(),
                                  O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666));
     if (!made) {
         again = false;
         return Failure(OutOfSpace(errno) ? OutputFailure::kCannotWrite : OutputFailure::kCannotCreate, errno);
     }
+    // The link may have come to lead to a file that exists, which must not
+    // be removed: only an empty file of the caller's born since `before`
+    // was surely made here. Any other is replaced like any file a link
+    // leads to, once found again; so is one where the system keeps no
+    // birth time, which then shows empty until the new file takes its place.
+    struct statx born {};
     struct stat status {};
     Place place;
-    if (fstat(made.get(), &status) != 0 || Locate(made.get(), status, user, place) != 0 ||
-        !S_ISREG(status.st_mode) || status.st_size != 0 || status.st_uid != geteuid()) {
-        return OutputStatus{};  // not what was made, or not found: start over
+    if (statx(made.get(), "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &born) != 0 ||
+        (born.stx_mask & STATX_BTIME) == 0 || born.stx_btime.tv_sec < before.tv_sec ||
+        (born.stx_btime.tv_sec == before.tv_sec && born.stx_btime.tv_nsec < before.tv_nsec) ||
+        !S_ISREG(born.stx_mode) || born.stx_size != 0 || born.stx_nlink != 1 || born.stx_uid != geteuid() ||
+        fstat(made.get(), &status) != 0 || Locate(made.get(), status, user, place) != 0) {
+        return OutputStatus{};
     }
     unlinkat(place.folder.get(), place.name.c_str(), 0);
     again = false;
