@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -212,7 +213,15 @@ protected:
     }
 
     // Runs of a program take a process each; the library's run in one.
-    int RacingRuns() const { return IsProgram() ? 60 : 800; }
+    // Under the sanitizers a run is slower by far, and the races only show
+    // that nothing goes wrong in memory while the name is attacked.
+    int RacingRuns() const {
+#ifdef __SANITIZE_ADDRESS__
+        return IsProgram() ? 4 : 60;
+#else
+        return IsProgram() ? 60 : 800;
+#endif
+    }
 
     const Writer writer;
     TempDir dir;
@@ -453,44 +462,61 @@ std::string Output(const std::string& command) {
     return result.status == 0 ? result.output : std::string();
 }
 
+// The runners of the tests below: the administrator, who also acts as an
+// ordinary user when the test runs as the administrator, or just the user
+// the test runs as.
+std::vector<uid_t> Runners() {
+    return geteuid() == 0 ? std::vector<uid_t>{0, kUser} : std::vector<uid_t>{geteuid()};
+}
+
 // A file whose access list keeps nobody out although nobody's group may
-// read it: lost, the list would let nobody in.
+// read it: lost, the list would let nobody in. Written as the
+// administrator and as the file's owner, in a folder of theirs.
 TEST_P(OutputAttacks, AccessListsAndAttributesAreKept) {
     const Bytes picture = Expected();
-    const std::string path = dir.Path("listed");
-    WriteFile(path, {'o', 'l', 'd'});
-    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-    if (geteuid() == 0) {
-        ASSERT_EQ(chown(path.c_str(), 0, kAttacker), 0);
-    }
-    const std::string quoted = ShellQuote(path);
-    if (RunCommand("setfacl -m u:nobody:--- " + quoted + " 2>&1").status != 0 ||
-        RunCommand("setfattr -n user.origin -v kept " + quoted + " 2>&1").status != 0) {
-        GTEST_SKIP() << "needs setfacl and setfattr, and a file system with access lists and user attributes";
-    }
-    const std::string listed = Output("getfacl -cp " + quoted);
-    ASSERT_NE(listed.find("user:nobody:---"), std::string::npos) << listed;
-    const FileState before = StateOf(path);
+    for (const uid_t runner : Runners()) {
+        const std::string folder = dir.Path("by" + std::to_string(runner));
+        std::filesystem::create_directory(folder);
+        const std::string path = folder + "/listed";
+        WriteFile(path, {'o', 'l', 'd'});
+        ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(folder.c_str(), runner, runner), 0);
+            ASSERT_EQ(chown(path.c_str(), runner, runner == 0 ? kAttacker : runner), 0);
+        }
+        const std::string quoted = ShellQuote(path);
+        if (RunCommand("setfacl -m u:nobody:--- " + quoted + " 2>&1").status != 0 ||
+            RunCommand("setfattr -n user.origin -v kept " + quoted + " 2>&1").status != 0) {
+            GTEST_SKIP() << "needs setfacl and setfattr, and a file system with access lists and user attributes";
+        }
+        const std::string listed = Output("getfacl -cp " + quoted);
+        ASSERT_NE(listed.find("user:nobody:---"), std::string::npos) << listed;
+        const FileState before = StateOf(path);
 
-    ASSERT_EQ(Write(path), 0);
-    EXPECT_EQ(ReadFile(path), picture);
-    EXPECT_EQ(Output("getfacl -cp " + quoted), listed);
-    EXPECT_EQ(Output("getfattr --only-values -n user.origin " + quoted), "kept");
-    FileState after = StateOf(path);
-    after.content = before.content;
-    EXPECT_EQ(after, before) << Describe(after) << " instead of " << Describe(before);
-    if (geteuid() == 0) {
-        EXPECT_FALSE(MayRead(kAttacker, path)) << "nobody can read the file";
+        Runs runs;
+        runs.user = geteuid() == runner ? 0 : runner;
+        ASSERT_EQ(Write(path, runs), 0) << "runner " << runner;
+        EXPECT_EQ(ReadFile(path), picture);
+        EXPECT_EQ(Output("getfacl -cp " + quoted), listed) << "runner " << runner;
+        EXPECT_EQ(Output("getfattr --only-values -n user.origin " + quoted), "kept") << "runner " << runner;
+        FileState after = StateOf(path);
+        after.content = before.content;
+        EXPECT_EQ(after, before) << "runner " << runner << ": " << Describe(after) << " instead of "
+                                 << Describe(before);
+        if (runner == 0) {
+            EXPECT_FALSE(MayRead(kAttacker, path)) << "nobody can read the file";
+        }
     }
 
     // A new file gets its folder's default list, as any new file does.
-    const std::string folder = dir.Path("inheriting");
-    std::filesystem::create_directory(folder);
-    ASSERT_EQ(RunCommand("setfacl -d -m u:nobody:--- " + ShellQuote(folder)).status, 0);
-    ASSERT_EQ(Write(folder + "/new"), 0);
-    EXPECT_NE(Output("getfacl -cp " + ShellQuote(folder + "/new")).find("user:nobody:---"), std::string::npos);
-    WriteFile(folder + "/plain", {});
-    EXPECT_EQ(Output("getfacl -cp " + ShellQuote(folder + "/new")), Output("getfacl -cp " + ShellQuote(folder + "/plain")));
+    const std::string inheriting = dir.Path("inheriting");
+    std::filesystem::create_directory(inheriting);
+    ASSERT_EQ(RunCommand("setfacl -d -m u:nobody:--- " + ShellQuote(inheriting)).status, 0);
+    ASSERT_EQ(Write(inheriting + "/new"), 0);
+    const std::string inherited = Output("getfacl -cp " + ShellQuote(inheriting + "/new"));
+    EXPECT_NE(inherited.find("user:nobody:---"), std::string::npos) << inherited;
+    WriteFile(inheriting + "/plain", {});
+    EXPECT_EQ(inherited, Output("getfacl -cp " + ShellQuote(inheriting + "/plain")));
 }
 
 // ---- Deeper than the longest path --------------------------------------------
@@ -548,26 +574,34 @@ TEST_P(OutputAttacks, FilesInAFolderDeeperThanTheLongestPathAreReplacedAndMade) 
     const DeepFolder deep(dir.Root());
     ASSERT_GE(deep.Fd(), 0);
     ASSERT_GT(DeepFolder::kLevels * (DeepFolder::kName.size() + 1), static_cast<std::size_t>(PATH_MAX));
-    const int old = openat(deep.Fd(), "old", O_CREAT | O_WRONLY | O_EXCL, 0640);
-    ASSERT_GE(old, 0);
-    ASSERT_EQ(write(old, "old", 3), 3);
-    close(old);
+    for (const uid_t runner : Runners()) {
+        ASSERT_EQ(fchownat(deep.Fd(), "", runner, runner, AT_EMPTY_PATH), 0);
+        const std::string old = "old" + std::to_string(runner);
+        const std::string fresh = "new" + std::to_string(runner);
+        const int file = openat(deep.Fd(), old.c_str(), O_CREAT | O_WRONLY | O_EXCL, 0640);
+        ASSERT_GE(file, 0);
+        ASSERT_EQ(write(file, "old", 3), 3);
+        ASSERT_EQ(fchown(file, runner, runner), 0);
+        close(file);
 
-    Runs runs;
-    runs.folder = deep.Fd();
-    for (const char* name : {"old", "new"}) {
-        EXPECT_EQ(Write(name, runs), 0) << name;
-        const int written = openat(deep.Fd(), name, O_RDONLY);
-        ASSERT_GE(written, 0) << name;
-        Bytes content(picture.size() + 1);
-        const ssize_t length = read(written, content.data(), content.size());
-        content.resize(static_cast<std::size_t>(std::max<ssize_t>(length, 0)));
-        struct stat status {};
-        fstat(written, &status);
-        close(written);
-        EXPECT_EQ(content, picture) << name;
-        if (std::string(name) == "old") {
-            EXPECT_EQ(status.st_mode & 07777, 0640u);
+        Runs runs;
+        runs.folder = deep.Fd();
+        runs.user = geteuid() == runner ? 0 : runner;
+        for (const std::string& name : {old, fresh}) {
+            EXPECT_EQ(Write(name, runs), 0) << name;
+            const int written = openat(deep.Fd(), name.c_str(), O_RDONLY);
+            ASSERT_GE(written, 0) << name;
+            Bytes content(picture.size() + 1);
+            const ssize_t length = read(written, content.data(), content.size());
+            content.resize(static_cast<std::size_t>(std::max<ssize_t>(length, 0)));
+            struct stat status {};
+            fstat(written, &status);
+            close(written);
+            EXPECT_EQ(content, picture) << name;
+            EXPECT_EQ(status.st_uid, runner) << name;
+            if (name == old) {
+                EXPECT_EQ(status.st_mode & 07777, 0640u);
+            }
         }
     }
 }
@@ -600,8 +634,12 @@ TEST_P(OutputAttacks, AProcessKilledAtAnyStepLeavesAtMostWhatIsPromised) {
                 if (existing) {
                     WriteFile(output, old);
                 }
+                // The leak check at the end of a sanitized program cannot trace
+                // a program that is traced already.
+                const char* sanitizer = std::getenv("ASAN_OPTIONS");
                 std::vector<std::string> command = {
-                    "/usr/bin/strace", "-f", "-o", "/dev/null", "-e",
+                    "/usr/bin/strace", "-f", "-o", "/dev/null", "-E",
+                    std::string("ASAN_OPTIONS=") + (sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0", "-e",
                     std::string("inject=") + step + ":signal=" + (signal == SIGKILL ? "KILL" : "TERM") + ":when=1"};
                 const std::vector<std::string> program = Command(output);
                 command.insert(command.end(), program.begin(), program.end());
