@@ -669,6 +669,43 @@ TEST_P(OutputAttacks, AProcessKilledAtAnyStepLeavesAtMostWhatIsPromised) {
     }
 }
 
+// An access list that cannot be given to the new file (the system refuses
+// here at strace's bidding) stops the run: the old file stays, list and
+// all, rather than be replaced by a more open one.
+TEST_P(OutputAttacks, AnAccessListThatCannotBeCarriedOverStopsTheRun) {
+    if (!IsProgram()) {
+        GTEST_SKIP() << "strace runs programs";
+    }
+    if (access("/usr/bin/strace", X_OK) != 0 || RunCommand("strace -o /dev/null true 2>&1").status != 0) {
+        GTEST_SKIP() << "needs strace, allowed to trace";
+    }
+    const std::string path = dir.Path("listed");
+    WriteFile(path, {'o', 'l', 'd'});
+    const std::string quoted = ShellQuote(path);
+    if (RunCommand("setfacl -m u:nobody:--- " + quoted + " 2>&1").status != 0) {
+        GTEST_SKIP() << "needs setfacl and a file system with access lists";
+    }
+    const std::string listed = Output("getfacl -cp " + quoted);
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    std::string command = "strace -f -o /dev/null -E " +
+                          ShellQuote(std::string("ASAN_OPTIONS=") + (sanitizer != nullptr ? sanitizer : "") +
+                                     ":detect_leaks=0") +
+                          " -e inject=fsetxattr:error=EOPNOTSUPP";
+    for (const std::string& argument : Command(path)) {
+        command.append(" ").append(ShellQuote(argument));
+    }
+    const auto result = RunCommand(command + " 2>&1");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, writer == Writer::kConverter
+                                 ? "Error writing output file '" + path + "'\n"
+                                 : "pcpview: " + path +
+                                       ": cannot give the new file the old one's access list and attributes: "
+                                       "Operation not supported\n");
+    EXPECT_EQ(ReadFile(path), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(Output("getfacl -cp " + quoted), listed);
+    EXPECT_EQ(Entries(dir.Root()), (std::vector<std::string>{"in.bmp", "in.pcp", "listed"}));
+}
+
 // ---- A file system out of files ----------------------------------------------
 
 // In a mount namespace of its own, a file system that holds two files.
