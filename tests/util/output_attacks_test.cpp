@@ -12,6 +12,7 @@
 #include <grp.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,7 +23,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -350,17 +350,25 @@ std::string MakeVictim(const TempDir& dir, uid_t owner) {
     return victim;
 }
 
-// Sets a switch under /proc/sys for the lifetime of the object.
+// Sets a switch under /proc/sys for the lifetime of the object. The switch
+// is the whole system's: tests that run side by side take turns, each
+// holding a lock on the switch's file, so that each puts back the value it
+// found and not another test's.
 class KernelSetting {
 public:
-    KernelSetting(std::string path, const std::string& value) : path(std::move(path)) {
-        std::ifstream in(this->path);
-        std::getline(in, previous);
+    KernelSetting(const std::string& path, const std::string& value) : fd(open(path.c_str(), O_RDWR | O_CLOEXEC)) {
+        if (fd < 0 || flock(fd, LOCK_EX) != 0) {
+            return;
+        }
+        previous = Load();
         set = !previous.empty() && Store(value) && Load() == value;
     }
     ~KernelSetting() {
         if (!previous.empty()) {
             Store(previous);
+        }
+        if (fd >= 0) {
+            close(fd);  // and the lock with it
         }
     }
     KernelSetting(const KernelSetting&) = delete;
@@ -369,18 +377,17 @@ public:
 
 private:
     bool Store(const std::string& value) const {
-        std::ofstream out(path);
-        out << value << '\n';
-        out.close();
-        return static_cast<bool>(out);
+        const std::string line = value + "\n";
+        return pwrite(fd, line.data(), line.size(), 0) == static_cast<ssize_t>(line.size());
     }
     std::string Load() const {
-        std::ifstream in(path);
-        std::string value;
-        std::getline(in, value);
+        char text[64];
+        const ssize_t length = pread(fd, text, sizeof text, 0);
+        std::string value(text, static_cast<std::size_t>(std::max<ssize_t>(length, 0)));
+        value.erase(std::find(value.begin(), value.end(), '\n'), value.end());
         return value;
     }
-    std::string path;
+    int fd;
     std::string previous;
     bool set = false;
 };
