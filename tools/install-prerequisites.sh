@@ -4,7 +4,8 @@
 # asks for sudo only when not run as root.
 #
 #   tools/install-prerequisites.sh build   cmake, g++ and make: the two programs
-#   tools/install-prerequisites.sh test    and GoogleTest, Netpbm, ImageMagick: every test
+#   tools/install-prerequisites.sh test    and GoogleTest, Netpbm, ImageMagick, acl, attr and
+#                                          strace: every test
 #   tools/install-prerequisites.sh ci      and what CI runs besides: Google Benchmark,
 #                                          clang and libFuzzer, valgrind, pkg-config, Python,
 #                                          MinGW-w64, Wine and the GoogleTest sources
@@ -32,6 +33,11 @@ need_command g++ g++
 need_command make make
 if [ "$level" = test ] || [ "$level" = ci ]; then
     need_file /usr/include/gtest/gtest.h libgtest-dev
+    # The output writer's tests: access lists and attributes that a
+    # replacement keeps, and a program stopped at each system call.
+    need_command setfacl acl
+    need_command setfattr attr
+    need_command strace strace
 fi
 if [ "$level" != build ]; then
     # Peers for the PCX tests and the benchmarks. A `convert` elsewhere on
