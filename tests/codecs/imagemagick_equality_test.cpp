@@ -4,6 +4,7 @@
 // from the bundled photographs by ImageMagick, cwebp and libjpeg's tools.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,95 @@ TEST(ImageMagickEquality, Png) {
             {"palette-transparent", kShrink + kAlpha + "-colors 50 png8:OUT", kOverWhite},
         },
         ".png");
+}
+
+TEST(ImageMagickEquality, Jpeg) {
+    ExpectSameAsImageMagick(
+        {
+            {"baseline-whole", "convert SRC jpg:OUT"},
+            {"baseline", kShrink + "jpg:OUT"},
+            {"odd-size", "convert SRC -resize 77x39! jpg:OUT"},
+            {"chroma-444", kShrink + "-sampling-factor 1x1 jpg:OUT"},
+            {"chroma-422", kShrink + "-sampling-factor 2x1 jpg:OUT"},
+            {"progressive", kShrink + "-interlace JPEG jpg:OUT"},
+            {"grey", kShrink + "-colorspace Gray jpg:OUT"},
+            {"cmyk", kShrink + "-colorspace CMYK jpg:OUT"},
+            {"arithmetic", kShrink + "ppm:- | cjpeg -arithmetic > OUT"},
+            {"restart-markers", kShrink + "ppm:- | cjpeg -restart 1 -quality 60 > OUT"},
+            {"optimised-progressive", kShrink + "jpg:- | jpegtran -progressive -optimize > OUT"},
+        },
+        ".jpg");
+}
+
+// printf's octal escapes for bytes (the shell's printf knows no \x).
+std::string PrintfEscaped(const std::vector<int>& bytes) {
+    std::string text;
+    for (int byte : bytes) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\%03o", byte);
+        text += escape;
+    }
+    return text;
+}
+
+// An APP1 segment holding the EXIF orientation tag alone: a TIFF header and
+// one directory entry (tag 0x0112, SHORT, one value), in either byte order.
+std::vector<int> OrientationSegment(int orientation, bool bigEndian) {
+    std::vector<int> segment = {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0};
+    const std::vector<int> tiff =
+        bigEndian ? std::vector<int>{'M', 'M', 0, 0x2A, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0,
+                                     orientation, 0, 0, 0, 0, 0, 0}
+                  : std::vector<int>{'I', 'I', 0x2A, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,
+                                     orientation, 0, 0, 0, 0, 0, 0, 0};
+    segment.insert(segment.end(), tiff.begin(), tiff.end());
+    return segment;
+}
+
+// Every EXIF orientation, put in a segment after the start marker;
+// ImageMagick is asked to apply it.
+TEST(ImageMagickEquality, JpegOrientation) {
+    std::vector<Case> cases;
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        const std::string segment = PrintfEscaped(OrientationSegment(orientation, orientation % 2 == 0));
+        cases.push_back({"orientation-" + std::to_string(orientation),
+                         "convert SRC -resize 60x40! jpg:OUT.plain && { head -c 2 OUT.plain; printf '" + segment +
+                             "'; tail -c +3 OUT.plain; } > OUT",
+                         "-auto-orient"});
+    }
+    ExpectSameAsImageMagick(cases, ".jpg");
+}
+
+TEST(ImageMagickEquality, Webp) {
+    ExpectSameAsImageMagick(
+        {
+            {"lossless-whole", "convert SRC png24:OUT.png && cwebp -quiet -lossless OUT.png -o OUT"},
+            {"lossless", kShrink + "png24:OUT.png && cwebp -quiet -lossless OUT.png -o OUT"},
+            {"lossy", kShrink + "png24:OUT.png && cwebp -quiet -q 80 OUT.png -o OUT"},
+            {"lossless-alpha", kShrink + kAlpha + "png32:OUT.png && cwebp -quiet -lossless -exact OUT.png -o OUT",
+             kOverWhite},
+            {"lossy-alpha", kShrink + kAlpha + "png32:OUT.png && cwebp -quiet -q 80 OUT.png -o OUT", kOverWhite},
+        },
+        ".webp");
+}
+
+// ImageMagick reads a GIF's frame at the frame's own size; its first frame
+// is asked for explicitly, since a file of several frames would otherwise
+// become several BMP files.
+TEST(ImageMagickEquality, Gif) {
+    ExpectSameAsImageMagick(
+        {
+            {"whole", "convert SRC gif:OUT", "", "[0]"},
+            {"palette", kShrink + "-colors 100 gif:OUT", "", "[0]"},
+            {"interlaced", kShrink + "-colors 100 -interlace GIF gif:OUT", "", "[0]"},
+            {"two-colours", kShrink + "-monochrome gif:OUT", "", "[0]"},
+            {"transparent", kShrink + kAlpha + "-channel A -threshold 50% +channel -colors 60 gif:OUT", kOverWhite,
+             "[0]"},
+            {"animation", kShrink + "-colors 64 OUT.1.gif && convert SRC -resize 150x100! -negate -colors 64 OUT.2.gif "
+                                    "&& convert OUT.1.gif OUT.2.gif -loop 0 gif:OUT",
+             "", "[0]"},
+            {"frame-in-canvas", kShrink + "-colors 64 -set page 200x150+13+7 gif:OUT", "", "[0]"},
+        },
+        ".gif");
 }
 
 }  // namespace
