@@ -8,6 +8,7 @@
 
 #include "bench_pictures.h"
 #include "driver/bmp_reader.h"
+#include "planar/pcx_coding_access.h"
 
 using namespace pcp;
 
@@ -69,7 +70,7 @@ std::size_t CodeRows(const PlanarImage& picture, std::vector<std::uint8_t>& code
     coded.resize(2 * static_cast<std::size_t>(picture.DataSize()));
     std::size_t used = 0;
     for (std::uint32_t y = 0; y < picture.Height(); ++y) {
-        used += PlanarImage::EncodePcxRow(picture.Data() + y * rowLength, static_cast<std::uint32_t>(rowLength),
+        used += PcxCodingAccess::EncodePcxRow(picture.Data() + y * rowLength, static_cast<std::uint32_t>(rowLength),
                                           coded.data() + used);
     }
     return used;
@@ -101,7 +102,7 @@ void BM_DecodePcxData(benchmark::State& state) {
     const std::size_t used = CodeRows(*picture, coded);
     std::vector<std::uint8_t> dest(picture->DataSize());
     for (auto _ : state) {
-        if (!picture->DecodePcxData(coded.data(), used, dest.data(), picture->Width())) {
+        if (!PcxCodingAccess::DecodePcxData(*picture, coded.data(), used, dest.data(), picture->Width())) {
             state.SkipWithError("DecodePcxData failed");
             break;
         }

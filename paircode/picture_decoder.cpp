@@ -72,8 +72,9 @@ bool DecodePictureWords(const std::uint8_t* bytes, std::size_t size, std::uint32
     std::uint32_t y = 0;
     while (y < height) {
         if (pos == size) {
-            return Fail(fault, pos, "the codes end in row %llu at column %llu; the picture has %llu rows of %llu pixels",
-                        y, x, height, width);
+            return Fail(fault, pos,
+                        "the codes end in row %llu at column %llu; the picture has %llu rows of %llu pixels", y, x,
+                        height, width);
         }
         const std::uint8_t code = bytes[pos];
         const std::uint32_t value = code & kCodeValueMask;
@@ -114,7 +115,8 @@ bool DecodePictureWords(const std::uint8_t* bytes, std::size_t size, std::uint32
                 break;
         }
         if (pixelCount > width - x) {
-            return Fail(fault, pos, "a code of %llu pixels at column %llu crosses the end of row %llu", pixelCount, x, y);
+            return Fail(fault, pos, "a code of %llu pixels at column %llu crosses the end of row %llu", pixelCount, x,
+                        y);
         }
 
         if (kind == kPairReference) {
@@ -139,9 +141,10 @@ bool DecodePictureWords(const std::uint8_t* bytes, std::size_t size, std::uint32
     }
     if (pos != size) {
         const std::size_t left = size - pos;
-        return Fail(fault, pos, left == 1 ? "%llu byte is left over after the last row"
-                                         : "%llu bytes are left over after the last row",
-                    left);
+        return Fail(
+            fault, pos,
+            left == 1 ? "%llu byte is left over after the last row" : "%llu bytes are left over after the last row",
+            left);
     }
 
     const std::uint64_t flagBytes = FlagBytesFor(counts.pairReferences);
@@ -155,8 +158,7 @@ bool DecodePictureWords(const std::uint8_t* bytes, std::size_t size, std::uint32
     const std::uint32_t usedBits = counts.pairReferences % 8;
     if (usedBits != 0 && (flags[flagBytes - 1] >> usedBits) != 0) {
         return Fail(fault, kFlagOffset + (flagBytes - 1),
-                    "bits above bit %llu of the last flag byte are set, but no pair reference uses them",
-                    usedBits - 1);
+                    "bits above bit %llu of the last flag byte are set, but no pair reference uses them", usedBits - 1);
     }
 
     summary.flagBytes = static_cast<std::uint32_t>(flagBytes);

@@ -48,7 +48,8 @@ std::size_t WriteIndexedPicture(const IndexedPicture& picture, PairCodedStream& 
     if (!BuildPairDictionary(stream.tables, picture.indices, kWidth, kHeight)) {
         return 0;
     }
-    stream.length = EncodePicture(stream.tables, picture.indices, stream.codes, std::size(stream.codes), kWidth, kHeight);
+    stream.length =
+        EncodePicture(stream.tables, picture.indices, stream.codes, std::size(stream.codes), kWidth, kHeight);
     if (stream.length == 0) {
         return 0;
     }

@@ -105,6 +105,11 @@ public:
     [[nodiscard]] PcxLoadResult LoadPcx(const char* path);
     [[nodiscard]] PcxSaveResult SavePcx(const char* path) const;
 
+private:
+    // The run-length coding on both sides, open to the tests through
+    // PcxCodingAccess (planar/pcx_coding_access.h) and to no one else.
+    friend struct PcxCodingAccess;
+
     // Writes one run-length coded sequence: runs of 2 to 63 equal bytes and
     // single bytes of 192 or more as a count byte and the value, other bytes
     // as themselves. Returns false when a write fails.
@@ -126,7 +131,6 @@ public:
     [[nodiscard]] bool DecodePcxData(const std::uint8_t* coded, std::size_t codedLength, std::uint8_t* dest,
                                      std::uint32_t bytesPerLine) const;
 
-private:
     void Release();
     // SavePcx's rows, after the header; false when a write fails.
     bool WritePcxRows(OutputFile& file) const;

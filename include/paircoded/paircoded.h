@@ -35,16 +35,17 @@ enum {
     PCP_ERROR_ARGUMENT = 1,    /* a null pointer, a zero size, a stride below width * 3, an unknown palette */
     PCP_ERROR_DAMAGED = 2,     /* a pair-coded picture fails a check; `offset` is where */
     PCP_ERROR_BMP = 3,         /* not a BMP of the kind read here; `offset` is the refused field */
-    PCP_ERROR_TOO_LARGE = 4,   /* a picture larger than the library takes */
+    PCP_ERROR_TOO_LARGE = 4,   /* a BMP picture of more pixels than the library takes */
     PCP_ERROR_MEMORY = 5,      /* memory ran short */
     PCP_ERROR_READ = 6,        /* an input file cannot be opened or read */
     PCP_ERROR_CREATE = 7,      /* an output file cannot be created */
     PCP_ERROR_WRITE = 8,       /* an output file cannot be written; it keeps its old content */
-    PCP_ERROR_UNAVAILABLE = 9  /* the requested method is not in this build */
+    PCP_ERROR_UNAVAILABLE = 9, /* the requested method is not in this build */
+    PCP_ERROR_INTERNAL = 10    /* a fault of the library itself; please report it */
 };
 
-/* `offset` is a byte offset into the input for PCP_ERROR_DAMAGED and
-   PCP_ERROR_BMP, and 0 otherwise. `message` is one sentence, UTF-8, without
+/* `offset` is a byte offset into the input for PCP_ERROR_DAMAGED,
+   PCP_ERROR_BMP and a BMP's PCP_ERROR_TOO_LARGE, and 0 otherwise. `message` is one sentence, UTF-8, without
    a line end, always terminated. */
 typedef struct pcp_error {
     int code;

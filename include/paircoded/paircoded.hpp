@@ -47,6 +47,7 @@ enum class ErrorCode : int {
     kCannotCreate = PCP_ERROR_CREATE,
     kCannotWrite = PCP_ERROR_WRITE,
     kUnavailable = PCP_ERROR_UNAVAILABLE,
+    kInternal = PCP_ERROR_INTERNAL,
 };
 
 // The outcome of a call: no error, or a code, a message (one sentence, no

@@ -10,6 +10,7 @@
 #include "fuzzing/fuzz_targets.h"
 #include "support/scratch_files.h"
 #include "image/true_color_image.h"
+#include "planar/pcx_coding_access.h"
 #include "planar/planar_image.h"
 #include "quantize/color_histogram.h"
 #include "quantize/nearest_color_finder.h"
@@ -393,7 +394,7 @@ std::string PcxRows(FuzzInput& input) {
     if (stream == nullptr) {
         return std::string();
     }
-    const bool written = PlanarImage::WritePcxRow(stream, row.data(), length);
+    const bool written = PcxCodingAccess::WritePcxRow(stream, row.data(), length);
     if (std::fclose(stream) != 0) {
         return std::string();
     }
@@ -403,14 +404,15 @@ std::string PcxRows(FuzzInput& input) {
     }
     // Exactly the room promised, so that the sanitizers catch a store past it.
     std::vector<std::uint8_t> inMemory(2 * static_cast<std::size_t>(length));
-    inMemory.resize(PlanarImage::EncodePcxRow(row.data(), length, inMemory.data()));
+    inMemory.resize(PcxCodingAccess::EncodePcxRow(row.data(), length, inMemory.data()));
     if (inMemory != coded) {
         return "EncodePcxRow and WritePcxRow code a row differently";
     }
     if (length > 0) {
         PlanarImage image(length, 1, 1);
         std::vector<std::uint8_t> decoded(length);
-        if (!image.DecodePcxData(coded.data(), coded.size(), decoded.data(), length) || decoded != row) {
+        if (!PcxCodingAccess::DecodePcxData(image, coded.data(), coded.size(), decoded.data(), length) ||
+            decoded != row) {
             return "a coded row does not decode to itself";
         }
     }
@@ -422,7 +424,7 @@ std::string PcxRows(FuzzInput& input) {
     PlanarImage image(width, height, planes);
     std::vector<std::uint8_t> dest(static_cast<std::size_t>(width) * height * planes + 1);
     // Arbitrary bytes may well be refused; what counts is staying in bounds.
-    static_cast<void>(image.DecodePcxData(row.data(), row.size(), dest.data(), bytesPerLine));
+    static_cast<void>(PcxCodingAccess::DecodePcxData(image, row.data(), row.size(), dest.data(), bytesPerLine));
     return std::string();
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "planar/pcx_coding_access.h"
 #include "planar/planar_image.h"
 #include "support/bmp_builder.h"
 #include "support/in_process_conversion.h"
@@ -101,7 +102,7 @@ Bytes EncodeRow(const Bytes& row) {
     if (stream == nullptr) {
         return {};
     }
-    EXPECT_TRUE(PlanarImage::WritePcxRow(stream, row.data(), static_cast<std::uint32_t>(row.size())));
+    EXPECT_TRUE(PcxCodingAccess::WritePcxRow(stream, row.data(), static_cast<std::uint32_t>(row.size())));
     Bytes coded(static_cast<std::size_t>(std::ftell(stream)));
     std::rewind(stream);
     EXPECT_EQ(std::fread(coded.data(), 1, coded.size(), stream), coded.size());
@@ -179,7 +180,7 @@ std::vector<Bytes> EncodeRows(const std::vector<Bytes>& rows) {
     }
     std::vector<long> ends;
     for (const Bytes& row : rows) {
-        EXPECT_TRUE(PlanarImage::WritePcxRow(stream, row.data(), static_cast<std::uint32_t>(row.size())));
+        EXPECT_TRUE(PcxCodingAccess::WritePcxRow(stream, row.data(), static_cast<std::uint32_t>(row.size())));
         ends.push_back(std::ftell(stream));
     }
     Bytes all(ends.empty() ? 0 : static_cast<std::size_t>(ends.back()));
@@ -298,7 +299,7 @@ TEST(PcxFile, RowCodingMatchesAByteLoop) {
         // Exactly the room promised, so that a sanitizer build catches a
         // store past it.
         Bytes inMemory(2 * rows[r].size());
-        inMemory.resize(PlanarImage::EncodePcxRow(rows[r].data(), static_cast<std::uint32_t>(rows[r].size()),
+        inMemory.resize(PcxCodingAccess::EncodePcxRow(rows[r].data(), static_cast<std::uint32_t>(rows[r].size()),
                                                   inMemory.data()));
         if (coded[r] != expected || inMemory != expected) {
             ++failures;
@@ -397,7 +398,8 @@ TEST(PcxFile, DecodingMatchesAByteLoop) {
             const Bytes coded = RandomCodedStream(random, tokens);
             const std::optional<Bytes> expected = ReferenceDecode(coded, s.width, s.height, s.planes, s.bytesPerLine);
             Bytes dest(image.DataSize(), 0x5A);
-            const bool decoded = image.DecodePcxData(coded.data(), coded.size(), dest.data(), s.bytesPerLine);
+            const bool decoded =
+                PcxCodingAccess::DecodePcxData(image, coded.data(), coded.size(), dest.data(), s.bytesPerLine);
             ASSERT_EQ(decoded, expected.has_value()) << "stream " << n << " of " << coded.size() << " bytes";
             if (decoded) {
                 ASSERT_TRUE(dest == *expected) << "stream " << n;
@@ -406,7 +408,8 @@ TEST(PcxFile, DecodingMatchesAByteLoop) {
             // stream may now end in a count byte without its value.
             if (!coded.empty()) {
                 const Bytes cut(coded.begin(), coded.end() - 1);
-                const bool cutDecoded = image.DecodePcxData(cut.data(), cut.size(), dest.data(), s.bytesPerLine);
+                const bool cutDecoded =
+                    PcxCodingAccess::DecodePcxData(image, cut.data(), cut.size(), dest.data(), s.bytesPerLine);
                 ASSERT_EQ(cutDecoded, ReferenceDecode(cut, s.width, s.height, s.planes, s.bytesPerLine).has_value())
                     << "stream " << n << " without its last byte";
             }

@@ -1,5 +1,7 @@
 #include "support/in_process_conversion.h"
 
+#include <paircoded/paircoded.hpp>
+
 #include <algorithm>
 #include <cstring>
 
@@ -140,18 +142,7 @@ std::vector<std::uint8_t> ConvertPictureInMemory(pcp::TrueColorImage picture) {
 
 InProcessConversion ConvertBmpBytes(const std::uint8_t* data, std::size_t size) {
     InProcessConversion result;
-    std::FILE* input = OpenByteStream(data, size, true);
-    if (input == nullptr) {
-        return result;
-    }
-    pcp::TrueColorImage picture;
-    result.loaded = pcp::ReadBmpResampled(input, pcp::picture_format::kWidth, pcp::picture_format::kHeight, picture)
-                        .Succeeded();
-    std::fclose(input);
-    pcp::PictureConverter& converter = SharedConverter();
-    if (result.loaded && converter.ConvertResampled(picture)) {
-        result.file = FileOf(converter);
-    }
+    result.loaded = !pcp::EncodeBmp(data, size, pcp::Palette::kReference, result.file);
     return result;
 }
 

@@ -20,9 +20,8 @@ std::FILE* OpenByteStream(const std::uint8_t* data, std::size_t size, bool seeka
 // no file can be made.
 std::FILE* OpenFileStream(const std::uint8_t* data, std::size_t size);
 
-// What the converter makes of a BMP file, computed in this process: the
-// same reader and stages as bmp2pcp, with the output laid out in memory
-// instead of written.
+// What the converter makes of a BMP file, computed in this process through
+// the library's front door, as bmp2pcp does, with the output in memory.
 struct InProcessConversion {
     bool loaded = false;
     std::vector<std::uint8_t> file;  // the pair-coded picture; empty when not loaded

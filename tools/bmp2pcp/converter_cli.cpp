@@ -1,19 +1,20 @@
 #include "bmp2pcp/converter_cli.h"
 
 #include <cstdio>
-#include <memory>
+#include <vector>
 
-#include "driver/bmp_reader.h"
-#include "driver/conversion_sequence.h"
-#include "paircode/picture_format.h"
-#include "util/open_file.h"
-#include "util/output_file.h"
+#include <paircoded/paircoded.hpp>
 
 namespace bmp2pcp {
 namespace {
 
 constexpr int kSuccess = 0;
 constexpr int kFailure = 1;
+
+int Fail(const std::string& message) {
+    std::printf("%s\n", message.c_str());
+    return kFailure;
+}
 
 }  // namespace
 
@@ -22,38 +23,19 @@ int RunConverter(int argc, char** argv) {
         std::printf("Syntax: %s infile.bmp outfile.pcx\n", argc > 0 && argv[0] != nullptr ? argv[0] : "bmp2pcp");
         return kFailure;
     }
-    const char* inputName = argv[1];
-    const char* outputName = argv[2];
+    const std::string inputName = argv[1];
+    const std::string outputName = argv[2];
 
-    std::FILE* input = pcp::OpenFile(inputName, "rb");
-    if (input == nullptr) {
-        std::printf("Error reading input file '%s'\n", inputName);
-        return kFailure;
+    std::vector<std::uint8_t> file;
+    if (const pcp::Error error = pcp::EncodeBmpFile(inputName, pcp::Palette::kReference, file)) {
+        // The library words the input's faults as this program always has.
+        return Fail(error.Code() == pcp::ErrorCode::kInternal ? "Cannot convert input file '" + inputName + "'"
+                                                                : error.Message());
     }
-    // Only the source pixels that the resampling to 100 x 50 reads are
-    // loaded; the result is the same as loading all and resampling.
-    pcp::TrueColorImage picture;
-    const pcp::BmpReadResult loaded =
-        pcp::ReadBmpResampled(input, pcp::picture_format::kWidth, pcp::picture_format::kHeight, picture);
-    std::fclose(input);
-    if (!loaded.Succeeded()) {
-        std::printf("%s\n", pcp::DescribeBmpRefusal(loaded, inputName).c_str());
-        return kFailure;
-    }
-
-    const auto converter = std::make_unique<pcp::PictureConverter>();
-    if (!converter->ConvertResampled(picture)) {
-        std::printf("Cannot convert input file '%s'\n", inputName);
-        return kFailure;
-    }
-    const pcp::OutputStatus written = pcp::WriteOutputFile(outputName, converter->FileData(), converter->FileSize());
-    if (written.FailedToCreate()) {
-        std::printf("Error creating output file '%s'\n", outputName);
-        return kFailure;
-    }
-    if (!written.Succeeded()) {
-        std::printf("Error writing output file '%s'\n", outputName);
-        return kFailure;
+    if (const pcp::Error error = pcp::WritePictureFile(outputName, file.data(), file.size())) {
+        return Fail((error.Code() == pcp::ErrorCode::kCannotWrite ? "Error writing output file '"
+                                                                   : "Error creating output file '") +
+                    outputName + "'");
     }
     return kSuccess;
 }

@@ -1,0 +1,268 @@
+// The C++ front door: every public entry point, over the library's stages.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <paircoded/paircoded.hpp>
+
+#include "driver/bmp_reader.h"
+#include "driver/conversion_sequence.h"
+#include "image/resample_sample.h"
+#include "image/terminal_preview.h"
+#include "paircode/picture_decoder.h"
+#include "paircode/picture_format.h"
+#include "paircode/rgb555.h"
+#include "util/open_file.h"
+#include "util/output_file.h"
+
+namespace pcp {
+namespace {
+
+static_assert(kPictureWidth == picture_format::kWidth && kPictureHeight == picture_format::kHeight);
+static_assert(kMaxPictureFileSize == picture_format::kLargestFileSize);
+
+constexpr std::size_t kRgbPictureBytes = std::size_t{3} * picture_format::kPixels;
+
+Error InvalidArgument(const char* message) { return Error(ErrorCode::kInvalidArgument, message); }
+
+bool KnownPalette(Palette palette) { return palette == Palette::kReference || palette == Palette::kBest; }
+
+Error BestUnavailable() {
+    return Error(ErrorCode::kUnavailable, "the best palette method is not available in this build");
+}
+
+Error FromBmpRefusal(const BmpReadResult& result, const char* inputName) {
+    const std::string message = DescribeBmpRefusal(result, inputName);
+    const std::size_t offset = BmpRefusalOffset(result.refusal);
+    switch (result.refusal) {
+        case BmpRefusal::kTooLarge:
+            return Error(ErrorCode::kTooLarge, message, offset);
+        case BmpRefusal::kOutOfMemory:
+            return Error(ErrorCode::kOutOfMemory, message);
+        default:
+            return Error(ErrorCode::kUnsupportedBmp, message, offset);
+    }
+}
+
+// The reference method's stages after resampling, into the file's bytes.
+Error ConvertResampledPicture(const TrueColorImage& picture, std::vector<std::uint8_t>& file) {
+    const auto converter = std::make_unique<PictureConverter>();
+    if (!converter->ConvertResampled(picture)) {
+        return Error(ErrorCode::kInternal, "the picture could not be pair-coded; please report this fault");
+    }
+    file.assign(converter->FileData(), converter->FileData() + converter->FileSize());
+    return Error();
+}
+
+Error ConvertBmpResampled(const BmpReadResult& read, const TrueColorImage& picture, const char* inputName,
+                          std::vector<std::uint8_t>& file) {
+    if (!read.Succeeded()) {
+        return FromBmpRefusal(read, inputName);
+    }
+    return ConvertResampledPicture(picture, file);
+}
+
+void WidenInto(const std::uint16_t* words, RgbPicture& picture) {
+    picture.width = picture_format::kWidth;
+    picture.height = picture_format::kHeight;
+    picture.pixels.resize(kRgbPictureBytes);
+    WidenRgb555Words(words, picture_format::kPixels, picture.pixels.data());
+}
+
+}  // namespace
+
+const char* Version() { return PCP_VERSION_STRING; }
+
+Error Decode(const std::uint8_t* file, std::size_t size, RgbPicture& picture) {
+    if (file == nullptr || size == 0) {
+        return InvalidArgument(file == nullptr ? "no file bytes were given" : "the file is empty");
+    }
+    std::uint16_t words[picture_format::kPixels];
+    DecodeSummary summary;
+    DecodeFaultText fault;
+    if (!DecodePictureWords(file, size, picture_format::kWidth, picture_format::kHeight, words, summary, fault)) {
+        return Error(ErrorCode::kDamagedPicture, fault.message, fault.offset);
+    }
+    WidenInto(words, picture);
+    return Error();
+}
+
+Error ReadPictureFile(const std::string& path, RgbPicture& picture) {
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> input(OpenFile(path, "rb"), &std::fclose);
+    if (input == nullptr) {
+        return Error(ErrorCode::kCannotRead, path + ": cannot open the file: " + std::strerror(errno));
+    }
+    // One byte more than the largest picture tells that a file is too long.
+    std::uint8_t bytes[picture_format::kLargestFileSize + 1];
+    const std::size_t size = std::fread(bytes, 1, sizeof bytes, input.get());
+    if (std::ferror(input.get())) {
+        return Error(ErrorCode::kCannotRead, path + ": cannot read the file");
+    }
+    if (size == 0) {
+        return Error(ErrorCode::kDamagedPicture, path + ": the file is empty", 0);
+    }
+    return Decode(bytes, size, picture);
+}
+
+Error EncodeRgb(const std::uint8_t* rgb, std::uint32_t width, std::uint32_t height, std::size_t stride, Palette palette,
+                std::vector<std::uint8_t>& file) {
+    RowEncoder encoder(width, height, palette);
+    if (Error error = encoder.AddRows(rgb, stride, height)) {
+        return error;
+    }
+    return encoder.Finish(file);
+}
+
+Error EncodeBmp(const std::uint8_t* bmp, std::size_t size, Palette palette, std::vector<std::uint8_t>& file) {
+    if (bmp == nullptr || size == 0) {
+        return InvalidArgument(bmp == nullptr ? "no BMP bytes were given" : "the BMP data is empty");
+    }
+    if (!KnownPalette(palette)) {
+        return InvalidArgument("unknown palette method");
+    }
+    if (palette == Palette::kBest) {
+        return BestUnavailable();
+    }
+    TrueColorImage picture;
+    const BmpReadResult read = ReadBmpResampled(bmp, size, picture_format::kWidth, picture_format::kHeight, picture);
+    return ConvertBmpResampled(read, picture, nullptr, file);
+}
+
+Error EncodeBmpFile(const std::string& path, Palette palette, std::vector<std::uint8_t>& file) {
+    if (!KnownPalette(palette)) {
+        return InvalidArgument("unknown palette method");
+    }
+    if (palette == Palette::kBest) {
+        return BestUnavailable();
+    }
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> input(OpenFile(path, "rb"), &std::fclose);
+    if (input == nullptr) {
+        return Error(ErrorCode::kCannotRead, "Error reading input file '" + path + "'");
+    }
+    // Only the source pixels that the resampling to 100 x 50 reads are
+    // loaded; the result is the same as loading all and resampling.
+    TrueColorImage picture;
+    const BmpReadResult read = ReadBmpResampled(input.get(), picture_format::kWidth, picture_format::kHeight, picture);
+    return ConvertBmpResampled(read, picture, path.c_str(), file);
+}
+
+Error WritePictureFile(const std::string& path, const std::uint8_t* bytes, std::size_t size) {
+    if (bytes == nullptr && size != 0) {
+        return InvalidArgument("no bytes were given to write");
+    }
+    const OutputStatus written = WriteOutputFile(path, bytes, size);
+    if (written.Succeeded()) {
+        return Error();
+    }
+    const std::string cause = DescribeOutputFailure(written);
+    return Error(written.FailedToCreate() ? ErrorCode::kCannotCreate : ErrorCode::kCannotWrite,
+                 path.empty() ? cause : path + ": " + cause);
+}
+
+std::string RenderTerminalPreview(const RgbPicture& picture) {
+    if (picture.pixels.size() != std::size_t{3} * picture.width * picture.height) {
+        return std::string();
+    }
+    return RenderTerminalPreview(picture.pixels.data(), picture.width, picture.height);
+}
+
+// ---- The streaming encoder ----------------------------------------------------
+
+class RowEncoder::State {
+public:
+    State(std::uint32_t width, std::uint32_t height, Palette palette) : width(width), height(height), palette(palette) {
+        if (width == 0 || height == 0) {
+            error = InvalidArgument("the picture has no pixels");
+        } else if (!KnownPalette(palette)) {
+            error = InvalidArgument("unknown palette method");
+        } else if (palette == Palette::kBest) {
+            error = BestUnavailable();
+        } else if (!sample.Plan(width, height, picture_format::kWidth, picture_format::kHeight)) {
+            error = Error(ErrorCode::kOutOfMemory, "not enough memory to encode the picture");
+        }
+    }
+
+    Error AddRows(const std::uint8_t* rgb, std::size_t stride, std::uint32_t rows) {
+        if (error) {
+            return error;
+        }
+        if (rows == 0) {
+            return Error();
+        }
+        if (rgb == nullptr) {
+            return Fail(InvalidArgument("no pixels were given"));
+        }
+        if (stride / 3 < width) {
+            return Fail(InvalidArgument("the row stride is shorter than a row of pixels"));
+        }
+        if (rows > height - received) {
+            return Fail(InvalidArgument("more rows were given than the picture has"));
+        }
+        // Only kept rows are read, and of them only the kept columns.
+        for (std::uint32_t i = 0; i < rows && nextKeptSlot < sample.RowCount(); ++i) {
+            const std::uint32_t y = received + i;
+            if (y == sample.RowAt(nextKeptSlot)) {
+                sample.TakeRow(y, rgb + i * stride, 0, 1, 2);
+                ++nextKeptSlot;
+            }
+        }
+        received += rows;
+        return Error();
+    }
+
+    Error Finish(std::vector<std::uint8_t>& file) {
+        if (error) {
+            return error;
+        }
+        if (finished) {
+            return InvalidArgument("the encoder has already finished its picture");
+        }
+        if (received != height) {
+            return InvalidArgument("the picture is incomplete: fewer rows were given than it has");
+        }
+        finished = true;
+        TrueColorImage picture;
+        if (!picture.CreateForOverwrite(picture_format::kWidth, picture_format::kHeight)) {
+            return Error(ErrorCode::kOutOfMemory, "not enough memory to encode the picture");
+        }
+        sample.ResampleInto(picture.Pixel(0));
+        return ConvertResampledPicture(picture, file);
+    }
+
+private:
+    Error Fail(Error failure) {
+        error = failure;
+        return failure;
+    }
+
+    std::uint32_t width;
+    std::uint32_t height;
+    Palette palette;
+    Error error;
+    std::uint32_t received = 0;
+    bool finished = false;
+    ResampleSample sample;
+    std::uint32_t nextKeptSlot = 0;
+};
+
+RowEncoder::RowEncoder(std::uint32_t width, std::uint32_t height, Palette palette)
+    : state(std::make_unique<State>(width, height, palette)) {}
+RowEncoder::~RowEncoder() = default;
+RowEncoder::RowEncoder(RowEncoder&&) noexcept = default;
+RowEncoder& RowEncoder::operator=(RowEncoder&&) noexcept = default;
+
+Error RowEncoder::AddRows(const std::uint8_t* rgb, std::size_t stride, std::uint32_t rows) {
+    if (!state) {
+        return InvalidArgument("the encoder was moved from");
+    }
+    return state->AddRows(rgb, stride, rows);
+}
+
+Error RowEncoder::Finish(std::vector<std::uint8_t>& file) {
+    if (!state) {
+        return InvalidArgument("the encoder was moved from");
+    }
+    return state->Finish(file);
+}
+
+}  // namespace pcp

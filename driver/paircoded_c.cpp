@@ -1,0 +1,176 @@
+// The C interface: thin wrappers over the C++ front door that turn its
+// errors into codes and fixed-size messages and let nothing escape.
+#include <paircoded/paircoded.h>
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <paircoded/paircoded.hpp>
+#include <string>
+
+#include "paircode/picture_decoder.h"
+#include "paircode/picture_format.h"
+#include "paircode/rgb555.h"
+
+namespace {
+
+void CopyMessage(pcp_error* error, const char* message) {
+    std::snprintf(error->message, sizeof error->message, "%s", message);
+}
+
+int Report(const pcp::Error& failure, pcp_error* error) {
+    if (!failure) {
+        return PCP_OK;
+    }
+    if (error != nullptr) {
+        error->code = static_cast<int>(failure.Code());
+        error->offset = failure.HasOffset() ? failure.Offset() : 0;
+        CopyMessage(error, failure.Message().c_str());
+    }
+    return static_cast<int>(failure.Code());
+}
+
+int Report(int code, const char* message, pcp_error* error) {
+    return Report(pcp::Error(static_cast<pcp::ErrorCode>(code), message), error);
+}
+
+void Clear(pcp_error* error) {
+    if (error != nullptr) {
+        error->code = PCP_OK;
+        error->offset = 0;
+        error->message[0] = '\0';
+    }
+}
+
+// Runs a call that may allocate: running out of memory (or any other
+// exception) becomes an error code, never an exception in C.
+template <typename Call>
+int Guarded(pcp_error* error, Call call) {
+    Clear(error);
+    try {
+        return call();
+    } catch (const std::bad_alloc&) {
+        return Report(PCP_ERROR_MEMORY, "not enough memory", error);
+    } catch (...) {
+        return Report(PCP_ERROR_INTERNAL, "an unexpected fault in the library; please report it", error);
+    }
+}
+
+int DeliverFile(const pcp::Error& failure, const std::vector<std::uint8_t>& file, unsigned char* out, size_t* outSize,
+                pcp_error* error) {
+    if (failure) {
+        return Report(failure, error);
+    }
+    if (file.size() > PCP_MAX_FILE_SIZE) {
+        return Report(PCP_ERROR_INTERNAL, "the encoded file is larger than any picture can be; please report it",
+                      error);
+    }
+    std::memcpy(out, file.data(), file.size());
+    *outSize = file.size();
+    return PCP_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+const char* pcp_version(void) { return pcp::Version(); }
+
+int pcp_decode(const unsigned char* file, size_t size, unsigned char rgb[PCP_WIDTH * PCP_HEIGHT * 3],
+               pcp_error* error) {
+    // Allocates nothing: the words go to the stack, a fault's text to `error`.
+    Clear(error);
+    if (file == nullptr || size == 0 || rgb == nullptr) {
+        return Report(PCP_ERROR_ARGUMENT,
+                      file == nullptr ? "no file bytes were given"
+                      : size == 0     ? "the file is empty"
+                                      : "no room for the pixels was given",
+                      error);
+    }
+    std::uint16_t words[pcp::picture_format::kPixels];
+    pcp::DecodeSummary summary;
+    pcp::DecodeFaultText fault;
+    if (!pcp::DecodePictureWords(file, size, PCP_WIDTH, PCP_HEIGHT, words, summary, fault)) {
+        if (error != nullptr) {
+            error->code = PCP_ERROR_DAMAGED;
+            error->offset = fault.offset;
+            CopyMessage(error, fault.message);
+        }
+        return PCP_ERROR_DAMAGED;
+    }
+    pcp::WidenRgb555Words(words, pcp::picture_format::kPixels, rgb);
+    return PCP_OK;
+}
+
+int pcp_encode_rgb(const unsigned char* rgb, uint32_t width, uint32_t height, size_t stride, int palette,
+                   unsigned char out[PCP_MAX_FILE_SIZE], size_t* out_size, pcp_error* error) {
+    return Guarded(error, [&]() -> int {
+        if (rgb == nullptr || out == nullptr || out_size == nullptr) {
+            return Report(PCP_ERROR_ARGUMENT,
+                          rgb == nullptr ? "no pixels were given" : "no room for the file was given", error);
+        }
+        std::vector<std::uint8_t> file;
+        const pcp::Error failure = pcp::EncodeRgb(rgb, width, height, stride, static_cast<pcp::Palette>(palette), file);
+        return DeliverFile(failure, file, out, out_size, error);
+    });
+}
+
+int pcp_encode_bmp(const unsigned char* bmp, size_t size, int palette, unsigned char out[PCP_MAX_FILE_SIZE],
+                   size_t* out_size, pcp_error* error) {
+    return Guarded(error, [&]() -> int {
+        if (out == nullptr || out_size == nullptr) {
+            return Report(PCP_ERROR_ARGUMENT, "no room for the file was given", error);
+        }
+        std::vector<std::uint8_t> file;
+        const pcp::Error failure = pcp::EncodeBmp(bmp, size, static_cast<pcp::Palette>(palette), file);
+        return DeliverFile(failure, file, out, out_size, error);
+    });
+}
+
+int pcp_read_file(const char* path, unsigned char rgb[PCP_WIDTH * PCP_HEIGHT * 3], pcp_error* error) {
+    return Guarded(error, [&]() -> int {
+        if (path == nullptr || rgb == nullptr) {
+            return Report(PCP_ERROR_ARGUMENT,
+                          path == nullptr ? "no file name was given" : "no room for the pixels was given", error);
+        }
+        pcp::RgbPicture picture;
+        if (const pcp::Error failure = pcp::ReadPictureFile(path, picture)) {
+            return Report(failure, error);
+        }
+        std::memcpy(rgb, picture.pixels.data(), picture.pixels.size());
+        return PCP_OK;
+    });
+}
+
+int pcp_write_file(const char* path, const unsigned char* file, size_t size, pcp_error* error) {
+    return Guarded(error, [&]() -> int {
+        if (path == nullptr || file == nullptr || size == 0) {
+            return Report(PCP_ERROR_ARGUMENT,
+                          path == nullptr ? "no file name was given" : "no bytes were given to write", error);
+        }
+        return Report(pcp::WritePictureFile(path, file, size), error);
+    });
+}
+
+size_t pcp_render_ansi(const unsigned char rgb[PCP_WIDTH * PCP_HEIGHT * 3], char* text, size_t capacity) {
+    if (rgb == nullptr) {
+        return 0;
+    }
+    try {
+        pcp::RgbPicture picture;
+        picture.width = PCP_WIDTH;
+        picture.height = PCP_HEIGHT;
+        picture.pixels.assign(rgb, rgb + PCP_WIDTH * PCP_HEIGHT * 3);
+        const std::string rendered = pcp::RenderTerminalPreview(picture);
+        if (text == nullptr || capacity <= rendered.size()) {
+            return rendered.size() + 1;
+        }
+        std::memcpy(text, rendered.c_str(), rendered.size() + 1);
+        return rendered.size();
+    } catch (...) {
+        // Only memory can run short here; nothing was written.
+        return 0;
+    }
+}
+
+}  // extern "C"
