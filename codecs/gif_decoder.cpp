@@ -42,6 +42,10 @@ pcp::Error Failure(const GifReader& reader, int code) {
     if (reader.cutShort) {
         return pcp::Error(pcp::ErrorCode::kDamagedPicture, "the GIF file is cut short");
     }
+    if (code == D_GIF_ERR_READ_FAILED) {
+        // giflib also says so of a frame whose code size is out of range.
+        return pcp::Error(pcp::ErrorCode::kDamagedPicture, "cannot decode the GIF file: its data is damaged");
+    }
     if (code == D_GIF_ERR_NOT_ENOUGH_MEM) {
         return pcp::Error(pcp::ErrorCode::kOutOfMemory, "not enough memory to decode the GIF file");
     }
