@@ -38,6 +38,10 @@ std::string ImageOperations(const std::uint8_t* data, std::size_t size);
 // back through the viewer's decoder.
 std::string PairCodeRoundTrip(const std::uint8_t* data, std::size_t size);
 
+// Any bytes through the decoders of PNG, JPEG, WebP and GIF, as pcpconvert
+// reads a file, and on into the streaming encoder.
+std::string PictureDecoding(const std::uint8_t* data, std::size_t size);
+
 const std::vector<Target>& AllTargets();
 const Target* FindTarget(std::string_view name);
 
