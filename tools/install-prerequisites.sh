@@ -51,6 +51,7 @@ if [ "$level" != build ]; then
 fi
 if [ "$level" = ci ] || [ "$level" = bench ]; then
     need_file /usr/include/benchmark/benchmark.h libbenchmark-dev
+    need_file /usr/bin/time time
 fi
 if [ "$level" = ci ]; then
     need_command clang++ clang
