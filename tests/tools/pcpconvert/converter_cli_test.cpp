@@ -159,6 +159,26 @@ TEST(PcpconvertCli, FolderRunConvertsEveryInputAndNamesTheFailedOne) {
     }
 }
 
+// On a terminal (a pseudo-terminal that `script` gives the program) a run
+// of several pictures shows its progress; elsewhere, or with -q, nothing.
+TEST(PcpconvertCli, ProgressLineOnlyOnATerminal) {
+    SKIP_ON_WINDOWS();
+    const TempDir dir;
+    const std::string inputs = ShellQuote(kSamples + "coffee.bmp") + " " + ShellQuote(kSamples + "astronaut.bmp");
+    const std::string command = ShellQuote(kConverter) + " --palette reference -j 1 -o " + ShellQuote(dir.Root());
+    const auto onTerminal = RunCommand("script -qec " + ShellQuote(command + " " + inputs) + " /dev/null");
+    ASSERT_EQ(onTerminal.status, 0) << onTerminal.output;
+    EXPECT_NE(onTerminal.output.find("2 / 2 pictures"), std::string::npos) << onTerminal.output;
+    // The line is erased at the end: the terminal is left clean.
+    EXPECT_EQ(onTerminal.output.substr(onTerminal.output.size() - 4), "\r\x1B[K");
+    const auto quiet = RunCommand("script -qec " + ShellQuote(command + " -q " + inputs) + " /dev/null");
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.output, "");
+    const auto piped = Convert("--palette reference -o " + ShellQuote(dir.Root()) + " " + inputs);
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.output, "");
+}
+
 TEST(PcpconvertCli, ClashingOutputNamesAreRefusedBeforeAnythingIsWritten) {
     const TempDir dir;
     const std::string folder = dir.Path("out");
