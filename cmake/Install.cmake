@@ -2,9 +2,10 @@
 #
 # On Linux: the programs, their manual pages, the README and licence, and
 # the library for other programs to build on: its headers under
-# include/pcp/, the static library, a CMake package
-# (find_package(PairCodedPicture CONFIG) gives PairCodedPicture::pcpcore)
-# and a pkg-config file (pcpcore.pc). Every path inside them is relative to
+# include/paircoded/, the static library, the shared library of the front
+# door alone, a CMake package (find_package(PairCodedPicture CONFIG) gives
+# PairCodedPicture::pcpcore and PairCodedPicture::paircoded) and pkg-config
+# files (pcpcore.pc, paircoded.pc). Every path inside them is relative to
 # the prefix, so an installed tree can be moved.
 # On Windows: a zip of the programs, the README and the licence side by side.
 
@@ -29,9 +30,13 @@ else()
   install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/bmp2pcp)
 
   install(TARGETS pcpcore EXPORT PairCodedPictureTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-  foreach(header IN LISTS PCP_PUBLIC_HEADERS)
+  if(TARGET paircoded)
+    install(TARGETS paircoded EXPORT PairCodedPictureTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  endif()
+  install(FILES ${PCP_FRONT_DOOR_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/paircoded)
+  foreach(header IN LISTS PCP_IMAGE_LIBRARY_HEADERS)
     get_filename_component(subsystem ${header} DIRECTORY)
-    install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pcp/${subsystem})
+    install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/paircoded/${subsystem})
   endforeach()
 
   install(EXPORT PairCodedPictureTargets NAMESPACE PairCodedPicture:: DESTINATION ${PCP_CMAKE_PACKAGE_DIR})
@@ -49,6 +54,10 @@ else()
   string(REGEX REPLACE "/$" "" PCP_PKGCONFIG_TO_PREFIX "${PCP_PKGCONFIG_TO_PREFIX}")
   configure_file(cmake/pcpcore.pc.in ${CMAKE_CURRENT_BINARY_DIR}/pcpcore.pc @ONLY)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/pcpcore.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  if(TARGET paircoded)
+    configure_file(cmake/paircoded.pc.in ${CMAKE_CURRENT_BINARY_DIR}/paircoded.pc @ONLY)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/paircoded.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  endif()
 
   # `cpack -G DEB`: one package with all of the above. bmp2pcp and pcpview
   # are static; pcpconvert uses the system's decoder libraries, whose

@@ -170,7 +170,7 @@ std::string RenderTerminalPreview(const RgbPicture& picture) {
 
 class RowEncoder::State {
 public:
-    State(std::uint32_t width, std::uint32_t height, Palette palette) : width(width), height(height), palette(palette) {
+    State(std::uint32_t width, std::uint32_t height, Palette palette) : width(width), height(height) {
         if (width == 0 || height == 0) {
             error = InvalidArgument("the picture has no pixels");
         } else if (!KnownPalette(palette)) {
@@ -237,7 +237,6 @@ private:
 
     std::uint32_t width;
     std::uint32_t height;
-    Palette palette;
     Error error;
     std::uint32_t received = 0;
     bool finished = false;

@@ -19,7 +19,11 @@ constexpr std::uint16_t kColorBits = 0x7FFF;
 template <typename... Values>
 bool Fail(DecodeFaultText& fault, std::size_t offset, const char* format, Values... values) {
     fault.offset = offset;
-    std::snprintf(fault.message, sizeof fault.message, format, static_cast<unsigned long long>(values)...);
+    if constexpr (sizeof...(Values) == 0) {
+        std::snprintf(fault.message, sizeof fault.message, "%s", format);
+    } else {
+        std::snprintf(fault.message, sizeof fault.message, format, static_cast<unsigned long long>(values)...);
+    }
     return false;
 }
 

@@ -9,7 +9,7 @@
 #   tools/install-prerequisites.sh test    and GoogleTest, Netpbm, ImageMagick, cwebp and
 #                                          libjpeg's tools: every test
 #   tools/install-prerequisites.sh ci      and what CI runs besides: Google Benchmark,
-#                                          clang and libFuzzer, valgrind, pkg-config,
+#                                          clang and libFuzzer, valgrind, Python, dpkg-dev,
 #                                          MinGW-w64, Wine and the GoogleTest sources
 #   tools/install-prerequisites.sh bench   the programs, Google Benchmark and the peers
 #                                          that bench/ compares with: Netpbm, ImageMagick
@@ -56,6 +56,7 @@ fi
 if [ "$level" = ci ]; then
     need_command clang++ clang
     need_command valgrind valgrind
+    need_command python3 python3
     need_command man man-db
     need_command dpkg-shlibdeps dpkg-dev
     need_command x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64

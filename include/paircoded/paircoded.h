@@ -16,6 +16,13 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* What a shared copy of the library makes visible. */
+#if defined(__GNUC__) && !defined(_WIN32)
+#define PCP_API __attribute__((visibility("default")))
+#else
+#define PCP_API
+#endif
+
 #define PCP_VERSION_MAJOR 2
 #define PCP_VERSION_MINOR 0
 #define PCP_VERSION_PATCH 0
@@ -58,34 +65,34 @@ extern "C" {
 #endif
 
 /* "MAJOR.MINOR.PATCH" of the library linked, as PCP_VERSION_STRING is of the header. */
-const char *pcp_version(void);
+PCP_API const char *pcp_version(void);
 
 /* Checks a pair-coded picture's `size` bytes in full and decodes them into
    `rgb`: 3 bytes a pixel (red, green, blue), top row first, colours widened
    from 5 to 8 bits as the viewer shows them. Allocates nothing and reads
    nothing outside [file, file + size). On failure `rgb` is unspecified. */
-int pcp_decode(const unsigned char *file, size_t size, unsigned char rgb[PCP_WIDTH * PCP_HEIGHT * 3],
-               pcp_error *error);
+PCP_API int pcp_decode(const unsigned char *file, size_t size, unsigned char rgb[PCP_WIDTH * PCP_HEIGHT * 3],
+                       pcp_error *error);
 
 /* Encodes a picture of any size held in memory: `width` x `height` pixels of
    3 bytes (red, green, blue), top row first, rows `stride` bytes apart.
    Only the pixels that the scaling to 100 x 50 reads are read. On success
    the file's bytes are in `out` and their count in `*out_size`. */
-int pcp_encode_rgb(const unsigned char *rgb, uint32_t width, uint32_t height, size_t stride, int palette,
-                   unsigned char out[PCP_MAX_FILE_SIZE], size_t *out_size, pcp_error *error);
+PCP_API int pcp_encode_rgb(const unsigned char *rgb, uint32_t width, uint32_t height, size_t stride, int palette,
+                           unsigned char out[PCP_MAX_FILE_SIZE], size_t *out_size, pcp_error *error);
 
 /* Encodes the `size` bytes of an uncompressed 24-bit BMP file (40-byte
    information header), as bmp2pcp does: with the reference palette the very
    same bytes, and the same refusals. */
-int pcp_encode_bmp(const unsigned char *bmp, size_t size, int palette, unsigned char out[PCP_MAX_FILE_SIZE],
-                   size_t *out_size, pcp_error *error);
+PCP_API int pcp_encode_bmp(const unsigned char *bmp, size_t size, int palette, unsigned char out[PCP_MAX_FILE_SIZE],
+                           size_t *out_size, pcp_error *error);
 
 /* Reads a pair-coded picture file by name (UTF-8) and decodes it as pcp_decode does. */
-int pcp_read_file(const char *path, unsigned char rgb[PCP_WIDTH * PCP_HEIGHT * 3], pcp_error *error);
+PCP_API int pcp_read_file(const char *path, unsigned char rgb[PCP_WIDTH * PCP_HEIGHT * 3], pcp_error *error);
 
 /* Writes `size` bytes to a file by name (UTF-8), whole or not at all: an
    existing file is replaced only once every byte is written. */
-int pcp_write_file(const char *path, const unsigned char *file, size_t size, pcp_error *error);
+PCP_API int pcp_write_file(const char *path, const unsigned char *file, size_t size, pcp_error *error);
 
 /* The terminal preview of a decoded picture as UTF-8 text: 25 lines of 100
    upper-half blocks in 24-bit colour escapes, each line ending in "\n".
@@ -94,7 +101,7 @@ int pcp_write_file(const char *path, const unsigned char *file, size_t size, pcp
    and returns the capacity the text needs, its terminating 0 included; so
    a result not below `capacity` means nothing was written. A null `rgb`
    gives 0. */
-size_t pcp_render_ansi(const unsigned char rgb[PCP_WIDTH * PCP_HEIGHT * 3], char *text, size_t capacity);
+PCP_API size_t pcp_render_ansi(const unsigned char rgb[PCP_WIDTH * PCP_HEIGHT * 3], char *text, size_t capacity);
 
 #ifdef __cplusplus
 }

@@ -29,7 +29,7 @@ inline constexpr std::uint32_t kPictureHeight = PCP_HEIGHT;
 inline constexpr std::size_t kMaxPictureFileSize = PCP_MAX_FILE_SIZE;
 
 // "MAJOR.MINOR.PATCH" of the library linked.
-const char* Version();
+PCP_API const char* Version();
 
 enum class Palette : int {
     kReference = PCP_PALETTE_REFERENCE,  // exactly the bytes of the bmp2pcp program
@@ -83,34 +83,34 @@ struct RgbPicture {
 // Checks a file's bytes in full and decodes them to a 100 x 50 picture,
 // colours widened from 5 to 8 bits as the viewer shows them. A damaged file
 // gives kDamagedPicture with the offset of its first fault.
-[[nodiscard]] Error Decode(const std::uint8_t* file, std::size_t size, RgbPicture& picture);
+[[nodiscard]] PCP_API Error Decode(const std::uint8_t* file, std::size_t size, RgbPicture& picture);
 // Reads a file by name (UTF-8) and decodes it.
-[[nodiscard]] Error ReadPictureFile(const std::string& path, RgbPicture& picture);
+[[nodiscard]] PCP_API Error ReadPictureFile(const std::string& path, RgbPicture& picture);
 
 // Encodes a picture of any size held in memory: width x height pixels of 3
 // bytes (red, green, blue), top row first, rows `stride` bytes apart. Only
 // the pixels that the scaling to 100 x 50 reads are read.
-[[nodiscard]] Error EncodeRgb(const std::uint8_t* rgb, std::uint32_t width, std::uint32_t height, std::size_t stride,
-                              Palette palette, std::vector<std::uint8_t>& file);
+[[nodiscard]] PCP_API Error EncodeRgb(const std::uint8_t* rgb, std::uint32_t width, std::uint32_t height,
+                                      std::size_t stride, Palette palette, std::vector<std::uint8_t>& file);
 // Encodes an uncompressed 24-bit BMP file's bytes as the bmp2pcp program
 // does: with the reference palette the very same bytes and the same
 // refusals (kUnsupportedBmp, with bmp2pcp's reason).
-[[nodiscard]] Error EncodeBmp(const std::uint8_t* bmp, std::size_t size, Palette palette,
-                              std::vector<std::uint8_t>& file);
+[[nodiscard]] PCP_API Error EncodeBmp(const std::uint8_t* bmp, std::size_t size, Palette palette,
+                                      std::vector<std::uint8_t>& file);
 // The same for a BMP file by name (UTF-8); with the reference palette only
 // the rows the scaling reads are read. Messages name the file as bmp2pcp's do.
-[[nodiscard]] Error EncodeBmpFile(const std::string& path, Palette palette, std::vector<std::uint8_t>& file);
+[[nodiscard]] PCP_API Error EncodeBmpFile(const std::string& path, Palette palette, std::vector<std::uint8_t>& file);
 
 // Writes bytes to a file by name (UTF-8), whole or not at all: an existing
 // file keeps its old content until every byte is written, and a failure
 // leaves no temporary file behind. kCannotCreate when the file cannot be
 // started, kCannotWrite when writing or naming it failed.
-[[nodiscard]] Error WritePictureFile(const std::string& path, const std::uint8_t* bytes, std::size_t size);
+[[nodiscard]] PCP_API Error WritePictureFile(const std::string& path, const std::uint8_t* bytes, std::size_t size);
 
 // The picture as text for a terminal with 24-bit colour: one line per two
 // pixel rows (25 for a decoded picture), each an upper-half block (U+2580)
 // per column in escape-coded colours, ending in "\n".
-std::string RenderTerminalPreview(const RgbPicture& picture);
+PCP_API std::string RenderTerminalPreview(const RgbPicture& picture);
 
 // Encodes a picture that arrives as a stream of rows (from a decoder, say):
 // memory stays the same whatever the picture's size.
@@ -118,7 +118,7 @@ std::string RenderTerminalPreview(const RgbPicture& picture);
 //   pcp::RowEncoder encoder(width, height, pcp::Palette::kBest);
 //   while (...) error = encoder.AddRows(rows, stride, count);
 //   error = encoder.Finish(file);
-class RowEncoder {
+class PCP_API RowEncoder {
 public:
     RowEncoder(std::uint32_t width, std::uint32_t height, Palette palette = Palette::kReference);
     ~RowEncoder();

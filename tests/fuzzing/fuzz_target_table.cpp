@@ -6,7 +6,8 @@ const std::vector<Target>& AllTargets() {
     static const std::vector<Target> targets = {
         {"bmp_conversion", BmpConversion},   {"bmp_reading", BmpReading},   {"pcx_load", PcxLoad},
         {"picture_decoder", PictureDecoder}, {"image_operations", ImageOperations},
-        {"paircode_roundtrip", PairCodeRoundTrip}, {"picture_decoding", PictureDecoding},
+        {"paircode_roundtrip", PairCodeRoundTrip}, {"c_decode", CDecode}, {"c_encode_rgb", CEncodeRgb},
+        {"picture_decoding", PictureDecoding},
     };
     return targets;
 }

@@ -37,6 +37,10 @@ std::string ImageOperations(const std::uint8_t* data, std::size_t size);
 // Index pictures of any size through the pair dictionary, the encoder and
 // back through the viewer's decoder.
 std::string PairCodeRoundTrip(const std::uint8_t* data, std::size_t size);
+// Pair-coded picture bytes through the C interface's decoder and preview.
+std::string CDecode(const std::uint8_t* data, std::size_t size);
+// Pictures made of the bytes through the C interface's RGB encoder.
+std::string CEncodeRgb(const std::uint8_t* data, std::size_t size);
 
 // Any bytes through the decoders of PNG, JPEG, WebP and GIF, as pcpconvert
 // reads a file, and on into the streaming encoder.

@@ -1,0 +1,136 @@
+#include <paircoded/paircoded.h>
+
+#include <algorithm>
+#include <cstring>
+#include <paircoded/paircoded.hpp>
+#include <string>
+#include <vector>
+
+#include "fuzzing/fuzz_targets.h"
+#include "paircode/picture_decoder.h"
+#include "paircode/rgb555.h"
+#include "util/little_endian.h"
+
+// The C interface as other languages meet it: arbitrary bytes through
+// pcp_decode, and arbitrary pictures through pcp_encode_rgb.
+namespace fuzz_targets {
+namespace {
+
+std::string CheckError(int code, const pcp_error& error, int expected, std::size_t size) {
+    if (code != expected || error.code != expected) {
+        return "code " + std::to_string(code) + " where " + std::to_string(expected) + " was due";
+    }
+    if (std::memchr(error.message, '\0', sizeof error.message) == nullptr || error.message[0] == '\0') {
+        return "an error without a terminated message";
+    }
+    if (error.offset > size) {
+        return "an offset past the end of the input";
+    }
+    return std::string();
+}
+
+// The text is as long as said, and 25 lines of it.
+std::string CheckPreview(const unsigned char* rgb) {
+    const std::size_t needed = pcp_render_ansi(rgb, nullptr, 0);
+    std::vector<char> text(needed);
+    if (needed == 0 || pcp_render_ansi(rgb, text.data(), text.size()) != needed - 1 || text.back() != '\0') {
+        return "the preview's size is not what it needs";
+    }
+    if (std::count(text.begin(), text.end(), '\n') != PCP_HEIGHT / 2) {
+        return "the preview does not have 25 lines";
+    }
+    return std::string();
+}
+
+}  // namespace
+
+std::string CDecode(const std::uint8_t* data, std::size_t size) {
+    unsigned char rgb[PCP_WIDTH * PCP_HEIGHT * 3];
+    pcp_error error;
+    const int code = pcp_decode(data, size, rgb, &error);
+    if (pcp_decode(data, size, rgb, nullptr) != code) {
+        return "the result depends on whether an error record is given";
+    }
+    pcp::DecodedPicture decoded;
+    pcp::DecodeFault fault;
+    if (size == 0) {
+        return CheckError(code, error, PCP_ERROR_ARGUMENT, size);
+    }
+    if (!pcp::DecodePictureFile(data, size, decoded, fault)) {
+        if (std::string broken = CheckError(code, error, PCP_ERROR_DAMAGED, size); !broken.empty()) {
+            return broken;
+        }
+        return error.offset == fault.offset && fault.message == error.message
+                   ? std::string()
+                   : "the fault differs from the decoder's own";
+    }
+    if (code != PCP_OK) {
+        return "a sound file is refused: " + std::string(error.message);
+    }
+    for (std::size_t i = 0; i < decoded.pixels.size(); ++i) {
+        const pcp::Rgb8 expected = pcp::WidenRgb555(decoded.pixels[i]);
+        if (rgb[3 * i] != expected.r || rgb[3 * i + 1] != expected.g || rgb[3 * i + 2] != expected.b) {
+            return "pixel " + std::to_string(i) + " is not the decoder's colour, widened";
+        }
+    }
+    return CheckPreview(rgb);
+}
+
+// The first five bytes choose the picture: width (1 to 256), height (1 to
+// 128), extra bytes at each row's end (0 to 7) and the palette method (0, 1
+// or one that does not exist). The rest are pixels, repeated as needed.
+std::string CEncodeRgb(const std::uint8_t* data, std::size_t size) {
+    if (size < 6) {
+        return std::string();
+    }
+    const std::uint32_t width = 1 + (data[0] | (data[1] & 1) << 8) % 256;
+    const std::uint32_t height = 1 + data[2] % 128;
+    const std::size_t stride = 3 * std::size_t{width} + data[3] % 8;
+    const int palette = data[4] % 3;
+    const std::uint8_t* pixels = data + 5;
+    const std::size_t pixelBytes = size - 5;
+    // Exactly as large as the picture, so that a read beyond it is caught.
+    std::vector<std::uint8_t> rgb(stride * height);
+    for (std::size_t done = 0; done < rgb.size();) {
+        const std::size_t part = std::min(pixelBytes, rgb.size() - done);
+        std::memcpy(rgb.data() + done, pixels, part);
+        done += part;
+    }
+
+    unsigned char file[PCP_MAX_FILE_SIZE];
+    std::size_t fileSize = 0;
+    pcp_error error;
+    const int code = pcp_encode_rgb(rgb.data(), width, height, stride, palette, file, &fileSize, &error);
+    if (palette == 2) {
+        return CheckError(code, error, PCP_ERROR_ARGUMENT, 0);
+    }
+    if (code == PCP_ERROR_UNAVAILABLE && palette == PCP_PALETTE_BEST) {
+        return std::string();
+    }
+    if (code != PCP_OK) {
+        return "a picture is refused: " + std::string(error.message);
+    }
+    unsigned char decoded[PCP_WIDTH * PCP_HEIGHT * 3];
+    if (pcp_decode(file, fileSize, decoded, &error) != PCP_OK) {
+        return "the encoded file does not decode: " + std::string(error.message);
+    }
+    if (palette == PCP_PALETTE_BEST) {
+        return std::string();
+    }
+    // The reference method: rows given in batches of any size give the same
+    // bytes as the whole picture at once.
+    pcp::RowEncoder encoder(width, height, pcp::Palette::kReference);
+    const std::uint32_t batch = 1 + data[3] % 5;
+    for (std::uint32_t y = 0; y < height; y += batch) {
+        if (encoder.AddRows(rgb.data() + y * stride, stride, std::min(batch, height - y))) {
+            return "a row batch is refused";
+        }
+    }
+    std::vector<std::uint8_t> streamed;
+    if (encoder.Finish(streamed) || streamed != std::vector<std::uint8_t>(file, file + fileSize)) {
+        return "rows in batches encode otherwise than the whole picture";
+    }
+    return std::string();
+}
+
+}  // namespace fuzz_targets
