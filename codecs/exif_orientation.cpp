@@ -68,4 +68,33 @@ Orientation ExifOrientation(const std::uint8_t* segment, std::size_t size) {
     return Orientation::kAsStored;
 }
 
+Orientation JpegFileOrientation(const std::uint8_t* file, std::size_t size) {
+    constexpr std::uint8_t kMarker = 0xFF;
+    constexpr std::uint8_t kStartOfScan = 0xDA;
+    constexpr std::uint8_t kExifSegment = 0xE1;
+    std::size_t at = 2;  // past the start-of-image marker
+    while (at + 4 <= size && file[at] == kMarker) {
+        const std::uint8_t marker = file[at + 1];
+        if (marker == kMarker) {  // a fill byte
+            ++at;
+            continue;
+        }
+        if (marker == kStartOfScan) {
+            break;
+        }
+        const std::size_t length = std::size_t{file[at + 2]} << 8 | file[at + 3];
+        if (length < 2 || length > size - at - 2) {
+            break;
+        }
+        if (marker == kExifSegment) {
+            const Orientation orientation = ExifOrientation(file + at + 4, length - 2);
+            if (orientation != Orientation::kAsStored) {
+                return orientation;
+            }
+        }
+        at += 2 + length;
+    }
+    return Orientation::kAsStored;
+}
+
 }  // namespace pcp::codecs

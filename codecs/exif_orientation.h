@@ -13,4 +13,9 @@ namespace pcp::codecs {
 // is damaged or names no valid orientation.
 Orientation ExifOrientation(const std::uint8_t* segment, std::size_t size);
 
+// The orientation that a whole JPEG file's EXIF segments give, found by
+// walking its segments up to the first scan; for decoders that do not
+// report it.
+Orientation JpegFileOrientation(const std::uint8_t* file, std::size_t size);
+
 }  // namespace pcp::codecs

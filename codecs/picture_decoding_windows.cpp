@@ -1,7 +1,8 @@
 // Decoding through the Windows Imaging Component, the system's own decoders:
 // PNG, JPEG, GIF, and WebP where the system has its codec. The file is read
-// into memory and the first frame decoded whole; pixels are taken as 8-bit
-// BGRA and put over white here, as elsewhere.
+// into memory and the first frame decoded whole; alpha, 16-bit channels and
+// the EXIF orientation are dealt with here, as elsewhere; CMYK is left to the
+// system's converter.
 #include "codecs/picture_decoding.h"
 
 #include "util/windows_api.h"
@@ -10,10 +11,13 @@
 #include <wincodec.h>
 // clang-format on
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "codecs/exif_orientation.h"
 #include "codecs/held_picture.h"
 #include "codecs/pixel_conversion.h"
 
@@ -78,28 +82,67 @@ pcp::Error Failure(InputFormat format, const char* step, HRESULT result) {
                                                            code + ")");
 }
 
-// The EXIF orientation of a JPEG frame, where the system reports it.
-Orientation FrameOrientation(IWICBitmapFrameDecode* frame) {
-    ComReference<IWICMetadataQueryReader> metadata;
-    if (FAILED(frame->GetMetadataQueryReader(metadata.Out()))) {
-        return Orientation::kAsStored;
+// How the frame's pixels are taken: 16-bit channels as the decoder gives
+// them (48-bit RGB, 64-bit RGBA, 16-bit grey), so that the rounding to 8
+// bits is done here as elsewhere; otherwise 8-bit BGRA through the system's
+// converter, which every version of it gives (CMYK included).
+enum class Taken { kRgb48, kRgba64, kGray16, kBgra32 };
+
+Taken TakenFor(const WICPixelFormatGUID& stored) {
+    if (IsEqualGUID(stored, GUID_WICPixelFormat48bppRGB)) {
+        return Taken::kRgb48;
     }
-    PROPVARIANT value;
-    PropVariantInit(&value);
-    Orientation orientation = Orientation::kAsStored;
-    if (SUCCEEDED(metadata->GetMetadataByName(L"/app1/ifd/{ushort=274}", &value)) && value.vt == VT_UI2 &&
-        value.uiVal >= 1 && value.uiVal <= 8) {
-        orientation = static_cast<Orientation>(value.uiVal);
+    if (IsEqualGUID(stored, GUID_WICPixelFormat64bppRGBA)) {
+        return Taken::kRgba64;
     }
-    PropVariantClear(&value);
-    return orientation;
+    if (IsEqualGUID(stored, GUID_WICPixelFormat16bppGray)) {
+        return Taken::kGray16;
+    }
+    return Taken::kBgra32;
 }
 
-void BgraOverWhite(const std::uint8_t* bgra, std::uint8_t* rgb, std::uint32_t width) {
-    for (std::uint32_t x = 0; x < width; ++x, bgra += 4, rgb += 3) {
-        rgb[0] = OverWhite(bgra[2], bgra[3]);
-        rgb[1] = OverWhite(bgra[1], bgra[3]);
-        rgb[2] = OverWhite(bgra[0], bgra[3]);
+std::size_t BytesPerPixel(Taken taken) {
+    switch (taken) {
+        case Taken::kRgb48:
+            return 6;
+        case Taken::kRgba64:
+            return 8;
+        case Taken::kGray16:
+            return 2;
+        case Taken::kBgra32:
+            break;
+    }
+    return 4;
+}
+
+void ToRgb(Taken taken, const std::uint8_t* in, std::uint8_t* rgb, std::uint32_t width) {
+    const std::size_t step = BytesPerPixel(taken);
+    for (std::uint32_t x = 0; x < width; ++x, in += step, rgb += 3) {
+        // 16-bit channels are native (little-endian) words.
+        std::uint16_t words[4] = {0, 0, 0, 0xFFFF};
+        if (taken != Taken::kBgra32) {
+            std::memcpy(words, in, step);
+        }
+        switch (taken) {
+            case Taken::kRgb48:
+                for (int c = 0; c < 3; ++c) {
+                    rgb[c] = EightBitsOf(words[c]);
+                }
+                break;
+            case Taken::kRgba64:
+                for (int c = 0; c < 3; ++c) {
+                    rgb[c] = EightBitsOf(OverWhite16(words[c], words[3]));
+                }
+                break;
+            case Taken::kGray16:
+                rgb[0] = rgb[1] = rgb[2] = EightBitsOf(words[0]);
+                break;
+            case Taken::kBgra32:
+                rgb[0] = OverWhite(in[2], in[3]);
+                rgb[1] = OverWhite(in[1], in[3]);
+                rgb[2] = OverWhite(in[0], in[3]);
+                break;
+        }
     }
 }
 
@@ -150,13 +193,23 @@ pcp::Error DecodePicture(InputFormat format, ByteSource& source, const DecodeOpt
     if (std::uint64_t{width} * height > options.maxHeldPixels) {
         return TooLargeToHold(FormatName(format), width, height, options);
     }
-    ComReference<IWICFormatConverter> converter;
-    if (FAILED(result = factory->CreateFormatConverter(converter.Out())) ||
-        FAILED(result = converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone,
-                                              nullptr, 0.0, WICBitmapPaletteTypeCustom))) {
-        return Failure(format, "converting to RGB", result);
+    WICPixelFormatGUID stored;
+    if (FAILED(result = frame->GetPixelFormat(&stored))) {
+        return Failure(format, "reading the pixel format", result);
     }
-    const Orientation orientation = format == InputFormat::kJpeg ? FrameOrientation(frame.Get())
+    const Taken taken = TakenFor(stored);
+    IWICBitmapSource* pixels = frame.Get();
+    ComReference<IWICFormatConverter> converter;
+    if (taken == Taken::kBgra32) {
+        if (FAILED(result = factory->CreateFormatConverter(converter.Out())) ||
+            FAILED(result = converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone,
+                                                  nullptr, 0.0, WICBitmapPaletteTypeCustom))) {
+            return Failure(format, "converting to RGB", result);
+        }
+        pixels = converter.Get();
+    }
+    // Read from the file's own segments: not every system reports it.
+    const Orientation orientation = format == InputFormat::kJpeg ? JpegFileOrientation(file.data(), file.size())
                                                                  : Orientation::kAsStored;
 
     HeldPicture picture;
@@ -168,19 +221,19 @@ pcp::Error DecodePicture(InputFormat format, ByteSource& source, const DecodeOpt
     } else if (pcp::Error error = sink.Begin(width, height)) {
         return error;
     }
-    const std::size_t bgraStride = std::size_t{width} * 4;
-    std::vector<std::uint8_t> bgra(bgraStride * kBatchRows);
+    const std::size_t takenStride = std::size_t{width} * BytesPerPixel(taken);
+    std::vector<std::uint8_t> takenRows(takenStride * kBatchRows);
     std::vector<std::uint8_t> rgb(std::size_t{width} * 3 * kBatchRows);
     for (UINT y = 0; y < height; y += kBatchRows) {
         const UINT rows = std::min<UINT>(kBatchRows, height - y);
         const WICRect area = {0, static_cast<INT>(y), static_cast<INT>(width), static_cast<INT>(rows)};
-        if (FAILED(result = converter->CopyPixels(&area, static_cast<UINT>(bgraStride),
-                                                  static_cast<UINT>(bgraStride * rows), bgra.data()))) {
+        if (FAILED(result = pixels->CopyPixels(&area, static_cast<UINT>(takenStride),
+                                               static_cast<UINT>(takenStride * rows), takenRows.data()))) {
             return Failure(format, "decoding", result);
         }
         for (UINT i = 0; i < rows; ++i) {
-            BgraOverWhite(bgra.data() + bgraStride * i,
-                          holding ? picture.Row(y + i) : rgb.data() + std::size_t{width} * 3 * i, width);
+            ToRgb(taken, takenRows.data() + takenStride * i,
+                  holding ? picture.Row(y + i) : rgb.data() + std::size_t{width} * 3 * i, width);
         }
         if (!holding) {
             if (pcp::Error error = sink.AddRows(rgb.data(), std::size_t{width} * 3, rows)) {
