@@ -81,7 +81,7 @@ make_once "$jpeg12" convert samples/coffee.bmp -resize '4000x3000!' -quality 90 
 make_once "$png40" convert samples/coffee.bmp -resize '7300x5480!' png24:"$png40"
 make_once "$work/photo.png" convert samples/coffee.bmp png24:"$work/photo.png"
 make_once "$work/photo.jpg" cp samples/coffee.jpg "$work/photo.jpg"
-make_once "$work/photo.webp" cwebp -quiet -lossless samples/coffee.bmp -o "$work/photo.webp"
+make_once "$work/photo.webp" cwebp -quiet -lossless "$work/photo.png" -o "$work/photo.webp"
 make_once "$work/photo.gif" convert samples/coffee.bmp -colors 200 "$work/photo.gif"
 
 echo "== equality with ImageMagick's BMP through bmp2pcp (--palette reference)"
