@@ -3,15 +3,20 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 #include <paircoded/paircoded.hpp>
 
 #include "driver/bmp_reader.h"
 #include "driver/conversion_sequence.h"
 #include "image/resample_sample.h"
 #include "image/terminal_preview.h"
+#include "paircode/indexed_picture.h"
 #include "paircode/picture_decoder.h"
 #include "paircode/picture_format.h"
+#include "paircode/picture_writer.h"
 #include "paircode/rgb555.h"
+#include "quantize/best_picture_builder.h"
 #include "util/open_file.h"
 #include "util/output_file.h"
 
@@ -176,7 +181,13 @@ public:
         } else if (!KnownPalette(palette)) {
             error = InvalidArgument("unknown palette method");
         } else if (palette == Palette::kBest) {
-            error = BestUnavailable();
+            // The best method keeps sums per source column.
+            if (width > kMaxBestWidth) {
+                error = Error(ErrorCode::kTooLarge, "pictures wider than " + std::to_string(kMaxBestWidth) +
+                                                        " pixels are beyond the best palette method");
+            } else {
+                best.emplace(width, height);
+            }
         } else if (!sample.Plan(width, height, picture_format::kWidth, picture_format::kHeight)) {
             error = Error(ErrorCode::kOutOfMemory, "not enough memory to encode the picture");
         }
@@ -198,12 +209,16 @@ public:
         if (rows > height - received) {
             return Fail(InvalidArgument("more rows were given than the picture has"));
         }
-        // Only kept rows are read, and of them only the kept columns.
-        for (std::uint32_t i = 0; i < rows && nextKeptSlot < sample.RowCount(); ++i) {
-            const std::uint32_t y = received + i;
-            if (y == sample.RowAt(nextKeptSlot)) {
-                sample.TakeRow(y, rgb + i * stride, 0, 1, 2);
-                ++nextKeptSlot;
+        if (best) {
+            best->AddRows(rgb, stride, rows);
+        } else {
+            // Only kept rows are read, and of them only the kept columns.
+            for (std::uint32_t i = 0; i < rows && nextKeptSlot < sample.RowCount(); ++i) {
+                const std::uint32_t y = received + i;
+                if (y == sample.RowAt(nextKeptSlot)) {
+                    sample.TakeRow(y, rgb + i * stride, 0, 1, 2);
+                    ++nextKeptSlot;
+                }
             }
         }
         received += rows;
@@ -221,6 +236,9 @@ public:
             return InvalidArgument("the picture is incomplete: fewer rows were given than it has");
         }
         finished = true;
+        if (best) {
+            return FinishBest(file);
+        }
         TrueColorImage picture;
         if (!picture.CreateForOverwrite(picture_format::kWidth, picture_format::kHeight)) {
             return Error(ErrorCode::kOutOfMemory, "not enough memory to encode the picture");
@@ -230,9 +248,26 @@ public:
     }
 
 private:
+    // Widest picture the best method takes: its sums then need about 50 MB.
+    static constexpr std::uint32_t kMaxBestWidth = 1u << 20;
+
     Error Fail(Error failure) {
         error = failure;
         return failure;
+    }
+
+    Error FinishBest(std::vector<std::uint8_t>& file) {
+        const auto indexed = std::make_unique<IndexedPicture>();
+        best->Finish(*indexed);
+        const auto stream = std::make_unique<PairCodedStream>();
+        file.resize(picture_format::kLargestFileSize);
+        const std::size_t size = WriteIndexedPicture(*indexed, *stream, file.data(), file.size());
+        if (size == 0) {
+            file.clear();
+            return Error(ErrorCode::kInternal, "the picture could not be pair-coded; please report this fault");
+        }
+        file.resize(size);
+        return Error();
     }
 
     std::uint32_t width;
@@ -240,8 +275,10 @@ private:
     Error error;
     std::uint32_t received = 0;
     bool finished = false;
+    // One of the two methods' state.
     ResampleSample sample;
     std::uint32_t nextKeptSlot = 0;
+    std::optional<BestPictureBuilder> best;
 };
 
 RowEncoder::RowEncoder(std::uint32_t width, std::uint32_t height, Palette palette)

@@ -12,7 +12,9 @@
 #                                          clang and libFuzzer, valgrind, Python, dpkg-dev,
 #                                          MinGW-w64, Wine and the GoogleTest sources
 #   tools/install-prerequisites.sh bench   the programs, Google Benchmark and the peers
-#                                          that bench/ compares with: Netpbm, ImageMagick
+#                                          that bench/ compares with: Netpbm, ImageMagick,
+#                                          pngquant; numpy for the quality measures and
+#                                          the photographs they are taken on
 set -eu
 
 level=${1:-build}
@@ -52,6 +54,14 @@ fi
 if [ "$level" = ci ] || [ "$level" = bench ]; then
     need_file /usr/include/benchmark/benchmark.h libbenchmark-dev
     need_file /usr/bin/time time
+fi
+if [ "$level" = bench ]; then
+    need_command pngquant pngquant
+    need_file /usr/lib/python3/dist-packages/numpy/__init__.py python3-numpy
+    # Photographs for bench/quality_compare.sh, and a font for the labels
+    # of its side-by-side picture.
+    need_file /usr/share/backgrounds/mate/nature/Aqua.jpg mate-backgrounds
+    need_file /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf fonts-dejavu-core
 fi
 if [ "$level" = ci ]; then
     need_command clang++ clang

@@ -42,7 +42,7 @@ enum {
     PCP_ERROR_ARGUMENT = 1,    /* a null pointer, a zero size, a stride below width * 3, an unknown palette */
     PCP_ERROR_DAMAGED = 2,     /* a pair-coded picture fails a check; `offset` is where */
     PCP_ERROR_BMP = 3,         /* not a BMP of the kind read here; `offset` is the refused field */
-    PCP_ERROR_TOO_LARGE = 4,   /* a BMP picture of more pixels than the library takes */
+    PCP_ERROR_TOO_LARGE = 4,   /* a picture larger than the library takes */
     PCP_ERROR_MEMORY = 5,      /* memory ran short */
     PCP_ERROR_READ = 6,        /* an input file cannot be opened or read */
     PCP_ERROR_CREATE = 7,      /* an output file cannot be created */

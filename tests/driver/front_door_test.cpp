@@ -91,6 +91,37 @@ TEST(FrontDoor, EveryReferenceEncoderGivesTheConvertersBytes) {
     }
 }
 
+TEST(FrontDoor, TheBestMethodGivesOneFileWhicheverWayThePixelsCome) {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    const Bytes padded = RgbOf(kSamples + "astronaut.bmp", width, height, 5);
+    const std::size_t stride = 3 * std::size_t{width} + 5;
+
+    Bytes whole;
+    ASSERT_FALSE(pcp::EncodeRgb(padded.data(), width, height, stride, pcp::Palette::kBest, whole));
+    pcp::RgbPicture picture;
+    ASSERT_FALSE(pcp::Decode(whole.data(), whole.size(), picture));
+
+    pcp::RowEncoder encoder(width, height, pcp::Palette::kBest);
+    for (std::uint32_t y = 0; y < height; y += 7) {
+        ASSERT_FALSE(encoder.AddRows(padded.data() + y * stride, stride, std::min<std::uint32_t>(7, height - y)));
+    }
+    Bytes streamed;
+    ASSERT_FALSE(encoder.Finish(streamed));
+    EXPECT_EQ(streamed, whole);
+
+    unsigned char out[PCP_MAX_FILE_SIZE];
+    size_t size = 0;
+    ASSERT_EQ(pcp_encode_rgb(padded.data(), width, height, stride, PCP_PALETTE_BEST, out, &size, nullptr), PCP_OK);
+    EXPECT_EQ(Bytes(out, out + size), whole);
+    // Another method than the reference's, so other bytes.
+    EXPECT_NE(whole, ReadFile(kRecorded + "astronaut.pcp"));
+
+    // Its sums grow with the width: an absurd one is refused, not attempted.
+    pcp::RowEncoder tooWide(1u << 30, 1, pcp::Palette::kBest);
+    EXPECT_EQ(tooWide.AddRows(out, 1u << 31, 1).Code(), pcp::ErrorCode::kTooLarge);
+}
+
 TEST(FrontDoor, DecodesAsTheViewerWidensAndRendersItsPreview) {
     const Bytes file = ReadFile(kRecorded + "coffee.pcp");
     pcp::DecodedPicture words;

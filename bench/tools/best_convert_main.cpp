@@ -1,0 +1,173 @@
+// Converts a binary PPM (P6, 8-bit) into a pair-coded picture with the best
+// palette method, reading the picture as a stream of rows, for the quality
+// scripts. Options take one lever of the method away at a time, or set one,
+// to measure what it buys:
+//   --bilinear      sample 4 source pixels per target pixel (bmp2pcp's
+//                   resampling) instead of the area average
+//   --no-refine     keep the split's palette, no k-means rounds
+//   --plain-rgb     equal channel weights
+//   --no-dither     nearest colours, no error diffusion
+//   --full-dither   all the error passed on, without a limit
+//   --dither-to-means  diffusion aimed at the mean colour each word stands
+//                   for instead of the colour shown
+//   --weights R,G,B --strength S --limit L --rounds N   set a lever's value
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "image/true_color_image.h"
+#include "paircode/picture_writer.h"
+#include "quantize/best_picture_builder.h"
+
+using namespace pcp;
+
+namespace {
+
+// Reads one header number of a PPM, skipping white space and comments.
+bool ReadNumber(std::FILE* file, unsigned long& value) {
+    int c = std::fgetc(file);
+    while (c == '#' || c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+        if (c == '#') {
+            while (c != '\n' && c != EOF) {
+                c = std::fgetc(file);
+            }
+        }
+        c = std::fgetc(file);
+    }
+    if (c < '0' || c > '9') {
+        return false;
+    }
+    value = 0;
+    while (c >= '0' && c <= '9') {
+        value = value * 10 + static_cast<unsigned long>(c - '0');
+        if (value > 0xFFFFFFFFul) {
+            return false;
+        }
+        c = std::fgetc(file);
+    }
+    return true;  // the one white-space byte after the number is consumed
+}
+
+int Fail(const char* message, const char* name) {
+    std::fprintf(stderr, "pcp_best_convert: %s: %s\n", name, message);
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    BestPictureSettings settings = DefaultBestPictureSettings();
+    bool bilinear = false;
+    int arg = 1;
+    for (; arg < argc && std::strncmp(argv[arg], "--", 2) == 0; ++arg) {
+        const std::string option = argv[arg];
+        const char* value = arg + 1 < argc ? argv[arg + 1] : "";
+        if (option == "--bilinear") {
+            bilinear = true;
+        } else if (option == "--no-refine") {
+            settings.palette.refinementRounds = 0;
+        } else if (option == "--plain-rgb") {
+            settings.palette.weights = settings.dithering.weights = ChannelWeights{};
+        } else if (option == "--no-dither") {
+            settings.dithering.strength = 0;
+        } else if (option == "--full-dither") {
+            settings.dithering.strength = 1;
+            settings.dithering.errorLimit = 255;
+        } else if (option == "--dither-to-means") {
+            settings.ditherAgainstShownColors = false;
+        } else if (option == "--weights") {
+            ChannelWeights w;
+            if (std::sscanf(value, "%f,%f,%f", &w.r, &w.g, &w.b) != 3) {
+                return Fail("--weights wants R,G,B", value);
+            }
+            settings.palette.weights = settings.dithering.weights = w;
+            ++arg;
+        } else if (option == "--strength") {
+            settings.dithering.strength = std::strtof(value, nullptr);
+            ++arg;
+        } else if (option == "--limit") {
+            settings.dithering.errorLimit = std::strtof(value, nullptr);
+            ++arg;
+        } else if (option == "--rounds") {
+            settings.palette.refinementRounds = static_cast<std::uint32_t>(std::strtoul(value, nullptr, 10));
+            ++arg;
+        } else {
+            return Fail("unknown option", argv[arg]);
+        }
+    }
+    if (argc - arg != 2) {
+        std::fprintf(stderr, "usage: %s [options] IN.ppm OUT.pcp\n", argv[0]);
+        return 2;
+    }
+    const char* inName = argv[arg];
+    const char* outName = argv[arg + 1];
+    std::FILE* in = std::fopen(inName, "rb");
+    if (in == nullptr) {
+        return Fail("cannot open", inName);
+    }
+    unsigned long width = 0, height = 0, maxValue = 0;
+    if (std::fgetc(in) != 'P' || std::fgetc(in) != '6' || !ReadNumber(in, width) || !ReadNumber(in, height) ||
+        !ReadNumber(in, maxValue) || maxValue != 255 || width == 0 || height == 0) {
+        std::fclose(in);
+        return Fail("not an 8-bit binary PPM", inName);
+    }
+    const auto w = static_cast<std::uint32_t>(width);
+    const auto h = static_cast<std::uint32_t>(height);
+    const std::size_t stride = std::size_t{w} * 3;
+
+    IndexedPicture picture;
+    bool complete = true;
+    if (bilinear) {
+        TrueColorImage image;
+        if (!image.CreateForOverwrite(w, h)) {
+            std::fclose(in);
+            return Fail("too large", inName);
+        }
+        std::vector<std::uint8_t> row(stride);
+        for (std::uint32_t y = 0; y < h && complete; ++y) {
+            complete = std::fread(row.data(), 1, stride, in) == stride;
+            for (std::uint32_t x = 0; x < w; ++x) {
+                *image.Pixel(y * w + x) = ColorItem{row[x * 3], row[x * 3 + 1], row[x * 3 + 2], 0, 0};
+            }
+        }
+        image.Resample(picture_format::kWidth, picture_format::kHeight);
+        std::vector<std::uint8_t> small(std::size_t{picture_format::kPixels} * 3);
+        for (std::uint32_t i = 0; i < picture_format::kPixels; ++i) {
+            small[i * 3] = image.Pixel(i)->r;
+            small[i * 3 + 1] = image.Pixel(i)->g;
+            small[i * 3 + 2] = image.Pixel(i)->b;
+        }
+        BestPictureBuilder builder(picture_format::kWidth, picture_format::kHeight, settings);
+        builder.AddRows(small.data(), picture_format::kWidth * 3, picture_format::kHeight);
+        builder.Finish(picture);
+    } else {
+        BestPictureBuilder builder(w, h, settings);
+        constexpr std::uint32_t kRowsAtOnce = 16;
+        std::vector<std::uint8_t> rows(stride * kRowsAtOnce);
+        for (std::uint32_t y = 0; y < h && complete; y += kRowsAtOnce) {
+            const std::uint32_t n = std::min(kRowsAtOnce, h - y);
+            complete = std::fread(rows.data(), 1, stride * n, in) == stride * n;
+            builder.AddRows(rows.data(), stride, n);
+        }
+        builder.Finish(picture);
+    }
+    std::fclose(in);
+    if (!complete) {
+        return Fail("cut short", inName);
+    }
+    static PairCodedStream stream;
+    std::uint8_t file[picture_format::kLargestFileSize];
+    const std::size_t size = WriteIndexedPicture(picture, stream, file, sizeof file);
+    std::FILE* out = size == 0 ? nullptr : std::fopen(outName, "wb");
+    if (out == nullptr) {
+        return Fail("cannot write", outName);
+    }
+    const bool written = std::fwrite(file, 1, size, out) == size;
+    if (std::fclose(out) != 0 || !written) {
+        std::remove(outName);
+        return Fail("cannot write", outName);
+    }
+    return 0;
+}

@@ -1,0 +1,83 @@
+#include "quantize/best_picture_builder.h"
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
+#include "paircode/picture_format.h"
+
+namespace pcp {
+
+using namespace picture_format;
+
+BestPictureSettings DefaultBestPictureSettings() {
+    BestPictureSettings settings;
+    // Green counts most, as it does in perceived lightness; red and blue
+    // alike, halfway between the ends of the red-mean colour distance
+    // (2 + r/256, 4, 2 + (255 - r)/256). Against plain RGB this lowered the
+    // colour difference and raised SSIM at almost no cost in PSNR.
+    settings.palette.weights = ChannelWeights{2.5f, 4.0f, 2.5f};
+    settings.dithering.weights = settings.palette.weights;
+    // Half the error passed on: the blur of the eye still sees the tones
+    // between palette colours, while the noise costs little sharpness (full
+    // diffusion gave up about 2 dB of PSNR and 0.03 of SSIM for 1 dB after
+    // a blur). At most two Rgb555 steps taken in: a guard against error
+    // piling up; on photographs it never binds at half strength, at full
+    // strength it was worth 1 dB.
+    settings.dithering.strength = 0.5f;
+    settings.dithering.errorLimit = 16.0f;
+    return settings;
+}
+
+BestPictureBuilder::BestPictureBuilder(std::uint32_t sourceWidth, std::uint32_t sourceHeight,
+                                       const BestPictureSettings& settings)
+    : downscaler(sourceWidth, sourceHeight, kWidth, kHeight), settings(settings) {}
+
+void BestPictureBuilder::AddRows(const std::uint8_t* rgb, std::size_t stride, std::uint32_t rows) {
+    downscaler.AddRows(rgb, stride, rows);
+}
+
+void BestPictureBuilder::Finish(IndexedPicture& picture) {
+    const std::vector<AreaAverage>& averages = downscaler.Result();
+    std::vector<ColorF> pixels(kPixels);
+    std::vector<std::uint8_t> keyed(kPixels, 0);
+    std::vector<ColorF> colors;
+    colors.reserve(kPixels);
+    for (std::uint32_t i = 0; i < kPixels; ++i) {
+        pixels[i] = ColorF{averages[i].r, averages[i].g, averages[i].b};
+        keyed[i] = averages[i].allWhite ? 1 : 0;
+        if (!averages[i].allWhite) {
+            colors.push_back(pixels[i]);
+        }
+    }
+    const bool hasKey = colors.size() < kPixels;
+
+    std::fill(std::begin(picture.paletteWords), std::end(picture.paletteWords), std::uint16_t{0});
+    std::vector<std::uint8_t> likelyOfColor;
+    const std::uint32_t count = ChooseShownPalette(colors, kPaletteWords - (hasKey ? 1 : 0), settings.palette,
+                                                   picture.paletteWords, &likelyOfColor);
+    std::vector<std::uint8_t> likely(kPixels, 0);
+    for (std::uint32_t i = 0, color = 0; i < kPixels; ++i) {
+        if (!keyed[i]) {
+            likely[i] = likelyOfColor[color++];
+        }
+    }
+    picture.paletteCount = count;
+    if (hasKey) {
+        picture.paletteWords[count] = kWhiteWord;
+        picture.paletteCount = count + 1;
+        for (std::uint32_t i = 0; i < kPixels; ++i) {
+            if (keyed[i]) {
+                picture.indices[i] = static_cast<std::uint16_t>(count);
+            }
+        }
+    }
+    ColorF means[kPaletteWords];
+    if (!settings.ditherAgainstShownColors) {
+        MeansOfNearest(colors, settings.palette.weights, picture.paletteWords, count, means);
+    }
+    DitherToShownPalette(pixels, keyed, likely, kWidth, kHeight, picture.paletteWords, count, settings.dithering,
+                         picture.indices, settings.ditherAgainstShownColors ? nullptr : means);
+}
+
+}  // namespace pcp

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "../image/area_downscale.h"
+#include "../paircode/indexed_picture.h"
+#include "shown_dithering.h"
+#include "shown_palette.h"
+
+namespace pcp {
+
+// The levers of the best palette method; the defaults are the method.
+// Other values serve measurements of what each lever buys.
+struct BestPictureSettings {
+    ShownPaletteSettings palette;
+    ShownDitherSettings dithering;
+    // False aims the diffusion at the mean colour each word stands for, as
+    // a palette of 8-bit colours stored as Rgb555 would be dithered.
+    bool ditherAgainstShownColors = true;
+};
+
+BestPictureSettings DefaultBestPictureSettings();
+
+// The best palette method: a picture of any size becomes a 100 x 50 indexed
+// picture of at most 64 Rgb555 colours that looks as close as the format
+// allows to the source seen at that size.
+//
+//   1. Each target pixel is the exact area average of the source over its
+//      footprint (AreaDownscaler), reading every source pixel once, as a
+//      stream of rows.
+//   2. The palette is chosen among Rgb555 words by a variance split refined
+//      with k-means (ChooseShownPalette).
+//   3. Serpentine error diffusion with limited error maps the pixels onto
+//      the colours a viewer shows for those words (DitherToShownPalette).
+//
+// Key colour: white (255, 255, 255) may be shown as transparent, so it is
+// shown only where it was. A target pixel gets the white word 0x7FFF exactly
+// when every source pixel that touches its footprint is exactly
+// (255, 255, 255); no other pixel ever gets it, and such pixels neither take
+// in nor pass on dithering error. The white word then has a palette slot of
+// its own, the last, and the other colours share at most 63.
+//
+// Memory grows with the source's width (about 30 bytes a column), never with
+// its height.
+class BestPictureBuilder {
+public:
+    BestPictureBuilder(std::uint32_t sourceWidth, std::uint32_t sourceHeight,
+                       const BestPictureSettings& settings = DefaultBestPictureSettings());
+
+    // The next `rows` source rows, top first: 3 bytes a pixel (R, G, B), rows
+    // `stride` bytes apart. Rows beyond the source's height are ignored.
+    void AddRows(const std::uint8_t* rgb, std::size_t stride, std::uint32_t rows);
+
+    // Once every row is in: the 100 x 50 palette (Rgb555 words, at most 64)
+    // and index picture. Target rows that no source row reached are black.
+    void Finish(IndexedPicture& picture);
+
+private:
+    AreaDownscaler downscaler;
+    BestPictureSettings settings;
+};
+
+}  // namespace pcp

@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "paircode/picture_decoder.h"
+#include "paircode/picture_format.h"
+#include "paircode/picture_writer.h"
+#include "paircode/rgb555.h"
+#include "quantize/best_picture_builder.h"
+
+using namespace pcp;
+using namespace pcp::picture_format;
+
+namespace {
+
+struct Source {
+    std::uint32_t width;
+    std::uint32_t height;
+    std::vector<std::uint8_t> rgb;
+
+    std::uint8_t* Pixel(std::uint32_t x, std::uint32_t y) { return rgb.data() + (std::size_t{y} * width + x) * 3; }
+};
+
+Source Filled(std::uint32_t width, std::uint32_t height, Rgb8 color) {
+    Source source{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 3)};
+    for (std::size_t i = 0; i < source.rgb.size(); i += 3) {
+        source.rgb[i] = color.r;
+        source.rgb[i + 1] = color.g;
+        source.rgb[i + 2] = color.b;
+    }
+    return source;
+}
+
+// Smooth colours with noise, like a photograph.
+Source PhotoLike(std::uint32_t width, std::uint32_t height, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    Source source{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 3)};
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            std::uint8_t* p = source.Pixel(x, y);
+            p[0] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, x * 255 / width + random() % 24));
+            p[1] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, y * 255 / height + random() % 24));
+            p[2] = static_cast<std::uint8_t>(random() % 256);
+        }
+    }
+    return source;
+}
+
+// Converts in portions of rows of random sizes, as a decoder would hand them.
+IndexedPicture Convert(const Source& source, std::uint32_t seed = 0) {
+    BestPictureBuilder builder(source.width, source.height);
+    std::mt19937 random(seed);
+    const std::size_t stride = std::size_t{source.width} * 3;
+    for (std::uint32_t y = 0; y < source.height;) {
+        const std::uint32_t rows = seed == 0 ? source.height : std::min<std::uint32_t>(source.height - y, random() % 7 + 1);
+        builder.AddRows(source.rgb.data() + y * stride, stride, rows);
+        y += rows;
+    }
+    IndexedPicture picture;
+    builder.Finish(picture);
+    return picture;
+}
+
+// The file's pixels as a viewer reads them, after checking the picture.
+std::vector<std::uint16_t> Decoded(const IndexedPicture& picture) {
+    EXPECT_LE(picture.paletteCount, kPaletteWords);
+    for (std::uint32_t i = 0; i < kPixels; ++i) {
+        EXPECT_LT(picture.indices[i], picture.paletteCount) << i;
+    }
+    static PairCodedStream stream;
+    std::uint8_t file[kLargestFileSize];
+    const std::size_t size = WriteIndexedPicture(picture, stream, file, sizeof file);
+    EXPECT_GT(size, 0u);
+    DecodedPicture decoded;
+    DecodeFault fault;
+    EXPECT_TRUE(DecodePictureFile(file, size, decoded, fault)) << fault.message << " at " << fault.offset;
+    return decoded.pixels;
+}
+
+TEST(BestPictureBuilder, AnySizeGivesAFileThatDecodes) {
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes = {
+        {1, 1}, {1, 77}, {77, 1}, {3, 2}, {99, 49}, {100, 50}, {101, 51}, {37, 230}, {4000, 3}, {640, 480},
+    };
+    std::uint32_t seed = 1;
+    for (const auto& [width, height] : sizes) {
+        SCOPED_TRACE(testing::Message() << width << " x " << height);
+        const Source source = PhotoLike(width, height, seed);
+        const IndexedPicture picture = Convert(source, seed++);
+        const std::vector<std::uint16_t> pixels = Decoded(picture);
+        ASSERT_EQ(pixels.size(), kPixels);
+        for (std::uint32_t k = 0; k < picture.paletteCount; ++k) {
+            EXPECT_EQ(picture.paletteWords[k] & 0x8000, 0);
+        }
+        // Rows handed over in any portions make the same picture.
+        const IndexedPicture whole = Convert(source);
+        EXPECT_TRUE(std::equal(whole.indices, whole.indices + kPixels, picture.indices));
+        EXPECT_TRUE(std::equal(whole.paletteWords, whole.paletteWords + kPaletteWords, picture.paletteWords));
+    }
+}
+
+TEST(BestPictureBuilder, PictureOfLevelColoursComesBackPixelForPixel) {
+    // 64 colours that the format shows exactly, white among them, in blocks
+    // and scattered single pixels.
+    std::mt19937 random(12);
+    std::vector<Rgb8> colors = {Rgb8{255, 255, 255}, Rgb8{0, 0, 0}};
+    std::set<std::uint16_t> used = {0x7FFF, 0};
+    while (colors.size() < 64) {
+        const auto word = static_cast<std::uint16_t>(random() & 0x7FFF);
+        if (used.insert(word).second) {
+            colors.push_back(WidenRgb555(word));
+        }
+    }
+    Source source = Filled(kWidth, kHeight, Rgb8{0, 0, 0});
+    for (std::uint32_t y = 0; y < kHeight; ++y) {
+        for (std::uint32_t x = 0; x < kWidth; ++x) {
+            const Rgb8 c = y < 25 ? colors[(x / 7 + y / 5 * 15) % 64] : colors[random() % 64];
+            std::uint8_t* p = source.Pixel(x, y);
+            p[0] = c.r;
+            p[1] = c.g;
+            p[2] = c.b;
+        }
+    }
+    const std::vector<std::uint16_t> pixels = Decoded(Convert(source));
+    ASSERT_EQ(pixels.size(), kPixels);
+    for (std::uint32_t y = 0; y < kHeight; ++y) {
+        for (std::uint32_t x = 0; x < kWidth; ++x) {
+            const std::uint8_t* p = source.Pixel(x, y);
+            EXPECT_EQ(pixels[y * kWidth + x], Rgb555(p[0], p[1], p[2])) << x << "," << y;
+        }
+    }
+}
+
+// The 5-bit level whose widened value is nearest, by trying them all.
+std::uint32_t NearestLevelOf(std::uint8_t v) {
+    std::uint32_t best = 0;
+    for (std::uint32_t c = 1; c < 32; ++c) {
+        if (std::abs(WidenChannel(c) - v) < std::abs(WidenChannel(best) - v)) {
+            best = c;
+        }
+    }
+    return best;
+}
+
+TEST(BestPictureBuilder, SolidColourStaysSolid) {
+    const std::vector<Rgb8> colors = {{0, 0, 0}, {13, 200, 77}, {254, 254, 254}, {255, 255, 254}, {128, 128, 128}};
+    for (const Rgb8 color : colors) {
+        for (const auto& [width, height] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{{1, 1}, {100, 50}, {333, 71}}) {
+            SCOPED_TRACE(testing::Message() << int{color.r} << "," << int{color.g} << "," << int{color.b} << " at "
+                                            << width << " x " << height);
+            const std::vector<std::uint16_t> pixels = Decoded(Convert(Filled(width, height, color)));
+            ASSERT_EQ(pixels.size(), kPixels);
+            EXPECT_EQ(std::set<std::uint16_t>(pixels.begin(), pixels.end()).size(), 1u);
+            // The level nearest on each channel; never white, but one level
+            // below it on one channel.
+            const std::uint16_t nearest = static_cast<std::uint16_t>(
+                NearestLevelOf(color.r) << 10 | NearestLevelOf(color.g) << 5 | NearestLevelOf(color.b));
+            if (nearest != 0x7FFF) {
+                EXPECT_EQ(pixels[0], nearest);
+            } else {
+                EXPECT_TRUE(pixels[0] == 0x7BFF || pixels[0] == 0x7FDF || pixels[0] == 0x7FFE) << pixels[0];
+            }
+        }
+    }
+}
+
+// Whether every source pixel that touches target pixel (tx, ty) is white.
+bool FootprintAllWhite(Source& source, std::uint32_t tx, std::uint32_t ty) {
+    // Source pixel x touches target column tx when [x, x + 1) and
+    // [tx * W / 100, (tx + 1) * W / 100) overlap; in whole numbers:
+    // x * 100 < (tx + 1) * W and (x + 1) * 100 > tx * W.
+    for (std::uint32_t y = 0; y < source.height; ++y) {
+        if (!(std::uint64_t{y} * kHeight < std::uint64_t{ty + 1} * source.height &&
+              std::uint64_t{y + 1} * kHeight > std::uint64_t{ty} * source.height)) {
+            continue;
+        }
+        for (std::uint32_t x = 0; x < source.width; ++x) {
+            if (std::uint64_t{x} * kWidth < std::uint64_t{tx + 1} * source.width &&
+                std::uint64_t{x + 1} * kWidth > std::uint64_t{tx} * source.width) {
+                const std::uint8_t* p = source.Pixel(x, y);
+                if (p[0] != 255 || p[1] != 255 || p[2] != 255) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+TEST(BestPictureBuilder, WhiteOnlyWhereEveryTouchingSourcePixelIsWhite) {
+    // White areas with ragged edges, single near-white pixels inside them,
+    // and a gradient that runs up to white without reaching it; sizes that
+    // divide unevenly into 100 x 50, larger and smaller.
+    for (const auto& [width, height] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{{333, 171}, {100, 50}, {41, 23}}) {
+        SCOPED_TRACE(testing::Message() << width << " x " << height);
+        Source source = PhotoLike(width, height, width);
+        std::mt19937 random(height);
+        for (std::uint32_t y = 0; y < height; ++y) {
+            for (std::uint32_t x = 0; x < width; ++x) {
+                std::uint8_t* p = source.Pixel(x, y);
+                if (x + random() % 5 < width / 2) {
+                    p[0] = p[1] = p[2] = 255;
+                    if (random() % 97 == 0) {
+                        p[random() % 3] = 254;
+                    }
+                } else if (y < height / 3) {
+                    p[0] = p[1] = 255;
+                    p[2] = static_cast<std::uint8_t>(250 + random() % 5);
+                }
+            }
+        }
+        const std::vector<std::uint16_t> pixels = Decoded(Convert(source));
+        ASSERT_EQ(pixels.size(), kPixels);
+        std::uint32_t whites = 0;
+        for (std::uint32_t ty = 0; ty < kHeight; ++ty) {
+            for (std::uint32_t tx = 0; tx < kWidth; ++tx) {
+                const bool white = pixels[ty * kWidth + tx] == 0x7FFF;
+                whites += white;
+                EXPECT_EQ(white, FootprintAllWhite(source, tx, ty)) << tx << "," << ty;
+            }
+        }
+        EXPECT_GT(whites, 0u);
+    }
+    // Nothing white at all: no pixel may show white, however light.
+    Source light = Filled(250, 130, Rgb8{255, 255, 254});
+    light.Pixel(3, 3)[2] = 255;
+    const std::vector<std::uint16_t> pixels = Decoded(Convert(light));
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), std::uint16_t{0x7FFF}), 0);
+}
+
+}  // namespace
