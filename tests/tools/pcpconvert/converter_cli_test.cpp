@@ -229,19 +229,26 @@ TEST(PcpconvertCli, WrongArgumentsGiveStatusTwoAndTheUsage) {
     EXPECT_EQ(version.output, std::string("pcpconvert ") + PCP_VERSION_STRING + "\n");
 }
 
-// The best method, where this build has it; the picture must decode.
+// The best method, where this build has it: the default, another picture
+// than the reference method's, and one that decodes.
 TEST(PcpconvertCli, BestPaletteIsTheDefault) {
     const TempDir dir;
-    const std::string output = dir.Path("best.pcp");
-    const auto result = Convert(ShellQuote(kSamples + "coffee.bmp") + " " + ShellQuote(output));
+    const std::string input = ShellQuote(kSamples + "coffee.jpg");
+    const std::string best = dir.Path("best.pcp");
+    const auto result = Convert(input + " " + ShellQuote(best));
     if (result.output.find("not available in this build") != std::string::npos) {
         GTEST_SKIP() << "the best palette method is not in this build";
     }
     ASSERT_EQ(result.status, 0) << result.output;
-    const std::vector<std::uint8_t> file = ReadFile(output);
+    const std::string reference = dir.Path("reference.pcp");
+    ASSERT_EQ(Convert("--palette reference " + input + " " + ShellQuote(reference)).status, 0);
+    const std::vector<std::uint8_t> file = ReadFile(best);
     pcp::RgbPicture picture;
     EXPECT_FALSE(pcp::Decode(file.data(), file.size(), picture));
-    EXPECT_NE(file, ReadFile(std::string(PCP_SOURCE_DIR) + "/tests/data/coffee.pcp"));
+    EXPECT_NE(file, ReadFile(reference));
+    const std::string named = dir.Path("named.pcp");
+    ASSERT_EQ(Convert("--palette best " + input + " " + ShellQuote(named)).status, 0);
+    EXPECT_EQ(ReadFile(named), file);
 }
 
 }  // namespace
