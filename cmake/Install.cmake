@@ -9,8 +9,15 @@
 # the prefix, so an installed tree can be moved.
 # On Windows: a zip of the programs, the README and the licence side by side.
 
+set(PCP_PROGRAMS bmp2pcp pcpview)
+set(PCP_MANUAL_PAGES docs/man/bmp2pcp.1 docs/man/pcpview.1)
+if(TARGET pcpconvert)
+  list(APPEND PCP_PROGRAMS pcpconvert)
+  list(APPEND PCP_MANUAL_PAGES docs/man/pcpconvert.1)
+endif()
+
 if(WIN32)
-  install(TARGETS bmp2pcp pcpview RUNTIME DESTINATION .)
+  install(TARGETS ${PCP_PROGRAMS} RUNTIME DESTINATION .)
   install(FILES README.md LICENSE DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME windows-x86_64)
@@ -18,8 +25,8 @@ else()
   include(CMakePackageConfigHelpers)
   set(PCP_CMAKE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/PairCodedPicture)
 
-  install(TARGETS bmp2pcp pcpview RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES docs/man/bmp2pcp.1 docs/man/pcpview.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(TARGETS ${PCP_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PCP_MANUAL_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/bmp2pcp)
 
   install(TARGETS pcpcore EXPORT PairCodedPictureTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
@@ -52,22 +59,24 @@ else()
     install(FILES ${CMAKE_CURRENT_BINARY_DIR}/paircoded.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
   endif()
 
-  # `cpack -G DEB`: one package with all of the above. The programs are
-  # static, so it depends on nothing at run time.
+  # `cpack -G DEB`: one package with all of the above. bmp2pcp and pcpview
+  # are static; pcpconvert uses the system's decoder libraries, whose
+  # packages dpkg-shlibdeps names as dependencies.
   set(CPACK_GENERATOR TGZ DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "bmp2pcp developers <developers@bmp2pcp.invalid>")
   set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
       "64-colour pair-coded pictures from BMP files, their viewer and library
  bmp2pcp turns an uncompressed 24-bit BMP picture into a 100 x 50 pixel,
  64-colour pair-coded picture: a 15-bit palette, a dictionary of the 64 most
  frequent pairs of adjacent pixels and a stream of runs, single pixels and
- pair references. pcpview checks such a file, shows it in a terminal with
- 24-bit colour, writes it as a BMP or describes its codes.
+ pair references. pcpconvert does the same for PNG, JPEG, WebP and GIF
+ pictures, many at a time. pcpview checks such a file, shows it in a
+ terminal with 24-bit colour, writes it as a BMP or PNG or describes its
+ codes.
  .
  The package also holds the static C++20 library that both programs are
  made of (headers, CMake package and pkg-config file).")

@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 root="${1:-fuzz/corpus}"
-targets=(bmp_conversion pcx_load picture_decoder image_operations paircode_roundtrip)
+targets=(bmp_conversion pcx_load picture_decoder image_operations paircode_roundtrip picture_decoding)
 build=build-fuzz-coverage
 
 cmake -S . -B "$build" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \

@@ -203,6 +203,49 @@ def paircode_seeds():
     write("paircode_roundtrip", "out-of-range", seed(10, 10, [1, 2, 3], mode=0xFF))
 
 
+def picture_decoding_seeds():
+    """Small PNG, JPEG, WebP and GIF files of every kind the decoders take,
+    made by ImageMagick, cwebp, img2webp and libjpeg's tools from a shrunk
+    sample (no time stamps, so the bytes come out the same every run)."""
+    coffee = os.path.join(ROOT, "samples", "coffee.bmp")
+    plain = "-strip -define png:exclude-chunks=date,time"
+    alpha = "-alpha set -channel A -fx i/w +channel"
+    recipes = {
+        "rgb.png": "convert SRC -resize 24x16! %s png24:OUT" % plain,
+        "rgba-16.png": "convert SRC -resize 24x16! %s -depth 16 %s png64:OUT" % (alpha, plain),
+        "grey-1.png": "convert SRC -resize 24x16! -monochrome %s -define png:bit-depth=1 PNG:OUT" % plain,
+        "palette-transparent.png": "convert SRC -resize 24x16! %s -colors 20 %s png8:OUT" % (alpha, plain),
+        "interlaced.png": "convert SRC -resize 24x16! -interlace PNG %s png24:OUT" % plain,
+        "baseline.jpg": "convert SRC -resize 24x16! -strip jpg:OUT",
+        "progressive.jpg": "convert SRC -resize 24x16! -strip -interlace JPEG jpg:OUT",
+        "grey.jpg": "convert SRC -resize 24x16! -strip -colorspace Gray jpg:OUT",
+        "cmyk.jpg": "convert SRC -resize 24x16! -strip -colorspace CMYK jpg:OUT",
+        "arithmetic-restart.jpg": "convert SRC -resize 24x16! ppm:- | cjpeg -arithmetic -restart 1 > OUT",
+        "lossless.webp": "convert SRC -resize 24x16! %s png24:OUT.png && cwebp -quiet -lossless OUT.png -o OUT"
+                         % plain,
+        "lossy-alpha.webp": "convert SRC -resize 24x16! %s %s png32:OUT.png && cwebp -quiet OUT.png -o OUT"
+                            % (alpha, plain),
+        "animated.webp": "convert SRC -resize 24x16! %s png24:OUT.1.png && convert OUT.1.png -negate %s "
+                         "png24:OUT.2.png && img2webp -lossless OUT.1.png OUT.2.png -o OUT" % (plain, plain),
+        "plain.gif": "convert SRC -resize 24x16! -colors 30 gif:OUT",
+        "interlaced.gif": "convert SRC -resize 24x16! -colors 30 -interlace GIF gif:OUT",
+        "transparent-framed.gif": "convert SRC -resize 24x16! %s -channel A -threshold 50%% +channel -colors 30 "
+                                  "-set page 40x30+3+2 gif:OUT" % alpha,
+    }
+    with tempfile.TemporaryDirectory() as scratch:
+        for name, recipe in recipes.items():
+            out = os.path.join(scratch, name)
+            subprocess.run(recipe.replace("SRC", coffee).replace("OUT", out), shell=True, check=True)
+            data = open(out, "rb").read()
+            if name == "baseline.jpg":
+                # An EXIF segment turning the picture a quarter clockwise.
+                tiff = b"MM\x00\x2a\x00\x00\x00\x08\x00\x01\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06" \
+                       + bytes(6)
+                segment = b"\xff\xe1" + struct.pack(">H", 2 + 6 + len(tiff)) + b"Exif\x00\x00" + tiff
+                write("picture_decoding", "turned.jpg", data[:2] + segment + data[2:])
+            write("picture_decoding", name, data)
+
+
 def main():
     converter = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "bmp2pcp")
     coffee = read_bmp(os.path.join(ROOT, "samples", "coffee.bmp"))
@@ -212,6 +255,7 @@ def main():
     picture_seeds(converter, coffee)
     image_operation_seeds()
     paircode_seeds()
+    picture_decoding_seeds()
 
 
 if __name__ == "__main__":

@@ -14,7 +14,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${1:-60}"
-targets=(bmp_conversion bmp_reading pcx_load picture_decoder image_operations paircode_roundtrip c_decode c_encode_rgb)
+targets=(bmp_conversion bmp_reading pcx_load picture_decoder image_operations paircode_roundtrip c_decode c_encode_rgb
+         picture_decoding)
 if [ $# -gt 1 ]; then
     targets=("${@:2}")
 fi

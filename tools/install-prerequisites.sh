@@ -3,10 +3,13 @@
 # needs and the machine lacks; names every package before installing it and
 # asks for sudo only when not run as root.
 #
-#   tools/install-prerequisites.sh build   cmake, g++ and make: the two programs
-#   tools/install-prerequisites.sh test    and GoogleTest, Netpbm, ImageMagick: every test
+#   tools/install-prerequisites.sh build   cmake, g++, make, pkg-config and the decoder
+#                                          libraries (libpng, libjpeg-turbo, libwebp,
+#                                          giflib): the three programs
+#   tools/install-prerequisites.sh test    and GoogleTest, Netpbm, ImageMagick, cwebp,
+#                                          libjpeg's tools, acl, attr and strace: every test
 #   tools/install-prerequisites.sh ci      and what CI runs besides: Google Benchmark,
-#                                          clang and libFuzzer, valgrind, pkg-config, Python,
+#                                          clang and libFuzzer, valgrind, Python, dpkg-dev,
 #                                          MinGW-w64, Wine and the GoogleTest sources
 #   tools/install-prerequisites.sh bench   the programs, Google Benchmark and the peers
 #                                          that bench/ compares with: Netpbm, ImageMagick,
@@ -30,17 +33,32 @@ need_file() { [ -e "$1" ] || missing="$missing $2"; }
 need_command cmake cmake
 need_command g++ g++
 need_command make make
+# pcpconvert's decoders, found through pkg-config and CMake.
+need_command pkg-config pkg-config
+need_file /usr/include/png.h libpng-dev
+need_file /usr/include/jpeglib.h libjpeg-dev
+need_file /usr/include/webp/demux.h libwebp-dev
+need_file /usr/include/gif_lib.h libgif-dev
 if [ "$level" = test ] || [ "$level" = ci ]; then
     need_file /usr/include/gtest/gtest.h libgtest-dev
+    # The output writer's tests: access lists and attributes that a
+    # replacement keeps, and a program stopped at each system call.
+    need_command setfacl acl
+    need_command setfattr attr
+    need_command strace strace
 fi
 if [ "$level" != build ]; then
     # Peers for the PCX tests and the benchmarks. A `convert` elsewhere on
     # the PATH may not be ImageMagick's, so look for the package's own.
     need_command pcxtoppm netpbm
     need_file /usr/bin/convert imagemagick
+    # Makers of the decoders' test pictures.
+    need_command cwebp webp
+    need_command cjpeg libjpeg-turbo-progs
 fi
 if [ "$level" = ci ] || [ "$level" = bench ]; then
     need_file /usr/include/benchmark/benchmark.h libbenchmark-dev
+    need_file /usr/bin/time time
 fi
 if [ "$level" = bench ]; then
     need_command pngquant pngquant
@@ -53,9 +71,9 @@ fi
 if [ "$level" = ci ]; then
     need_command clang++ clang
     need_command valgrind valgrind
-    need_command pkg-config pkg-config
     need_command python3 python3
     need_command man man-db
+    need_command dpkg-shlibdeps dpkg-dev
     need_command x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64
     need_command wine wine
     need_file /usr/lib/wine/wine64 wine64

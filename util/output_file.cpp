@@ -4,6 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <iterator>
+#include <mutex>
 #include <random>
 
 #include "util/output_target.h"
@@ -23,7 +25,53 @@ std::string SystemText(int error) {
 
 namespace output_detail {
 
-void TargetCloser::operator()(Target* target) const { AbandonTarget(target); }
+namespace {
+
+struct CleanupSlot {
+    std::atomic<bool> used{false};
+    int folder = -1;
+    NativeChar name[kLongestCleanupName + 1];
+};
+
+CleanupSlot cleanupSlots[32];
+std::mutex cleanupMutex;
+
+}  // namespace
+
+void CleanupRegistration::Register(int folder, const std::basic_string<NativeChar>& name) {
+    Unregister();
+    if (name.size() > kLongestCleanupName) {
+        return;
+    }
+    const std::lock_guard<std::mutex> lock(cleanupMutex);
+    InstallCleanupHandler();
+    for (int i = 0; i < static_cast<int>(std::size(cleanupSlots)); ++i) {
+        CleanupSlot& candidate = cleanupSlots[i];
+        if (!candidate.used.load(std::memory_order_relaxed)) {
+            std::copy(name.c_str(), name.c_str() + name.size() + 1, candidate.name);
+            candidate.folder = folder;
+            // The handler reads the slot only once it is marked used.
+            candidate.used.store(true, std::memory_order_release);
+            slot = i;
+            return;
+        }
+    }
+}
+
+void CleanupRegistration::Unregister() {
+    if (slot >= 0) {
+        cleanupSlots[slot].used.store(false, std::memory_order_release);
+        slot = -1;
+    }
+}
+
+void RemoveRegisteredNames() {
+    for (const CleanupSlot& registered : cleanupSlots) {
+        if (registered.used.load(std::memory_order_acquire)) {
+            RemoveName(registered.folder, registered.name);
+        }
+    }
+}
 
 std::string TemporaryNameFor(const std::string& targetName) {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -73,6 +121,11 @@ std::string DescribeOutputFailure(const OutputStatus& status) {
             return "cannot write the file" + SystemText(status.systemError);
         case OutputFailure::kCannotReplace:
             return "cannot replace the file" + SystemText(status.systemError);
+        case OutputFailure::kCannotKeepAttributes:
+            return "cannot give the new file the old one's access list and attributes" +
+                   SystemText(status.systemError);
+        case OutputFailure::kNameKeptChanging:
+            return "another program kept changing the name; nothing was written";
     }
     return "cannot write the file";
 }
@@ -83,17 +136,14 @@ OutputFile::~OutputFile() = default;
 
 OutputStatus OutputFile::Open(const std::string& path) {
     Abandon();
-    output_detail::Target* opened = nullptr;
-    OutputStatus status = output_detail::OpenTarget(path, opened);
-    target.reset(opened);
-    return status;
+    return output_detail::OpenTarget(path, target);
 }
 
 bool OutputFile::Flush() {
     if (buffered == 0) {
         return true;
     }
-    const OutputStatus status = output_detail::WriteTarget(*target, buffer.get(), buffered);
+    const OutputStatus status = target->Write(buffer.get(), buffered);
     buffered = 0;
     if (!status.Succeeded()) {
         writeFailure = status;
@@ -116,7 +166,7 @@ bool OutputFile::Write(const void* data, std::size_t size) {
         }
         // Large blocks go out as they are rather than through the buffer.
         if (size >= kBufferSize) {
-            const OutputStatus status = output_detail::WriteTarget(*target, bytes, size);
+            const OutputStatus status = target->Write(bytes, size);
             if (!status.Succeeded()) {
                 writeFailure = status;
                 return false;
@@ -143,7 +193,9 @@ OutputStatus OutputFile::Commit() {
         Abandon();
         return failure;
     }
-    return output_detail::CommitTarget(target.release());
+    const OutputStatus status = target->Commit();
+    target.reset();
+    return status;
 }
 
 void OutputFile::Abandon() {

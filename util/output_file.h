@@ -21,8 +21,12 @@ enum class OutputFailure {
     kFileNotWritable,      // the file exists and may not be written
     kCannotCreate,         // any other reason (see systemError)
     // Found while writing or finishing:
-    kCannotWrite,          // a write failed: disk full, file size limit, device error
+    kCannotWrite,          // a write failed, or no file could be made: disk full (of space
+                           // or of files), file size limit, device error
     kCannotReplace,        // the finished file could not take the name
+    kCannotKeepAttributes, // the replaced file's access list or attributes could not be
+                           // given to the new one, which would have been more open
+    kNameKeptChanging,     // another program kept changing what the name is
 };
 
 struct OutputStatus {
@@ -34,7 +38,8 @@ struct OutputStatus {
     // The file could not even be started, as opposed to a failed write.
     bool FailedToCreate() const {
         return failure != OutputFailure::kNone && failure != OutputFailure::kCannotWrite &&
-               failure != OutputFailure::kCannotReplace;
+               failure != OutputFailure::kCannotReplace && failure != OutputFailure::kCannotKeepAttributes &&
+               failure != OutputFailure::kNameKeptChanging;
     }
 };
 
@@ -43,23 +48,23 @@ struct OutputStatus {
 std::string DescribeOutputFailure(const OutputStatus& status);
 
 namespace output_detail {
-struct Target;
-struct TargetCloser {
-    void operator()(Target* target) const;
-};
+class Target;
 }  // namespace output_detail
 
-// The one way this library creates a file. What a name leads to decides how
-// it is written:
+// The one way this library creates a file. The system resolves the name,
+// once, following links as it does for any program and with its
+// protections; what it leads to decides how it is written:
 // - a regular file, or no file yet: the bytes go to a new, exclusively
-//   created temporary file in the same folder, which replaces the name only
-//   once everything is written. Readers and racing writers see the old
-//   content or one whole new file, never a mix; the last to finish wins.
-//   A replaced file keeps its permission bits (and, where allowed, its
-//   owner); a new one gets 0666 less the umask. Other hard links of a
-//   replaced file keep the old content.
-// - a symbolic link: followed. The file it leads to is replaced, or created
-//   when it does not exist yet; the link stays.
+//   created temporary file in the same folder (anonymous where the system
+//   allows it), which replaces the name only once everything is written.
+//   Readers and racing writers see the old content or one whole new file,
+//   never a mix; the last to finish wins. A replaced file keeps its
+//   permission bits, access list and user attributes, and where allowed
+//   its owner and group, all read from the very file replaced just before
+//   the rename; a new one gets what any new file gets there. Other hard
+//   links of a replaced file keep the old content.
+// - a symbolic link: the file it leads to is replaced, or created when it
+//   does not exist yet; the link stays.
 // - a device, a pipe or a socket: written in place, never truncated.
 // - the very file open as this process's standard output or standard error
 //   (same device and inode, e.g. /dev/stdout redirected to a file): written
@@ -68,8 +73,9 @@ struct TargetCloser {
 // A file the caller may not write is refused before anything is made.
 // A failed write (disk full, a file size limit: SIGXFSZ never ends the
 // process here), a destroyed or abandoned OutputFile, and SIGINT, SIGTERM
-// or SIGHUP arriving while a temporary file has a name leave the target as
-// it was and no temporary file behind.
+// or SIGHUP arriving before the last step leave the target as it was and
+// no temporary file behind; such a signal arriving during the last step
+// takes effect once the new file has the name.
 //
 // Names are UTF-8; on Windows they are opened by their UTF-16 form.
 class OutputFile {
@@ -91,7 +97,7 @@ public:
 private:
     [[nodiscard]] bool Flush();
 
-    std::unique_ptr<output_detail::Target, output_detail::TargetCloser> target;
+    std::unique_ptr<output_detail::Target> target;
     std::unique_ptr<std::uint8_t[]> buffer;
     std::size_t buffered = 0;
     OutputStatus writeFailure;

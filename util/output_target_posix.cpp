@@ -1,39 +1,35 @@
 #ifndef _WIN32
 
+// Every name is resolved by the kernel, with its protections (a link in a
+// sticky folder is followed only where the kernel allows it), and once:
+// from then on the folder is a descriptor and the file a name within it.
+// What a replacement copies comes from the very file that it replaces, read
+// just before the rename and checked to be still there.
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "util/output_target.h"
 
 namespace pcp::output_detail {
-
-struct Target {
-    int fd = -1;
-    bool ownsFd = true;
-    bool inPlace = false;
-    bool anonymous = false;       // no name until committed
-    int folder = -1;              // the folder that gets the name
-    std::string name;             // the name within that folder
-    std::string temporaryName;    // set while the file has a temporary name
-    int cleanupSlot = -1;
-};
-
 namespace {
 
-constexpr int kTemporaryNameTries = 100;
-constexpr int kMostLinkHops = 40;
+// Bounds the starting over when another program keeps changing the name.
+constexpr int kAttempts = 100;
 
 std::atomic<bool> anonymousAllowed{true};
 
@@ -45,83 +41,45 @@ OutputStatus Failure(OutputFailure failure, int error, std::string folder = std:
     return status;
 }
 
-// ---- Temporary names removed when a signal ends the process --------------
+bool PermissionError(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+bool OutOfSpace(int error) { return error == ENOSPC || error == EDQUOT; }
 
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int kCleanupSlots = 32;
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd(fd) {}
+    ~Descriptor() {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+    Descriptor(Descriptor&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        std::swap(fd, other.fd);
+        return *this;
+    }
+    int get() const { return fd; }
+    explicit operator bool() const { return fd >= 0; }
 
-struct CleanupSlot {
-    std::atomic<int> folder{-1};
-    char name[256];
+private:
+    int fd;
 };
 
-CleanupSlot cleanupSlots[kCleanupSlots];
-std::mutex cleanupMutex;
+// The kernel's name for an open file: it reaches the very file, without
+// search or read permission and whatever became of its names.
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-void RemoveTemporariesAndResignal(int signal) {
-    for (CleanupSlot& slot : cleanupSlots) {
-        const int folder = slot.folder.load(std::memory_order_acquire);
-        if (folder >= 0) {
-            unlinkat(folder, slot.name, 0);
-        }
-    }
-    struct sigaction original {};
-    original.sa_handler = SIG_DFL;
-    sigemptyset(&original.sa_mask);
-    sigaction(signal, &original, nullptr);
-    raise(signal);  // delivered with the default action once this handler returns
-}
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Only a signal that would end the process anyway gets the handler: one that
-// the program catches or ignores stays the program's business. Looked at
-// each time, as the program may have changed its mind.
-void InstallCleanupHandlers() {
-    for (const int signal : kCleanupSignals) {
-        struct sigaction current {};
-        if (sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
-            current.sa_handler != SIG_DFL) {
-            continue;
-        }
-        struct sigaction action {};
-        action.sa_handler = RemoveTemporariesAndResignal;
-        sigemptyset(&action.sa_mask);
-        for (const int other : kCleanupSignals) {
-            sigaddset(&action.sa_mask, other);
-        }
-        sigaction(signal, &action, nullptr);
-    }
-}
+// ---- Signals ---------------------------------------------------------------
 
-void RegisterForCleanup(Target& target) {
-    if (target.temporaryName.size() >= sizeof CleanupSlot::name) {
-        return;
-    }
-    const std::lock_guard<std::mutex> lock(cleanupMutex);
-    InstallCleanupHandlers();
-    for (int i = 0; i < kCleanupSlots; ++i) {
-        CleanupSlot& slot = cleanupSlots[i];
-        if (slot.folder.load(std::memory_order_relaxed) < 0) {
-            std::memcpy(slot.name, target.temporaryName.c_str(), target.temporaryName.size() + 1);
-            slot.folder.store(target.folder, std::memory_order_release);
-            target.cleanupSlot = i;
-            return;
-        }
-    }
-    // More temporary files at once than slots: the rest go unguarded.
-}
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-void Unregister(Target& target) {
-    if (target.cleanupSlot >= 0) {
-        cleanupSlots[target.cleanupSlot].folder.store(-1, std::memory_order_release);
-        target.cleanupSlot = -1;
-    }
-}
-
-// Holds the cleanup signals back while a temporary name is being made and
-// registered, so that a signal finds either no name or a registered one.
-class DeferredCleanupSignals {
+// Holds the cleanup signals back, so that one arriving meanwhile finds a
+// temporary name either not yet made or already registered, and lands
+// before the final rename or after it, never between its halves.
+class CleanupSignalsHeld {
 public:
-    DeferredCleanupSignals() {
+    CleanupSignalsHeld() {
         sigset_t set;
         sigemptyset(&set);
         for (const int signal : kCleanupSignals) {
@@ -129,27 +87,26 @@ public:
         }
         pthread_sigmask(SIG_BLOCK, &set, &previous);
     }
-    ~DeferredCleanupSignals() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
-    DeferredCleanupSignals(const DeferredCleanupSignals&) = delete;
-    DeferredCleanupSignals& operator=(const DeferredCleanupSignals&) = delete;
+    ~CleanupSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
+    CleanupSignalsHeld(const CleanupSignalsHeld&) = delete;
+    CleanupSignalsHeld& operator=(const CleanupSignalsHeld&) = delete;
 
 private:
     sigset_t previous;
 };
 
-void RemoveTemporaryName(Target& target) {
-    if (!target.temporaryName.empty()) {
-        unlinkat(target.folder, target.temporaryName.c_str(), 0);
-        target.temporaryName.clear();
-    }
-    Unregister(target);
+void RemoveNamesAndResignal(int signal) {
+    RemoveRegisteredNames();
+    struct sigaction original {};
+    original.sa_handler = SIG_DFL;
+    sigemptyset(&original.sa_mask);
+    sigaction(signal, &original, nullptr);
+    raise(signal);  // delivered with the default action once this handler returns
 }
 
-// ---- Writing ---------------------------------------------------------------
-
-// A write past the file size limit raises SIGXFSZ, which ends the process by
-// default. Held back during the write, it leaves only the write's EFBIG,
-// and is then discarded.
+// A failed write past the file size limit raises SIGXFSZ, which ends the
+// process by default. Held back during the write, it leaves only the
+// write's EFBIG, and is then discarded.
 int WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
     sigset_t fileSizeSignal;
     sigset_t previous;
@@ -182,86 +139,313 @@ int WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
     return error;
 }
 
-// ---- Names -----------------------------------------------------------------
+// ---- What a replacement keeps ----------------------------------------------
+
+// Access lists live in system.*, users' own attributes in user.*; labels of
+// security modules and trusted.* are the system's, given as to any new file.
+bool Carried(std::string_view attribute) {
+    return attribute.rfind("user.", 0) == 0 || attribute.rfind("system.", 0) == 0;
+}
+
+using Attributes = std::vector<std::pair<std::string, std::string>>;
+
+// The attributes that a replacement carries over, read through the kernel's
+// name of the descriptor, which also serves one that only locates its file.
+// Linux holds no list of names and no value above 64 KiB.
+int ReadAttributes(int fd, Attributes& attributes) {
+    constexpr std::size_t kLargest = 65536;
+    const std::string path = DescriptorPath(fd);
+    const std::unique_ptr<char[]> list(new char[kLargest]);
+    const ssize_t length = listxattr(path.c_str(), list.get(), kLargest);
+    if (length < 0) {
+        return errno == ENOTSUP ? 0 : errno;  // a file system without attributes
+    }
+    for (const char* name = list.get(); name < list.get() + length; name += std::strlen(name) + 1) {
+        std::string value(kLargest, '\0');
+        const ssize_t size = Carried(name) ? getxattr(path.c_str(), name, value.data(), value.size()) : -1;
+        if (size >= 0) {
+            value.resize(static_cast<std::size_t>(size));
+            attributes.emplace_back(name, std::move(value));
+        } else if (Carried(name) && errno != ENODATA) {
+            return errno;
+        }
+    }
+    return 0;
+}
+
+struct Metadata {
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = 0;
+    Attributes attributes;
+};
+
+int ReadMetadata(int fd, Metadata& metadata) {
+    struct stat status {};
+    if (fstat(fd, &status) != 0) {
+        return errno;
+    }
+    metadata = Metadata{status.st_uid, status.st_gid, static_cast<mode_t>(status.st_mode & 0777), {}};
+    return ReadAttributes(fd, metadata.attributes);
+}
+
+// Makes the new file's owner, group, mode, access list and attributes those
+// of `wanted`. Only the administrator may give a file away, and only to a
+// group of the caller's: otherwise the file stays the caller's, as any new
+// file would. An access list or attribute that cannot be carried over is a
+// failure, so that the new file is never more open than the old.
+int ApplyMetadata(int fd, const Metadata& wanted) {
+    Metadata now;
+    if (const int error = ReadMetadata(fd, now)) {
+        return error;
+    }
+    if ((now.owner != wanted.owner || now.group != wanted.group) && fchown(fd, wanted.owner, wanted.group) != 0) {
+        static_cast<void>(fchown(fd, static_cast<uid_t>(-1), wanted.group));
+    }
+    for (const auto& present : now.attributes) {
+        const std::string& name = present.first;
+        const bool kept = std::any_of(wanted.attributes.begin(), wanted.attributes.end(),
+                                      [&](const auto& attribute) { return attribute.first == name; });
+        if (!kept && fremovexattr(fd, name.c_str()) != 0 && errno != ENODATA) {
+            return errno;
+        }
+    }
+    for (const auto& [name, value] : wanted.attributes) {
+        if (fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0) {
+            return errno;
+        }
+    }
+    return fchmod(fd, wanted.mode) == 0 ? 0 : errno;
+}
+
+// ---- Targets -------------------------------------------------------------
+
+// A device, a pipe, or the file that is already standard output or error:
+// written where it stands.
+class InPlaceTarget final : public Target {
+public:
+    InPlaceTarget(int fd, bool owned) : fd(fd), owned(owned) {}
+    ~InPlaceTarget() override {
+        if (owned) {
+            close(fd);
+        }
+    }
+
+    OutputStatus Write(const std::uint8_t* data, std::size_t size) override {
+        if (!owned) {
+            // What stdio holds for the same descriptor goes first.
+            std::fflush(fd == STDOUT_FILENO ? stdout : stderr);
+        }
+        const int error = WriteAll(fd, data, size);
+        return error == 0 ? OutputStatus{} : Failure(OutputFailure::kCannotWrite, error);
+    }
+
+    OutputStatus Commit() override {
+        if (!owned) {
+            return OutputStatus{};
+        }
+        owned = false;
+        return close(fd) == 0 || errno == EINTR ? OutputStatus{} : Failure(OutputFailure::kCannotWrite, errno);
+    }
+
+private:
+    int fd;
+    bool owned;
+};
+
+// A name within a folder, the folder held open.
+struct Place {
+    Descriptor folder;
+    std::string folderName;  // as the user or the kernel gave it, for messages
+    std::string name;
+};
+
+// A new file made beside the name, which takes the name once complete.
+class ReplacementTarget final : public Target {
+public:
+    // `replaced` locates the file found at the name, if any.
+    ReplacementTarget(Place place, Descriptor replaced) : place(std::move(place)), replaced(std::move(replaced)) {}
+
+    ~ReplacementTarget() override {
+        if (!temporaryName.empty()) {
+            unlinkat(place.folder.get(), temporaryName.c_str(), 0);
+        }
+    }
+
+    OutputStatus Create();
+
+    OutputStatus Write(const std::uint8_t* data, std::size_t size) override {
+        const int error = WriteAll(file.get(), data, size);
+        return error == 0 ? OutputStatus{} : Failure(OutputFailure::kCannotWrite, error);
+    }
+
+    OutputStatus Commit() override;
+
+private:
+    int Folder() const { return place.folder.get(); }
+    OutputStatus CreationFailure(int error) const;
+    // Gives the anonymous file a temporary name of its own.
+    int NameTemporary();
+
+    Place place;
+    Descriptor replaced;
+    Descriptor file;
+    Metadata created;           // what the new file had when made: a new file's due, or private
+    std::string temporaryName;  // set while the new file has a name of its own
+    CleanupRegistration cleanup;
+};
+
+OutputStatus ReplacementTarget::CreationFailure(int error) const {
+    if (OutOfSpace(error)) {
+        return Failure(OutputFailure::kCannotWrite, error);
+    }
+    return PermissionError(error) ? Failure(OutputFailure::kFolderNotWritable, error, place.folderName)
+                                  : Failure(OutputFailure::kCannotCreate, error);
+}
+
+OutputStatus ReplacementTarget::Create() {
+    // An anonymous file can be reached by no other program until it is
+    // named, and is lost with the process whatever ends it.
+    if (anonymousAllowed.load()) {
+        file = Descriptor(openat(Folder(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+        if (!file && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            return CreationFailure(errno);
+        }
+    }
+    for (int attempt = 0; !file && attempt < kAttempts; ++attempt) {
+        const std::string temporary = TemporaryNameFor(place.name);
+        const CleanupSignalsHeld held;
+        // Exclusive and never through a link: a name planted in the folder is
+        // never written. A named replacement stays private until complete.
+        file = Descriptor(openat(Folder(), temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC,
+                                 replaced ? 0600 : 0666));
+        if (file) {
+            temporaryName = temporary;
+            cleanup.Register(Folder(), temporaryName);
+        } else if (errno != EEXIST) {
+            return CreationFailure(errno);
+        }
+    }
+    if (!file) {
+        return Failure(OutputFailure::kCannotCreate, EEXIST);
+    }
+    const int error = ReadMetadata(file.get(), created);
+    return error == 0 ? OutputStatus{} : Failure(OutputFailure::kCannotCreate, error);
+}
+
+int ReplacementTarget::NameTemporary() {
+    const std::string source = DescriptorPath(file.get());
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const std::string temporary = TemporaryNameFor(place.name);
+        if (linkat(AT_FDCWD, source.c_str(), Folder(), temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            temporaryName = temporary;
+            cleanup.Register(Folder(), temporaryName);
+            return 0;
+        }
+        if (errno != EEXIST) {
+            return errno;
+        }
+    }
+    return EEXIST;
+}
+
+OutputStatus ReplacementTarget::Commit() {
+    // Some file systems report a failed write only when a descriptor of the
+    // file is closed; the old content must then stay.
+    const int copy = dup(file.get());
+    if (copy >= 0 && close(copy) != 0 && errno != EINTR) {
+        return Failure(OutputFailure::kCannotWrite, errno);
+    }
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        struct stat current {};
+        const bool present = fstatat(Folder(), place.name.c_str(), &current, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!present && errno != ENOENT) {
+            return Failure(OutputFailure::kCannotReplace, errno);
+        }
+        // A link, a device or the like put at the name meanwhile is replaced as
+        // it stands, with nothing to carry over.
+        Metadata wanted = created;
+        if (present && S_ISREG(current.st_mode)) {
+            const Descriptor existing(openat(Folder(), place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            struct stat opened {};
+            if (!existing || fstat(existing.get(), &opened) != 0 || !SameFile(opened, current)) {
+                continue;
+            }
+            if (faccessat(existing.get(), "", W_OK, AT_EACCESS | AT_EMPTY_PATH) != 0) {
+                return Failure(OutputFailure::kFileNotWritable, errno);
+            }
+            if (const int error = ReadMetadata(existing.get(), wanted)) {
+                return Failure(OutputFailure::kCannotKeepAttributes, error);
+            }
+        } else if (replaced) {
+            // The file found at first was removed meanwhile: its successor
+            // gets what it had.
+            if (const int error = ReadMetadata(replaced.get(), wanted)) {
+                return Failure(OutputFailure::kCannotKeepAttributes, error);
+            }
+        }
+        if (const int error = ApplyMetadata(file.get(), wanted)) {
+            return Failure(OutputFailure::kCannotKeepAttributes, error);
+        }
+
+        const CleanupSignalsHeld held;
+        int error = 0;
+        if (!present && temporaryName.empty()) {
+            // A new name: the anonymous file is linked to it straight away,
+            // and only if the name is still free.
+            if (linkat(AT_FDCWD, DescriptorPath(file.get()).c_str(), Folder(), place.name.c_str(),
+                       AT_SYMLINK_FOLLOW) == 0) {
+                return OutputStatus{};
+            }
+            error = errno;
+        } else if (!present) {
+            if (renameat2(Folder(), temporaryName.c_str(), Folder(), place.name.c_str(), RENAME_NOREPLACE) == 0 ||
+                (errno == EINVAL &&
+                 renameat(Folder(), temporaryName.c_str(), Folder(), place.name.c_str()) == 0)) {
+                temporaryName.clear();
+                cleanup.Unregister();
+                return OutputStatus{};
+            }
+            error = errno;
+        } else if ((error = temporaryName.empty() ? NameTemporary() : 0) == 0) {
+            // Just before the rename, the name must still be what the new
+            // file took its owner, mode and attributes from.
+            struct stat now {};
+            if (fstatat(Folder(), place.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(now, current)) {
+                continue;
+            }
+            if (renameat(Folder(), temporaryName.c_str(), Folder(), place.name.c_str()) == 0) {
+                temporaryName.clear();
+                cleanup.Unregister();
+                return OutputStatus{};
+            }
+            error = errno;
+        }
+        if (error != EEXIST) {
+            return Failure(OutOfSpace(error) ? OutputFailure::kCannotWrite : OutputFailure::kCannotReplace, error);
+        }
+    }
+    return Failure(OutputFailure::kNameKeptChanging, 0);
+}
+
+// ---- Resolving the name ----------------------------------------------------
 
 struct FolderAndName {
     std::string folder;
     std::string name;
 };
 
+// A name ending in a slash means the folder itself.
 FolderAndName Split(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) {
         return {".", path};
     }
-    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+    std::string name = path.substr(slash + 1);
+    return {slash == 0 ? "/" : path.substr(0, slash), name.empty() ? "." : name};
 }
 
-// Follows a chain of symbolic links whose last link leads to a name that
-// does not exist yet: that name is where the file is to be made.
-int FollowDanglingLinks(std::string& path) {
-    for (int hop = 0; hop < kMostLinkHops; ++hop) {
-        struct stat status {};
-        if (lstat(path.c_str(), &status) != 0) {
-            return errno == ENOENT ? 0 : errno;
-        }
-        if (!S_ISLNK(status.st_mode)) {
-            return 0;
-        }
-        char link[PATH_MAX];
-        const ssize_t length = readlink(path.c_str(), link, sizeof link);
-        if (length < 0) {
-            return errno;
-        }
-        if (length == 0 || static_cast<std::size_t>(length) == sizeof link) {
-            return length == 0 ? ENOENT : ENAMETOOLONG;
-        }
-        const std::string next(link, static_cast<std::size_t>(length));
-        path = next.front() == '/' ? next : Split(path).folder + "/" + next;
-    }
-    return ELOOP;
-}
-
-// Standard output or standard error, when they are this very file.
-int StandardDescriptorFor(const struct stat& file) {
-    for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
-        struct stat open {};
-        if (fstat(fd, &open) == 0 && open.st_dev == file.st_dev && open.st_ino == file.st_ino) {
-            return fd;
-        }
-    }
-    return -1;
-}
-
-bool PermissionError(int error) { return error == EACCES || error == EPERM || error == EROFS; }
-
-// Linking an anonymous file into a folder goes through its /proc entry.
-bool AnonymousFilesCanBeNamed() {
-    static const bool available = access("/proc/self/fd", X_OK) == 0;
-    return available;
-}
-
-std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
-
-OutputStatus InPlace(int fd, bool ownsFd, Target*& result) {
-    auto* target = new Target;
-    target->fd = fd;
-    target->ownsFd = ownsFd;
-    target->inPlace = true;
-    result = target;
-    return OutputStatus{};
-}
-
-OutputStatus OpenFolder(const std::string& folder, int& fd) {
-#ifdef O_PATH
-    fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-#else
-    fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-#endif
-    if (fd >= 0) {
-        return OutputStatus{};
-    }
-    const int error = errno;
+OutputStatus FolderFailure(int error, const std::string& folder) {
     switch (error) {
         case ENOENT:
             return Failure(OutputFailure::kNoFolder, error, folder);
@@ -274,193 +458,204 @@ OutputStatus OpenFolder(const std::string& folder, int& fd) {
     }
 }
 
-OutputStatus CreationFailure(int error, const std::string& folder) {
-    return PermissionError(error) ? Failure(OutputFailure::kFolderNotWritable, error, folder)
-                                  : Failure(OutputFailure::kCannotCreate, error);
+// Where the file open as `file` has its name. When the user's own name was
+// no link, that is the user's folder and name, however long the path;
+// otherwise the kernel's name of the file, which holds no links. Either is
+// checked to hold that very file. ESTALE when it moved meanwhile.
+int Locate(int file, const struct stat& status, Place& user, Place& found) {
+    struct stat entry {};
+    if (fstatat(user.folder.get(), user.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(entry, status)) {
+        found = std::move(user);
+        return 0;
+    }
+    std::string path(4096, '\0');
+    const ssize_t length = readlink(DescriptorPath(file).c_str(), path.data(), path.size());
+    if (length < 0 || static_cast<std::size_t>(length) == path.size()) {
+        return length < 0 ? errno : ENAMETOOLONG;
+    }
+    path.resize(static_cast<std::size_t>(length));
+    if (path.front() != '/') {
+        return ESTALE;  // outside this process's root
+    }
+    const FolderAndName where = Split(path);
+    found.folder = Descriptor(open(where.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    found.folderName = where.folder;
+    found.name = where.name;
+    if (!found.folder || fstatat(found.folder.get(), found.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !SameFile(entry, status)) {
+        return ESTALE;
+    }
+    return 0;
 }
 
-// Makes the file that will replace `path` (or take the name, when it is
-// new) in the same folder. `existing` describes the file being replaced.
-OutputStatus CreateReplacement(const std::string& path, const struct stat* existing, Target*& result) {
-    const FolderAndName where = Split(path);
-    if (where.name.empty()) {
-        return Failure(OutputFailure::kNoFolder, ENOENT, where.folder);
+OutputStatus Replace(Place place, Descriptor replaced, std::unique_ptr<Target>& result) {
+    auto target = std::make_unique<ReplacementTarget>(std::move(place), std::move(replaced));
+    const OutputStatus created = target->Create();
+    if (created.Succeeded()) {
+        result = std::move(target);
     }
-    // Whatever is made here is undone on every early return.
-    std::unique_ptr<Target, TargetCloser> guard(new Target);
-    guard->name = where.name;
-    const OutputStatus folderStatus = OpenFolder(where.folder, guard->folder);
-    if (!folderStatus.Succeeded()) {
-        return folderStatus;
-    }
+    return created;
+}
 
-#ifdef O_TMPFILE
-    if (anonymousAllowed.load() && AnonymousFilesCanBeNamed()) {
-        guard->fd = openat(guard->folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-        if (guard->fd >= 0) {
-            guard->anonymous = true;
-        } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-            return CreationFailure(errno, where.folder);
+// Standard output or standard error, when they are this very file.
+int StandardDescriptorFor(const struct stat& file) {
+    for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat open {};
+        if (fstat(fd, &open) == 0 && SameFile(open, file)) {
+            return fd;
         }
     }
-#endif
-    for (int attempt = 0; guard->fd < 0 && attempt < kTemporaryNameTries; ++attempt) {
-        const std::string temporary = TemporaryNameFor(where.name);
-        const DeferredCleanupSignals deferred;
-        // Exclusive and never through a link: a name planted in the folder
-        // is never written.
-        guard->fd = openat(guard->folder, temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC,
-                           0666);
-        if (guard->fd >= 0) {
-            guard->temporaryName = temporary;
-            RegisterForCleanup(*guard);
-        } else if (errno != EEXIST) {
-            return CreationFailure(errno, where.folder);
-        }
-    }
-    if (guard->fd < 0) {
-        return Failure(OutputFailure::kCannotCreate, EEXIST);
-    }
+    return -1;
+}
 
-    if (existing != nullptr) {
-        if (existing->st_uid != geteuid() || existing->st_gid != getegid()) {
-            // Only allowed to the owner's peers or the administrator; without
-            // it the file becomes the caller's, as any new file would.
-            if (fchown(guard->fd, existing->st_uid, existing->st_gid) != 0 &&
-                fchown(guard->fd, static_cast<uid_t>(-1), existing->st_gid) != 0) {
-            }
-        }
-        if (fchmod(guard->fd, existing->st_mode & 0777) != 0) {
-            return Failure(OutputFailure::kCannotCreate, errno);
-        }
+// What the name leads to exists: `file` locates it.
+OutputStatus OpenExisting(Descriptor file, Place& user, std::unique_ptr<Target>& result, bool& again) {
+    struct stat status {};
+    if (fstat(file.get(), &status) != 0) {
+        return Failure(OutputFailure::kCannotCreate, errno);
     }
-    result = guard.release();
-    return OutputStatus{};
+    if (S_ISDIR(status.st_mode)) {
+        return Failure(OutputFailure::kIsDirectory, EISDIR);
+    }
+    const int standard = StandardDescriptorFor(status);
+    if (standard >= 0) {
+        result = std::make_unique<InPlaceTarget>(standard, false);
+        return OutputStatus{};
+    }
+    if (!S_ISREG(status.st_mode)) {
+        // A device or a pipe, opened through the descriptor: replacing its
+        // name would swap the node for a file.
+        const int fd = open(DescriptorPath(file.get()).c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            const int error = errno;
+            return Failure(PermissionError(error) ? OutputFailure::kFileNotWritable : OutputFailure::kCannotCreate,
+                           error);
+        }
+        result = std::make_unique<InPlaceTarget>(fd, true);
+        return OutputStatus{};
+    }
+    if (faccessat(file.get(), "", W_OK, AT_EACCESS | AT_EMPTY_PATH) != 0) {
+        return Failure(OutputFailure::kFileNotWritable, errno);
+    }
+    Place place;
+    const int error = Locate(file.get(), status, user, place);
+    again = error == ESTALE;
+    if (error != 0) {
+        return Failure(OutputFailure::kCannotCreate, error);
+    }
+    return Replace(std::move(place), std::move(file), result);
+}
+
+// Nothing is at the name, or a link to nothing.
+OutputStatus OpenNew(Place& user, std::unique_ptr<Target>& result, bool& again) {
+    struct stat entry {};
+    if (fstatat(user.folder.get(), user.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) {
+            return Replace(std::move(user), Descriptor(), result);
+        }
+        return FolderFailure(errno, user.folderName);
+    }
+    again = true;
+    if (!S_ISLNK(entry.st_mode)) {
+        return OutputStatus{};  // made meanwhile
+    }
+    // The link is followed as the kernel follows it for any program that
+    // creates a file through it, protections included. The empty file made
+    // there shows where the new one goes, and is removed again at once:
+    // the whole file takes its place.
+    const CleanupSignalsHeld held;
+    timespec before {};
+    clock_gettime(CLOCK_REALTIME_COARSE, &before);
+    const Descriptor made(openat(user.folder.get(), user.name.c_str(),
+                                 O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666));
+    if (!made) {
+        again = false;
+        return Failure(OutOfSpace(errno) ? OutputFailure::kCannotWrite : OutputFailure::kCannotCreate, errno);
+    }
+    // The link may have come to lead to a file that exists, which must not
+    // be removed: only an empty file of the caller's born since `before`
+    // was surely made here. Any other is replaced like any file a link
+    // leads to, once found again; so is one where the system keeps no
+    // birth time, which then shows empty until the new file takes its place.
+    struct statx born {};
+    struct stat status {};
+    Place place;
+    if (statx(made.get(), "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &born) != 0 ||
+        (born.stx_mask & STATX_BTIME) == 0 || born.stx_btime.tv_sec < before.tv_sec ||
+        (born.stx_btime.tv_sec == before.tv_sec && born.stx_btime.tv_nsec < before.tv_nsec) ||
+        !S_ISREG(born.stx_mode) || born.stx_size != 0 || born.stx_nlink != 1 || born.stx_uid != geteuid() ||
+        fstat(made.get(), &status) != 0 || Locate(made.get(), status, user, place) != 0) {
+        return OutputStatus{};
+    }
+    unlinkat(place.folder.get(), place.name.c_str(), 0);
+    again = false;
+    return Replace(std::move(place), Descriptor(), result);
 }
 
 }  // namespace
 
-OutputStatus OpenTarget(const std::string& path, Target*& result) {
-    result = nullptr;
+OutputStatus OpenTarget(const std::string& path, std::unique_ptr<Target>& result) {
+    result.reset();
     if (path.empty()) {
         return Failure(OutputFailure::kEmptyName, 0);
     }
-    struct stat status {};
-    if (stat(path.c_str(), &status) == 0) {
-        if (S_ISDIR(status.st_mode)) {
-            return Failure(OutputFailure::kIsDirectory, EISDIR);
+    const FolderAndName where = Split(path);
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        Place user{Descriptor(open(where.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)), where.folder,
+                   where.name};
+        if (!user.folder) {
+            return FolderFailure(errno, where.folder);
         }
-        const int standardFd = StandardDescriptorFor(status);
-        if (standardFd >= 0) {
-            return InPlace(standardFd, false, result);
-        }
-        if (!S_ISREG(status.st_mode)) {
-            // A device or a pipe: replacing its name would swap the node for a file.
-            const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-            if (fd < 0) {
-                const int error = errno;
-                return Failure(PermissionError(error) ? OutputFailure::kFileNotWritable : OutputFailure::kCannotCreate,
-                               error);
+        // The kernel follows links here, as for any program.
+        Descriptor file(openat(user.folder.get(), user.name.c_str(), O_PATH | O_CLOEXEC));
+        bool again = false;
+        OutputStatus status;
+        if (file) {
+            status = OpenExisting(std::move(file), user, result, again);
+        } else if (errno == ENOENT) {
+            status = OpenNew(user, result, again);
+        } else {
+            const int error = errno;
+            struct stat entry {};
+            if (fstatat(user.folder.get(), user.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+                return FolderFailure(errno, where.folder);
             }
-            return InPlace(fd, true, result);
-        }
-        if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
-            return Failure(OutputFailure::kFileNotWritable, errno);
-        }
-        // Links are followed: the file they lead to is replaced, they stay.
-        char* real = realpath(path.c_str(), nullptr);
-        if (real == nullptr) {
-            return Failure(OutputFailure::kCannotCreate, errno);
-        }
-        const std::string resolved(real);
-        std::free(real);
-        return CreateReplacement(resolved, &status, result);
-    }
-    const int error = errno;
-    switch (error) {
-        case ENOENT: {
-            std::string resolved = path;
-            const int linkError = FollowDanglingLinks(resolved);
-            if (linkError != 0) {
-                return Failure(OutputFailure::kCannotCreate, linkError);
-            }
-            return CreateReplacement(resolved, nullptr, result);
-        }
-        case ENOTDIR:
-            return Failure(OutputFailure::kNotAFolder, error, Split(path).folder);
-        case EACCES:
-            return Failure(OutputFailure::kFolderNotSearchable, error, Split(path).folder);
-        default:
+            // A link that the kernel would not follow, or one that leads
+            // through a folder that cannot be searched.
             return Failure(OutputFailure::kCannotCreate, error);
-    }
-}
-
-OutputStatus WriteTarget(Target& target, const std::uint8_t* data, std::size_t size) {
-    if (!target.ownsFd) {
-        // What stdio holds for the same descriptor goes first.
-        std::fflush(target.fd == STDOUT_FILENO ? stdout : stderr);
-    }
-    const int error = WriteAll(target.fd, data, size);
-    return error == 0 ? OutputStatus{} : Failure(OutputFailure::kCannotWrite, error);
-}
-
-OutputStatus CommitTarget(Target* released) {
-    const std::unique_ptr<Target, TargetCloser> target(released);
-    if (target->inPlace) {
-        if (target->ownsFd) {
-            const int closed = close(target->fd);
-            target->fd = -1;
-            if (closed != 0 && errno != EINTR) {
-                return Failure(OutputFailure::kCannotWrite, errno);
-            }
         }
-        return OutputStatus{};
-    }
-    if (target->anonymous) {
-        // The file is named only for the moment until it takes the target's name.
-        const std::string source = DescriptorPath(target->fd);
-        for (int attempt = 0; target->temporaryName.empty(); ++attempt) {
-            const std::string temporary = TemporaryNameFor(target->name);
-            const DeferredCleanupSignals deferred;
-            if (linkat(AT_FDCWD, source.c_str(), target->folder, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-                target->temporaryName = temporary;
-                RegisterForCleanup(*target);
-            } else if (errno != EEXIST || attempt + 1 == kTemporaryNameTries) {
-                return Failure(OutputFailure::kCannotReplace, errno);
-            }
+        if (!again) {
+            return status;
         }
     }
-    // Some file systems report a failed write only at the close: the old
-    // content must then stay.
-    const int closed = close(target->fd);
-    target->fd = -1;
-    if (closed != 0 && errno != EINTR) {
-        return Failure(OutputFailure::kCannotWrite, errno);
-    }
-    if (renameat(target->folder, target->temporaryName.c_str(), target->folder, target->name.c_str()) != 0) {
-        return Failure(OutputFailure::kCannotReplace, errno);
-    }
-    target->temporaryName.clear();
-    return OutputStatus{};
-}
-
-void AbandonTarget(Target* target) {
-    if (target == nullptr) {
-        return;
-    }
-    if (target->fd >= 0 && target->ownsFd) {
-        close(target->fd);
-    }
-    RemoveTemporaryName(*target);
-    if (target->folder >= 0) {
-        close(target->folder);
-    }
-    delete target;
+    return Failure(OutputFailure::kNameKeptChanging, 0);
 }
 
 void AllowAnonymousTemporaryFiles(bool allowed) { anonymousAllowed.store(allowed); }
 
 std::string SystemErrorText(int error) { return std::strerror(error); }
+
+void RemoveName(int folder, const char* name) { unlinkat(folder, name, 0); }
+
+// Only a signal that would end the process anyway gets the handler: one that
+// the program catches or ignores stays the program's business. Looked at
+// each time, as the program may have changed its mind.
+void InstallCleanupHandler() {
+    for (const int signal : kCleanupSignals) {
+        struct sigaction current {};
+        if (sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
+            current.sa_handler != SIG_DFL) {
+            continue;
+        }
+        struct sigaction action {};
+        action.sa_handler = RemoveNamesAndResignal;
+        sigemptyset(&action.sa_mask);
+        for (const int other : kCleanupSignals) {
+            sigaddset(&action.sa_mask, other);
+        }
+        sigaction(signal, &action, nullptr);
+    }
+}
 
 }  // namespace pcp::output_detail
 

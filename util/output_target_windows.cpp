@@ -3,25 +3,15 @@
 #include "util/windows_api.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "util/output_target.h"
 #include "util/windows_text.h"
 
 namespace pcp::output_detail {
-
-struct Target {
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    bool ownsHandle = true;
-    bool inPlace = false;
-    std::wstring path;           // the name the file takes
-    std::wstring temporaryPath;  // set while the temporary file exists
-    bool replacing = false;      // a file of that name exists
-    int cleanupSlot = -1;
-};
 
 namespace {
 
@@ -35,69 +25,11 @@ OutputStatus Failure(OutputFailure failure, DWORD error, const std::wstring& fol
     return status;
 }
 
-// ---- Temporary files removed when the console ends the process ------------
-
-constexpr int kCleanupSlots = 32;
-
-struct CleanupSlot {
-    std::atomic<bool> used{false};
-    wchar_t path[MAX_PATH * 4];
-};
-
-CleanupSlot cleanupSlots[kCleanupSlots];
-std::mutex cleanupMutex;
-
 // Ctrl+C, Ctrl+Break and closing the console end the process on another
 // thread; the temporary files, opened to allow it, are deleted first.
 BOOL WINAPI RemoveTemporaries(DWORD /*event*/) {
-    for (CleanupSlot& slot : cleanupSlots) {
-        if (slot.used.load(std::memory_order_acquire)) {
-            DeleteFileW(slot.path);
-        }
-    }
+    RemoveRegisteredNames();
     return FALSE;  // the default handler ends the process
-}
-
-void RegisterForCleanup(Target& target) {
-    static std::once_flag once;
-    std::call_once(once, [] { SetConsoleCtrlHandler(RemoveTemporaries, TRUE); });
-    if (target.temporaryPath.size() >= std::size(CleanupSlot{}.path)) {
-        return;
-    }
-    const std::lock_guard<std::mutex> lock(cleanupMutex);
-    for (int i = 0; i < kCleanupSlots; ++i) {
-        CleanupSlot& slot = cleanupSlots[i];
-        if (!slot.used.load(std::memory_order_relaxed)) {
-            std::copy(target.temporaryPath.c_str(), target.temporaryPath.c_str() + target.temporaryPath.size() + 1,
-                      slot.path);
-            slot.used.store(true, std::memory_order_release);
-            target.cleanupSlot = i;
-            return;
-        }
-    }
-}
-
-void Unregister(Target& target) {
-    if (target.cleanupSlot >= 0) {
-        cleanupSlots[target.cleanupSlot].used.store(false, std::memory_order_release);
-        target.cleanupSlot = -1;
-    }
-}
-
-void CloseTargetHandle(Target& target) {
-    if (target.handle != INVALID_HANDLE_VALUE && target.ownsHandle) {
-        CloseHandle(target.handle);
-    }
-    target.handle = INVALID_HANDLE_VALUE;
-}
-
-void RemoveTemporary(Target& target) {
-    CloseTargetHandle(target);
-    if (!target.temporaryPath.empty()) {
-        DeleteFileW(target.temporaryPath.c_str());
-        target.temporaryPath.clear();
-    }
-    Unregister(target);
 }
 
 // ---- Names ---------------------------------------------------------------
@@ -142,17 +74,92 @@ std::wstring FinalPath(HANDLE handle, const std::wstring& fallback) {
     return fallback;
 }
 
-OutputStatus CreateTemporary(Target& target) {
-    const std::wstring folder = FolderOf(target.path);
-    const std::string name = NarrowFromWide(NameOf(target.path));
+OutputStatus WriteAll(HANDLE handle, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, DWORD{1} << 30));
+        DWORD written = 0;
+        if (!WriteFile(handle, data, chunk, &written, nullptr)) {
+            return Failure(OutputFailure::kCannotWrite, GetLastError());
+        }
+        if (written == 0) {
+            return Failure(OutputFailure::kCannotWrite, ERROR_WRITE_FAULT);
+        }
+        data += written;
+        size -= written;
+    }
+    return OutputStatus{};
+}
+
+// A console, a pipe, a device such as NUL, or the file that is already
+// standard output or error: written where it stands.
+class InPlaceTarget final : public Target {
+public:
+    InPlaceTarget(HANDLE handle, bool owned) : handle(handle), owned(owned) {}
+    ~InPlaceTarget() override {
+        if (owned) {
+            CloseHandle(handle);
+        }
+    }
+
+    OutputStatus Write(const std::uint8_t* data, std::size_t size) override {
+        if (!owned) {
+            std::fflush(stdout);
+            std::fflush(stderr);
+        }
+        return WriteAll(handle, data, size);
+    }
+
+    OutputStatus Commit() override {
+        if (!owned) {
+            return OutputStatus{};
+        }
+        owned = false;
+        return CloseHandle(handle) ? OutputStatus{} : Failure(OutputFailure::kCannotWrite, GetLastError());
+    }
+
+private:
+    HANDLE handle;
+    bool owned;
+};
+
+// A temporary file beside the name, which takes the name once complete.
+class ReplacementTarget final : public Target {
+public:
+    ReplacementTarget(std::wstring path, bool replacing) : path(std::move(path)), replacing(replacing) {}
+    ~ReplacementTarget() override {
+        if (handle != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle);
+        }
+        if (!temporaryPath.empty()) {
+            DeleteFileW(temporaryPath.c_str());
+        }
+    }
+
+    OutputStatus Create();
+    OutputStatus Write(const std::uint8_t* data, std::size_t size) override {
+        return WriteAll(handle, data, size);
+    }
+    OutputStatus Commit() override;
+
+private:
+    std::wstring path;           // the name the file takes
+    bool replacing;              // a file of that name exists
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    std::wstring temporaryPath;  // set while the temporary file exists
+    CleanupRegistration cleanup;
+};
+
+OutputStatus ReplacementTarget::Create() {
+    const std::wstring folder = FolderOf(path);
+    const std::string name = NarrowFromWide(NameOf(path));
     for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
         const std::wstring temporary = folder + L"\\" + WideFromUtf8(TemporaryNameFor(name));
         // Deletion stays allowed so that the console handler can remove it.
-        target.handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (target.handle != INVALID_HANDLE_VALUE) {
-            target.temporaryPath = temporary;
-            RegisterForCleanup(target);
+        handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            temporaryPath = temporary;
+            cleanup.Register(0, temporaryPath);
             return OutputStatus{};
         }
         const DWORD error = GetLastError();
@@ -172,30 +179,47 @@ OutputStatus CreateTemporary(Target& target) {
     return Failure(OutputFailure::kCannotCreate, ERROR_FILE_EXISTS);
 }
 
+OutputStatus ReplacementTarget::Commit() {
+    const bool closed = CloseHandle(handle);
+    handle = INVALID_HANDLE_VALUE;
+    if (!closed) {
+        return Failure(OutputFailure::kCannotWrite, GetLastError());
+    }
+    // Replacing keeps the old file's attributes and security; a name that
+    // vanished meanwhile, or a system without it, falls back to a rename.
+    const bool replaced = replacing && ReplaceFileW(path.c_str(), temporaryPath.c_str(), nullptr,
+                                                    REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+    if (!replaced && !MoveFileExW(temporaryPath.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        return Failure(OutputFailure::kCannotReplace, GetLastError());
+    }
+    temporaryPath.clear();
+    cleanup.Unregister();
+    return OutputStatus{};
+}
+
 }  // namespace
 
-OutputStatus OpenTarget(const std::string& path, Target*& result) {
-    result = nullptr;
+OutputStatus OpenTarget(const std::string& path, std::unique_ptr<Target>& result) {
+    result.reset();
     if (path.empty()) {
         return Failure(OutputFailure::kEmptyName, 0);
     }
-    std::unique_ptr<Target, TargetCloser> target(new Target);
-    target->path = WideFromUtf8(path);
-
-    const DWORD attributes = GetFileAttributesW(target->path.c_str());
+    std::wstring wide = WideFromUtf8(path);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return Failure(OutputFailure::kIsDirectory, ERROR_DIRECTORY);
     }
     // Opening what exists tells devices from files and checks write access.
-    HANDLE existing = CreateFileW(target->path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    HANDLE existing = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    bool replacing = false;
     if (existing == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         switch (error) {
             case ERROR_FILE_NOT_FOUND:
                 break;  // a new name
             case ERROR_PATH_NOT_FOUND:
-                return Failure(OutputFailure::kNoFolder, error, FolderOf(target->path));
+                return Failure(OutputFailure::kNoFolder, error, FolderOf(wide));
             case ERROR_ACCESS_DENIED:
             case ERROR_WRITE_PROTECT:
             case ERROR_SHARING_VIOLATION:
@@ -204,10 +228,7 @@ OutputStatus OpenTarget(const std::string& path, Target*& result) {
                 return Failure(OutputFailure::kCannotCreate, error);
         }
     } else if (GetFileType(existing) != FILE_TYPE_DISK) {
-        // A console, a pipe or a device such as NUL: written in place.
-        target->handle = existing;
-        target->inPlace = true;
-        result = target.release();
+        result = std::make_unique<InPlaceTarget>(existing, true);
         return OutputStatus{};
     } else {
         for (const DWORD standard : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
@@ -215,82 +236,30 @@ OutputStatus OpenTarget(const std::string& path, Target*& result) {
             if (SameFile(existing, open)) {
                 CloseHandle(existing);
                 std::fflush(standard == STD_OUTPUT_HANDLE ? stdout : stderr);
-                target->handle = open;
-                target->ownsHandle = false;
-                target->inPlace = true;
-                result = target.release();
+                result = std::make_unique<InPlaceTarget>(open, false);
                 return OutputStatus{};
             }
         }
-        target->path = FinalPath(existing, target->path);
-        target->replacing = true;
+        wide = FinalPath(existing, wide);
+        replacing = true;
         CloseHandle(existing);
     }
-    const OutputStatus created = CreateTemporary(*target);
-    if (!created.Succeeded()) {
-        return created;
+    auto target = std::make_unique<ReplacementTarget>(std::move(wide), replacing);
+    const OutputStatus created = target->Create();
+    if (created.Succeeded()) {
+        result = std::move(target);
     }
-    result = target.release();
-    return OutputStatus{};
-}
-
-OutputStatus WriteTarget(Target& target, const std::uint8_t* data, std::size_t size) {
-    if (!target.ownsHandle) {
-        std::fflush(stdout);
-        std::fflush(stderr);
-    }
-    while (size > 0) {
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, DWORD{1} << 30));
-        DWORD written = 0;
-        if (!WriteFile(target.handle, data, chunk, &written, nullptr)) {
-            return Failure(OutputFailure::kCannotWrite, GetLastError());
-        }
-        if (written == 0) {
-            return Failure(OutputFailure::kCannotWrite, ERROR_WRITE_FAULT);
-        }
-        data += written;
-        size -= written;
-    }
-    return OutputStatus{};
-}
-
-OutputStatus CommitTarget(Target* released) {
-    const std::unique_ptr<Target, TargetCloser> target(released);
-    if (target->inPlace) {
-        if (target->ownsHandle && !CloseHandle(target->handle)) {
-            target->handle = INVALID_HANDLE_VALUE;
-            return Failure(OutputFailure::kCannotWrite, GetLastError());
-        }
-        target->handle = INVALID_HANDLE_VALUE;
-        return OutputStatus{};
-    }
-    if (!CloseHandle(target->handle)) {
-        target->handle = INVALID_HANDLE_VALUE;
-        return Failure(OutputFailure::kCannotWrite, GetLastError());
-    }
-    target->handle = INVALID_HANDLE_VALUE;
-    // Replacing keeps the old file's attributes and security; a name that
-    // vanished meanwhile, or a system without it, falls back to a rename.
-    bool replaced = target->replacing &&
-                    ReplaceFileW(target->path.c_str(), target->temporaryPath.c_str(), nullptr,
-                                 REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
-    if (!replaced && !MoveFileExW(target->temporaryPath.c_str(), target->path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        return Failure(OutputFailure::kCannotReplace, GetLastError());
-    }
-    target->temporaryPath.clear();
-    Unregister(*target);
-    return OutputStatus{};
-}
-
-void AbandonTarget(Target* target) {
-    if (target == nullptr) {
-        return;
-    }
-    RemoveTemporary(*target);
-    delete target;
+    return created;
 }
 
 void AllowAnonymousTemporaryFiles(bool /*allowed*/) {}
+
+void InstallCleanupHandler() {
+    static std::once_flag once;
+    std::call_once(once, [] { SetConsoleCtrlHandler(RemoveTemporaries, TRUE); });
+}
+
+void RemoveName(int /*folder*/, const wchar_t* name) { DeleteFileW(name); }
 
 std::string SystemErrorText(int error) {
     wchar_t* text = nullptr;

@@ -42,6 +42,10 @@ std::string CDecode(const std::uint8_t* data, std::size_t size);
 // Pictures made of the bytes through the C interface's RGB encoder.
 std::string CEncodeRgb(const std::uint8_t* data, std::size_t size);
 
+// Any bytes through the decoders of PNG, JPEG, WebP and GIF, as pcpconvert
+// reads a file, and on into the streaming encoder.
+std::string PictureDecoding(const std::uint8_t* data, std::size_t size);
+
 const std::vector<Target>& AllTargets();
 const Target* FindTarget(std::string_view name);
 

@@ -26,12 +26,12 @@ step() { printf '\n== %s\n' "$*"; }
 step "install into $prefix"
 cmake --install "$build" --prefix "$prefix" > /dev/null
 (cd "$prefix" && find . -type f | sort)
-for file in bin/bmp2pcp bin/pcpview lib/libpcpcore.a lib/pkgconfig/pcpcore.pc lib/libpaircoded.so.2 \
+for file in bin/bmp2pcp bin/pcpview bin/pcpconvert lib/libpcpcore.a lib/pkgconfig/pcpcore.pc lib/libpaircoded.so.2 \
             lib/pkgconfig/paircoded.pc \
             lib/cmake/PairCodedPicture/PairCodedPictureConfig.cmake \
             lib/cmake/PairCodedPicture/PairCodedPictureConfigVersion.cmake \
             include/paircoded/paircoded.hpp include/paircoded/paircoded.h \
-            share/man/man1/bmp2pcp.1 share/man/man1/pcpview.1; do
+            share/man/man1/bmp2pcp.1 share/man/man1/pcpview.1 share/man/man1/pcpconvert.1; do
     [ -f "$prefix/$file" ] || { echo "missing from the installation: $file" >&2; exit 1; }
 done
 if grep -r -l -a -e "$root" -e "$build" "$prefix"; then
@@ -142,12 +142,12 @@ print("ctypes: version %s, %d bytes as bmp2pcp writes them; a damaged file: %s"
 PYTHON
 
 step "README's library example, as it stands"
-# The first C++ block of the section "Using the library".
-awk '/^## Using the library/ { section = 1; next } /^## / { section = 0 }
+# The first C++ block of README's section "The library".
+awk '/^## The library/ { section = 1; next } /^## / { section = 0 }
      section && /^```cpp$/ && !done { block = 1; next }
      block && /^```$/ { block = 0; done = 1; next }
      block { print }' README.md > "$work/readme.cpp"
-[ -s "$work/readme.cpp" ] || { echo "README has no C++ example under 'Using the library'" >&2; exit 1; }
+[ -s "$work/readme.cpp" ] || { echo "README has no C++ example under 'The library'" >&2; exit 1; }
 c++ -std=c++17 -Wall -Wextra -Werror "$work/readme.cpp" "${flags[@]}" -o "$work/readme-example"
 (cd "$work" && ./readme-example "$root/samples/coffee.bmp" readme.pcp > readme.txt)
 cmp "$work/readme.pcp" tests/data/coffee.pcp
@@ -155,7 +155,7 @@ cmp "$work/readme.txt" tests/data/coffee.preview.txt
 echo "README's example builds and runs"
 
 step "manual pages render without warnings"
-for page in bmp2pcp pcpview; do
+for page in bmp2pcp pcpview pcpconvert; do
     warnings=$( { groff -ww -man -Tutf8 -z "$prefix/share/man/man1/$page.1"; \
                   man --warnings -l "$prefix/share/man/man1/$page.1" > /dev/null; } 2>&1 )
     [ -z "$warnings" ] || { echo "$page.1: $warnings" >&2; exit 1; }
@@ -173,4 +173,12 @@ cmp "$work/coffee.pcp" tests/data/coffee.pcp
 "$work/unpacked/usr/bin/pcpview" --info "$work/coffee.pcp" | cmp - tests/data/coffee.info.txt
 "$work/unpacked/usr/bin/pcpview" "$work/coffee.pcp" "$work/coffee.bmp"
 cmp "$work/coffee.bmp" tests/data/coffee.view.bmp
+# pcpconvert uses the system's decoder libraries: the package names them.
+dpkg-deb --field "$deb" Depends | tee "$work/depends.txt"
+for library in libpng16-16 libjpeg62-turbo libwebp7 libwebpdemux2 libgif7; do
+    grep -q "$library" "$work/depends.txt" || { echo "the package does not depend on $library" >&2; exit 1; }
+done
+"$work/unpacked/usr/bin/pcpconvert" --palette reference samples/coffee.jpg "$work/coffee-jpeg.pcp"
+"$build/pcpconvert" --palette reference samples/coffee.jpg "$work/coffee-jpeg-built.pcp"
+cmp "$work/coffee-jpeg.pcp" "$work/coffee-jpeg-built.pcp"
 echo "the packaged programs convert and show the sample as recorded"

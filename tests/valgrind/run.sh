@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs the converter and the viewer under valgrind's memcheck: every bundled
-# sample through bmp2pcp, each result through pcpview's three modes, then a
-# few failure paths of both programs. Fails on any memcheck error or leak
+# Runs the converters and the viewer under valgrind's memcheck: every bundled
+# sample through bmp2pcp, each result through pcpview's three modes, the
+# bundled JPEG and the viewer's PNG through pcpconvert, then a few failure
+# paths of every program. Fails on any memcheck error or leak
 # (still-reachable blocks included) and on an unexpected exit status.
 #
 #   tests/valgrind/run.sh [build directory]    (default: build-memcheck)
@@ -15,7 +16,8 @@ cd "$(dirname "$0")/../.."
 build="${1:-build-memcheck}"
 converter="$build/bmp2pcp"
 viewer="$build/pcpview"
-for program in "$converter" "$viewer"; do
+pictures="$build/pcpconvert"
+for program in "$converter" "$viewer" "$pictures"; do
     if [ ! -x "$program" ]; then
         echo "No $program: build the memcheck preset first (cmake --preset memcheck && cmake --build --preset memcheck)." >&2
         exit 2
@@ -28,7 +30,8 @@ trap 'rm -rf "$scratch"' EXIT
 runs=0
 failures=0
 
-# check EXPECTED_STATUS NAME COMMAND... : runs the command under memcheck.
+# check EXPECTED_STATUS NAME COMMAND... : runs the command under memcheck,
+# with standard input from the file CHECK_INPUT names (none by default).
 # The program's own status and memcheck's verdict are judged apart, since
 # the failure paths exit with 1 themselves.
 check() {
@@ -37,7 +40,7 @@ check() {
     local log="$scratch/$name.log"
     local status=0
     valgrind --quiet --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=all --show-leak-kinds=all \
-        --log-file="$log" "$@" > "$scratch/$name.out" 2>&1 || status=$?
+        --log-file="$log" "$@" < "${CHECK_INPUT:-/dev/null}" > "$scratch/$name.out" 2>&1 || status=$?
     runs=$((runs + 1))
     if [ "$status" -ne "$expected" ] || [ -s "$log" ]; then
         failures=$((failures + 1))
@@ -71,6 +74,21 @@ head -c 1000 "$picture" > "$scratch/cut.pcp"
 check 1 "view-cut-picture" "$viewer" "$scratch/cut.pcp" "$scratch/cut-view.bmp"
 check 1 "view-missing-directory" "$viewer" "$picture" "$scratch/missing/out.bmp"
 check 2 "view-wrong-arguments" "$viewer" --bogus
+
+# pcpconvert: a JPEG, a PNG of the viewer's, a folder run on two threads,
+# standard input, and the decoders' failure paths (their long jumps too).
+check 0 "pictures-jpeg" "$pictures" --palette reference samples/coffee.jpg "$scratch/coffee-jpeg.pcp"
+check 0 "view-png" "$viewer" "$picture" "$scratch/view.png"
+check 0 "pictures-png" "$pictures" --palette reference "$scratch/view.png" "$scratch/view-png.pcp"
+mkdir -p "$scratch/folder"
+check 0 "pictures-folder" "$pictures" -q -j 2 --palette reference -o "$scratch/folder" samples/coffee.jpg \
+    "$scratch/view.png" "$first"
+CHECK_INPUT=samples/coffee.jpg check 0 "pictures-stdin" "$pictures" --palette reference - "$scratch/stdin.pcp"
+head -c 3000 samples/coffee.jpg > "$scratch/cut.jpg"
+check 1 "pictures-cut-jpeg" "$pictures" --palette reference "$scratch/cut.jpg" "$scratch/cut-jpeg.pcp"
+head -c 2000 "$scratch/view.png" > "$scratch/cut.png"
+check 1 "pictures-cut-png" "$pictures" --palette reference "$scratch/cut.png" "$scratch/cut-png.pcp"
+check 2 "pictures-wrong-arguments" "$pictures" --bogus
 
 echo "$runs runs under memcheck, $failures failed"
 [ "$failures" -eq 0 ]

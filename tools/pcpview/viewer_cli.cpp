@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/bmp_writer.h"
+#include "driver/png_writer.h"
 #include "image/terminal_preview.h"
 #include "paircode/picture_decoder.h"
 #include "paircode/picture_format.h"
@@ -25,6 +26,7 @@ constexpr int kWrongArguments = 2;
 constexpr char kUsage[] =
     "Usage: pcpview FILE            show the picture in the terminal (24-bit colour)\n"
     "       pcpview FILE OUT.bmp    write the picture as a 24-bit BMP file\n"
+    "       pcpview FILE OUT.png    write the picture as a PNG file\n"
     "       pcpview --info FILE     describe the file's codes\n"
     "       pcpview --help          show this text\n";
 
@@ -39,6 +41,22 @@ constexpr char kHelpTail[] =
 void Complain(const std::string& message) { std::fprintf(stderr, "pcpview: %s\n", message.c_str()); }
 
 bool LooksLikeOption(const char* argument) { return argument[0] == '-'; }
+
+// An output name ending in .png (in any case) asks for PNG; any other, BMP.
+bool NamesPng(const std::string& name) {
+    constexpr char kPngExtension[] = ".png";
+    const std::size_t length = sizeof kPngExtension - 1;
+    if (name.size() < length) {
+        return false;
+    }
+    for (std::size_t i = 0; i < length; ++i) {
+        const char c = name[name.size() - length + i];
+        if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != kPngExtension[i]) {
+            return false;
+        }
+    }
+    return true;
+}
 
 bool WriteToStandardOutput(const std::string& text) {
     const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
@@ -110,8 +128,9 @@ int RunViewer(int argc, char** argv) {
         return WriteToStandardOutput(pcp::RenderTerminalPreview(rgb.data(), picture.width, picture.height)) ? kSuccess
                                                                                                           : kFailure;
     }
-    const std::vector<std::uint8_t> bmp = pcp::FormatBmp(rgb.data(), picture.width, picture.height);
-    const pcp::OutputStatus written = pcp::WriteOutputFile(outputName, bmp.data(), bmp.size());
+    const std::vector<std::uint8_t> bytes = NamesPng(outputName) ? pcp::FormatPng(rgb.data(), picture.width, picture.height)
+                                                                : pcp::FormatBmp(rgb.data(), picture.width, picture.height);
+    const pcp::OutputStatus written = pcp::WriteOutputFile(outputName, bytes.data(), bytes.size());
     if (!written.Succeeded()) {
         const std::string cause = pcp::DescribeOutputFailure(written);
         Complain(*outputName == '\0' ? cause : std::string(outputName) + ": " + cause);

@@ -1,0 +1,90 @@
+#include "codecs/byte_source.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace pcp::codecs {
+
+ByteSource::ByteSource(std::FILE* stream, bool owned) : stream(stream), owned(owned) {}
+
+ByteSource::ByteSource(const std::uint8_t* data, std::size_t size) : memory(data), memorySize(size) {}
+
+ByteSource::~ByteSource() {
+    if (owned && stream != nullptr) {
+        std::fclose(stream);
+    }
+}
+
+std::size_t ByteSource::ReadFromStream(std::uint8_t* out, std::size_t size) {
+    if (memory != nullptr || stream == nullptr) {
+        const std::size_t count = std::min(size, memorySize - memoryPosition);
+        if (count > 0) {
+            std::memcpy(out, memory + memoryPosition, count);
+        }
+        memoryPosition += count;
+        return count;
+    }
+    if (readError != 0) {
+        return 0;
+    }
+    errno = 0;
+    const std::size_t count = std::fread(out, 1, size, stream);
+    if (count < size && std::ferror(stream)) {
+        readError = errno != 0 ? errno : EIO;
+    }
+    return count;
+}
+
+std::size_t ByteSource::Read(std::uint8_t* out, std::size_t size) {
+    std::size_t done = 0;
+    if (lookaheadPosition < lookahead.size()) {
+        done = std::min(size, lookahead.size() - lookaheadPosition);
+        std::memcpy(out, lookahead.data() + lookaheadPosition, done);
+        lookaheadPosition += done;
+        if (lookaheadPosition == lookahead.size()) {
+            lookahead.clear();
+            lookaheadPosition = 0;
+        }
+    }
+    if (done < size) {
+        done += ReadFromStream(out + done, size - done);
+    }
+    return done;
+}
+
+std::size_t ByteSource::Peek(std::uint8_t* out, std::size_t size) {
+    const std::size_t held = lookahead.size() - lookaheadPosition;
+    if (held < size) {
+        lookahead.erase(lookahead.begin(), lookahead.begin() + static_cast<std::ptrdiff_t>(lookaheadPosition));
+        lookaheadPosition = 0;
+        const std::size_t wanted = size - held;
+        lookahead.resize(held + wanted);
+        lookahead.resize(held + ReadFromStream(lookahead.data() + held, wanted));
+    }
+    const std::size_t count = std::min(size, lookahead.size() - lookaheadPosition);
+    std::memcpy(out, lookahead.data() + lookaheadPosition, count);
+    return count;
+}
+
+bool ByteSource::ReadRest(std::vector<std::uint8_t>& bytes, std::size_t limit) {
+    bytes.clear();
+    constexpr std::size_t kStep = 1 << 20;
+    while (bytes.size() <= limit) {
+        const std::size_t start = bytes.size();
+        const std::size_t step = std::min(kStep, limit + 1 - start);
+        bytes.resize(start + step);
+        const std::size_t count = Read(bytes.data() + start, step);
+        bytes.resize(start + count);
+        if (count < step) {
+            return !ReadFailed();
+        }
+    }
+    return false;
+}
+
+std::string ByteSource::DescribeReadFailure() const {
+    return std::string("cannot read the input: ") + std::strerror(readError);
+}
+
+}  // namespace pcp::codecs

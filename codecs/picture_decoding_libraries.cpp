@@ -1,0 +1,32 @@
+// Decoding through the libraries made for each format: libpng,
+// libjpeg(-turbo), libwebp and giflib.
+#include "codecs/picture_decoding.h"
+
+#include <string>
+
+#include "codecs/gif_decoder.h"
+#include "codecs/jpeg_decoder.h"
+#include "codecs/png_decoder.h"
+#include "codecs/webp_decoder.h"
+
+namespace pcp::codecs {
+
+pcp::Error DecodePicture(InputFormat format, ByteSource& source, const DecodeOptions& options, RowSink& sink) {
+    switch (format) {
+        case InputFormat::kPng:
+            return DecodePng(source, options, sink);
+        case InputFormat::kJpeg:
+            return DecodeJpeg(source, options, sink);
+        case InputFormat::kWebp:
+            return DecodeWebp(source, options, sink);
+        case InputFormat::kGif:
+            return DecodeGif(source, options, sink);
+        case InputFormat::kBmp:
+        case InputFormat::kUnknown:
+            break;
+    }
+    return pcp::Error(pcp::ErrorCode::kInvalidArgument,
+                      std::string("not a picture that can be decoded here (") + FormatName(format) + ")");
+}
+
+}  // namespace pcp::codecs

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "codecs/byte_source.h"
+#include "codecs/decode_options.h"
+#include "codecs/row_sink.h"
+
+namespace pcp::codecs {
+
+// A WebP file, lossy or lossless, through libwebp, decoded whole (its decoder
+// writes into a whole picture); transparency is put over white. Of an
+// animation, the first frame as shown on the animation's canvas.
+[[nodiscard]] pcp::Error DecodeWebp(ByteSource& source, const DecodeOptions& options, RowSink& sink);
+
+}  // namespace pcp::codecs

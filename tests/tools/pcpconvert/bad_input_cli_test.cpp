@@ -1,0 +1,198 @@
+// Whatever is wrong with an input, pcpconvert says so in one line, exits
+// with status 1 and leaves no output; the sanitizer build runs the same
+// cases. The damaged files are made from good ones that ImageMagick and
+// cwebp write.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/bmp_builder.h"
+
+namespace {
+
+using testing_support::ReadFile;
+using testing_support::RunCommand;
+using testing_support::ShellQuote;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+using Bytes = std::vector<std::uint8_t>;
+
+const std::string kConverter = PCP_PCPCONVERT;
+const std::string kSamples = std::string(PCP_SOURCE_DIR) + "/samples/";
+
+void Put32BigEndian(Bytes& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        bytes[at + i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+    }
+}
+
+std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+        }
+    }
+    return ~crc;
+}
+
+std::size_t Find(const Bytes& bytes, const std::string& text, std::size_t from = 0) {
+    const Bytes pattern(text.begin(), text.end());
+    const auto found = std::search(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end(), pattern.begin(),
+                                   pattern.end());
+    EXPECT_NE(found, bytes.end()) << text;
+    return static_cast<std::size_t>(found - bytes.begin());
+}
+
+Bytes CutAt(const Bytes& bytes, std::size_t size) { return Bytes(bytes.begin(), bytes.begin() + size); }
+
+// A PNG whose header claims another size (and, optionally, interlacing),
+// its checksum made right again.
+Bytes PngClaiming(Bytes png, std::uint32_t width, std::uint32_t height, bool interlaced = false) {
+    const std::size_t type = Find(png, "IHDR");
+    Put32BigEndian(png, type + 4, width);
+    Put32BigEndian(png, type + 8, height);
+    png[type + 16] = interlaced ? 1 : 0;
+    Put32BigEndian(png, type + 17, Crc32(&png[type], 17));
+    return png;
+}
+
+// A JPEG whose frame header claims another size.
+Bytes JpegClaiming(Bytes jpeg, std::uint16_t width, std::uint16_t height) {
+    const std::size_t frame = Find(jpeg, "\xFF\xC0");
+    jpeg[frame + 5] = static_cast<std::uint8_t>(height >> 8);
+    jpeg[frame + 6] = static_cast<std::uint8_t>(height);
+    jpeg[frame + 7] = static_cast<std::uint8_t>(width >> 8);
+    jpeg[frame + 8] = static_cast<std::uint8_t>(width);
+    return jpeg;
+}
+
+// The offset of a GIF's first image descriptor.
+std::size_t GifFrame(const Bytes& gif) {
+    std::size_t at = 13 + ((gif[10] & 0x80) != 0 ? 3u << ((gif[10] & 7) + 1) : 0);
+    while (gif[at] == 0x21) {  // extensions: label, then sub-blocks up to an empty one
+        at += 2;
+        while (gif[at] != 0) {
+            at += gif[at] + 1u;
+        }
+        ++at;
+    }
+    EXPECT_EQ(gif[at], 0x2C);
+    return at;
+}
+
+struct Case {
+    std::string name;
+    Bytes bytes;
+    std::string message;  // what the line says after "pcpconvert: NAME: "
+};
+
+TEST(PcpconvertBadInput, EveryDamagedFileGetsItsMessageAndNoOutput) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the files are made by ImageMagick and cwebp as Linux programs";
+#endif
+    const TempDir dir;
+    const std::string source = ShellQuote(kSamples + "coffee.bmp");
+    const auto make = [&](const std::string& name, const std::string& command) {
+        const std::string path = dir.Path(name);
+        const auto result = RunCommand("{ " + command + ShellQuote(path) + "; } 2>&1");
+        EXPECT_EQ(result.status, 0) << command << "\n" << result.output;
+        return ReadFile(path);
+    };
+    const Bytes png = make("good.png", "convert " + source + " -resize 150x100! png24:");
+    const Bytes jpeg = make("good.jpg", "convert " + source + " -resize 150x100! jpg:");
+    const Bytes gif = make("good.gif", "convert " + source + " -resize 150x100! -colors 100 gif:");
+    make("good-for-webp.png", "convert " + source + " -resize 150x100! png24:");
+    const Bytes webp = make("good.webp", "cwebp -quiet -lossless " + ShellQuote(dir.Path("good-for-webp.png")) + " -o ");
+    const Bytes bmpVersion5 = make("version-5.bmp", "convert " + source + " -resize 150x100! BMP:");
+    ASSERT_FALSE(png.empty() || jpeg.empty() || gif.empty() || webp.empty() || bmpVersion5.empty());
+
+    Bytes pngDamaged = png;
+    pngDamaged[Find(png, "IDAT") + 40] ^= 0xFF;
+    Bytes jpegWithMarker = jpeg;
+    const std::size_t scan = Find(jpeg, "\xFF\xDA") + 200;
+    jpegWithMarker[scan] = 0xFF;
+    jpegWithMarker[scan + 1] = 0xC4;
+    Bytes webpDamaged = webp;
+    webpDamaged[Find(webp, "VP8L") + 8] = 0;  // the lossless signature
+    Bytes gifEmptyFrame = gif;
+    gifEmptyFrame[GifFrame(gif) + 5] = 0;
+    gifEmptyFrame[GifFrame(gif) + 6] = 0;
+    Bytes gifBadCodeSize = gif;
+    gifBadCodeSize[GifFrame(gif) + 10] = 12;  // no local colour table: the LZW code size follows
+
+    const std::vector<Case> cases = {
+        {"cut-in-header.png", CutAt(png, 20), "the PNG file is cut short"},
+        {"cut-in-pixels.png", CutAt(png, png.size() / 2), "the PNG file is cut short"},
+        {"damaged.png", pngDamaged, "cannot decode the PNG file: IDAT: "},
+        {"no-pixels.png", PngClaiming(png, 0, 100), "cannot decode the PNG file: Invalid IHDR data"},
+        // Streamed, so nothing of its claimed size is allocated.
+        {"claims-100000-squared.png", PngClaiming(png, 100000, 100000), "cannot decode the PNG file: Not enough "
+                                                                        "image data"},
+        {"claims-100000-squared-interlaced.png", PngClaiming(png, 100000, 100000, true),
+         "the PNG picture is too large (100000 x 100000 pixels; at most 134217728 pixels can be decoded whole)"},
+        {"cut-in-header.jpg", CutAt(jpeg, 100), "the JPEG file is cut short"},
+        {"cut-in-pixels.jpg", CutAt(jpeg, jpeg.size() / 2), "the JPEG file is cut short"},
+        {"marker-in-data.jpg", jpegWithMarker, "cannot decode the JPEG file: Corrupt JPEG data: premature end of data "
+                                               "segment"},
+        {"no-pixels.jpg", JpegClaiming(jpeg, 150, 0), "cannot decode the JPEG file: Empty JPEG image (DNL not "
+                                                      "supported)"},
+        {"claims-65000-squared.jpg", JpegClaiming(jpeg, 65000, 65000),
+         "cannot decode the JPEG file: Corrupt JPEG data: premature end of data segment"},
+        {"cut.webp", CutAt(webp, webp.size() / 2), "the WebP file is cut short"},
+        {"damaged.webp", webpDamaged, "cannot decode the WebP file: its data is damaged"},
+        {"cut.gif", CutAt(gif, gif.size() / 2), "the GIF file is cut short"},
+        {"empty-frame.gif", gifEmptyFrame, "the GIF file has a frame without pixels"},
+        {"bad-code-size.gif", gifBadCodeSize, "cannot decode the GIF file: its data is damaged"},
+        {"version-5.bmp", bmpVersion5,
+         "the BMP file's header is not the 40-byte kind; only uncompressed 24-bit BMP files with the 40-byte header "
+         "are read: save the picture as PNG, or as such a BMP (ImageMagick: convert IN -type truecolor "
+         "BMP3:OUT.bmp)"},
+        {"empty.png", {}, "the file is empty"},
+        {"text.png", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, "not a picture of a format read here (PNG, JPEG, WebP, GIF, "
+                                                           "BMP)"},
+    };
+    const std::string output = dir.Path("out.pcp");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = dir.Path(c.name);
+        WriteFile(input, c.bytes);
+        for (const char* palette : {"reference", "best"}) {
+            const auto result = RunCommand(ShellQuote(kConverter) + " --palette " + palette + " " +
+                                           ShellQuote(input) + " " + ShellQuote(output) + " 2>&1");
+            EXPECT_EQ(result.status, 1) << palette;
+            const std::string prefix = "pcpconvert: " + input + ": ";
+            if (std::string(palette) == "best" &&
+                result.output == prefix + "the best palette method is not available in this build\n") {
+                continue;
+            }
+            EXPECT_EQ(result.output.rfind(prefix + c.message, 0), 0u) << palette << ": " << result.output;
+            EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
+            EXPECT_FALSE(std::filesystem::exists(output));
+            std::filesystem::remove(output);
+        }
+    }
+}
+
+TEST(PcpconvertBadInput, FoldersAndMissingFilesAreNamed) {
+    const TempDir dir;
+    const std::string output = dir.Path("out.pcp");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {dir.Root(), "it is a folder, not a picture"},
+        {dir.Path("missing.png"), "cannot open the file: No such file or directory"},
+    };
+    for (const auto& [input, message] : cases) {
+        const auto result = RunCommand(ShellQuote(kConverter) + " --palette reference " + ShellQuote(input) + " " +
+                                       ShellQuote(output) + " 2>&1");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.output, "pcpconvert: " + input + ": " + message + "\n");
+        EXPECT_FALSE(std::filesystem::exists(output));
+    }
+}
+
+}  // namespace

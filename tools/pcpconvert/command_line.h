@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "paircoded/paircoded.hpp"
+
+namespace pcpconvert {
+
+// What a command line asks for, once it has been checked.
+struct Request {
+    pcp::Palette palette = pcp::Palette::kBest;
+    unsigned jobs = 0;  // pictures at once; 0: one per core
+    bool quiet = false;
+    // Either one input and its output name, or inputs and the folder that
+    // takes an output for each.
+    std::vector<std::string> inputs;
+    std::string output;
+    std::string folder;
+    bool toFolder = false;
+};
+
+enum class Parse { kRun, kHelp, kVersion, kWrongArguments };
+
+// Reads the arguments after the program's name. kWrongArguments leaves a
+// one-line reason in `problem`.
+Parse ParseCommandLine(const std::vector<std::string>& arguments, Request& request, std::string& problem);
+
+extern const char kUsage[];
+extern const char kHelp[];
+
+}  // namespace pcpconvert

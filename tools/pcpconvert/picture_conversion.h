@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "paircoded/paircoded.hpp"
+
+namespace pcpconvert {
+
+// Converts one input, a file by name or standard input ("-"), into a
+// pair-coded picture's bytes. PNG, JPEG, WebP and GIF go through the
+// decoders, BMP through the library's own reader; the message of an error
+// is a clause about the input, without its name.
+[[nodiscard]] pcp::Error ConvertPicture(const std::string& input, pcp::Palette palette,
+                                        std::vector<std::uint8_t>& file);
+
+}  // namespace pcpconvert
