@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "driver/bmp_format.h"
 #include "driver/bmp_header.h"
@@ -36,7 +37,7 @@ bool CanShuffleBytes() { return __builtin_cpu_supports("ssse3"); }
 // row's bytes; returns how many pixels it expanded. Each load comes before
 // the stores that might reach its bytes (see ExpandRow).
 __attribute__((target("ssse3"))) std::uint32_t ExpandShuffled(const std::uint8_t* bytes, ColorItem* row,
-                                                               std::uint32_t width) {
+                                                              std::uint32_t width) {
     using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
     const Bytes16 zero = {};
     std::uint32_t x = 0;
@@ -111,8 +112,8 @@ void ReadAllRows(BmpSource& source, const BmpLayout& layout, ColorItem* pixels) 
     for (std::uint32_t done = 0; done < layout.rows;) {
         const std::uint32_t left = layout.rows - done;
         // Rows whose file bytes fit into the picture rows that stay unwritten.
-        std::uint32_t count = static_cast<std::uint32_t>(
-            std::min<std::uint64_t>(stepRows, left * itemBytes / (itemBytes + fileBytes)));
+        std::uint32_t count =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(stepRows, left * itemBytes / (itemBytes + fileBytes)));
         const bool inPlace = count == 0;  // only when one row is left
         if (inPlace) {
             count = 1;
@@ -121,7 +122,7 @@ void ReadAllRows(BmpSource& source, const BmpLayout& layout, ColorItem* pixels) 
         const std::uint32_t firstRow = frontToBack ? done : left - count;
         const std::uint32_t firstFileRow = layout.FileRowOf(layout.topDown ? firstRow : firstRow + count - 1);
         std::uint8_t* rowsStart = memory + firstRow * itemBytes;
-        std::uint8_t* bytes = inPlace      ? rowsStart + itemBytes - fileBytes
+        std::uint8_t* bytes = inPlace       ? rowsStart + itemBytes - fileBytes
                               : frontToBack ? rowsStart + count * itemBytes
                                             : rowsStart - count * fileBytes;
         const std::size_t wanted = static_cast<std::size_t>(count * fileBytes);
@@ -225,6 +226,37 @@ BmpReadResult ReadWhole(BmpSource& source, TrueColorImage& picture) {
     return header;
 }
 
+BmpReadResult ReadRows(BmpSource& source, BmpRowSink& sink) {
+    constexpr std::uint64_t kStepBytes = std::uint64_t{1} << 20;
+    BmpLayout layout;
+    const BmpReadResult header = ReadHeaders(source, layout);
+    if (!header.Succeeded() || !sink.Start(layout.width, layout.rows, !layout.topDown)) {
+        return header;
+    }
+    const std::uint64_t stepRows = std::max<std::uint64_t>(1, kStepBytes / layout.rowBytes);
+    const std::size_t stepBytes =
+        static_cast<std::size_t>(std::min<std::uint64_t>(stepRows, layout.rows) * layout.rowBytes);
+    const std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow) std::uint8_t[stepBytes]);
+    if (bytes == nullptr) {
+        return NoMemory(layout);
+    }
+    for (std::uint32_t done = 0; done < layout.rows;) {
+        const auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(stepRows, layout.rows - done));
+        const std::size_t wanted = static_cast<std::size_t>(count * layout.rowBytes);
+        const std::size_t got = source.ReadAt(layout.pixelStart + done * layout.rowBytes, bytes.get(), wanted);
+        std::memset(bytes.get() + got, kMissingByte, wanted - got);
+        for (std::uint32_t row = 0; row < count; ++row) {
+            std::uint8_t* pixel = bytes.get() + row * layout.rowBytes;
+            for (std::uint32_t x = 0; x < layout.width; ++x, pixel += 3) {
+                std::swap(pixel[0], pixel[2]);
+            }
+        }
+        sink.TakeRows(bytes.get(), static_cast<std::size_t>(layout.rowBytes), count);
+        done += count;
+    }
+    return header;
+}
+
 BmpReadResult ReadResampled(BmpSource& source, std::uint32_t newWidth, std::uint32_t newHeight,
                             TrueColorImage& picture) {
     BmpLayout layout;
@@ -270,6 +302,16 @@ BmpReadResult ReadBmpResampled(const std::uint8_t* data, std::size_t size, std::
                                std::uint32_t newHeight, TrueColorImage& picture) {
     BmpSource source(data, size);
     return ReadResampled(source, newWidth, newHeight, picture);
+}
+
+BmpReadResult ReadBmpRows(std::FILE* input, BmpRowSink& sink) {
+    BmpSource source(input);
+    return ReadRows(source, sink);
+}
+
+BmpReadResult ReadBmpRows(const std::uint8_t* data, std::size_t size, BmpRowSink& sink) {
+    BmpSource source(data, size);
+    return ReadRows(source, sink);
 }
 
 }  // namespace pcp

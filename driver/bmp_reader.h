@@ -78,4 +78,26 @@ struct BmpReadResult {
 [[nodiscard]] BmpReadResult ReadBmpResampled(const std::uint8_t* data, std::size_t size, std::uint32_t newWidth,
                                              std::uint32_t newHeight, TrueColorImage& picture);
 
+// Takes a BMP file's pixel rows in the order the file stores them.
+class BmpRowSink {
+public:
+    // Called once the headers are accepted, before any row: the picture's
+    // size, and whether its rows come bottom row first (a file with a
+    // positive height). Returning false ends the reading there.
+    virtual bool Start(std::uint32_t width, std::uint32_t height, bool bottomRowFirst) = 0;
+    // The next `count` rows: 3 bytes a pixel (R, G, B), rows `stride` bytes
+    // apart.
+    virtual void TakeRows(const std::uint8_t* rgb, std::size_t stride, std::uint32_t count) = 0;
+
+protected:
+    ~BmpRowSink() = default;
+};
+
+// Same checks as ReadBmp, then every pixel row to `sink` in file order, read
+// front to back in steps of about a megabyte whatever the source, so memory
+// does not grow with the picture's height. Pixel bytes past the end of the
+// file read as 255.
+[[nodiscard]] BmpReadResult ReadBmpRows(std::FILE* input, BmpRowSink& sink);
+[[nodiscard]] BmpReadResult ReadBmpRows(const std::uint8_t* data, std::size_t size, BmpRowSink& sink);
+
 }  // namespace pcp

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <string>
 #include <paircoded/paircoded.hpp>
+#include <string>
 
 #include "driver/bmp_reader.h"
 #include "driver/conversion_sequence.h"
@@ -33,8 +33,30 @@ Error InvalidArgument(const char* message) { return Error(ErrorCode::kInvalidArg
 
 bool KnownPalette(Palette palette) { return palette == Palette::kReference || palette == Palette::kBest; }
 
-Error BestUnavailable() {
-    return Error(ErrorCode::kUnavailable, "the best palette method is not available in this build");
+// Widest picture the best method takes: its sums then need about 50 MB.
+constexpr std::uint32_t kMaxBestWidth = 1u << 20;
+
+Error BestTooWide() {
+    return Error(ErrorCode::kTooLarge,
+                 "pictures wider than " + std::to_string(kMaxBestWidth) + " pixels are beyond the best palette method");
+}
+
+Error NotPairCoded() {
+    return Error(ErrorCode::kInternal, std::string("the picture could not be pair-coded; ") + kReportThisFault);
+}
+
+Error EncodeBestPicture(BestPictureBuilder& builder, std::vector<std::uint8_t>& file) {
+    const auto indexed = std::make_unique<IndexedPicture>();
+    builder.Finish(*indexed);
+    const auto stream = std::make_unique<PairCodedStream>();
+    file.resize(picture_format::kLargestFileSize);
+    const std::size_t size = WriteIndexedPicture(*indexed, *stream, file.data(), file.size());
+    if (size == 0) {
+        file.clear();
+        return NotPairCoded();
+    }
+    file.resize(size);
+    return Error();
 }
 
 Error FromBmpRefusal(const BmpReadResult& result, const char* inputName) {
@@ -54,7 +76,7 @@ Error FromBmpRefusal(const BmpReadResult& result, const char* inputName) {
 Error ConvertResampledPicture(const TrueColorImage& picture, std::vector<std::uint8_t>& file) {
     const auto converter = std::make_unique<PictureConverter>();
     if (!converter->ConvertResampled(picture)) {
-        return Error(ErrorCode::kInternal, std::string("the picture could not be pair-coded; ") + kReportThisFault);
+        return NotPairCoded();
     }
     file.assign(converter->FileData(), converter->FileData() + converter->FileSize());
     return Error();
@@ -67,6 +89,36 @@ Error ConvertBmpResampled(const BmpReadResult& read, const TrueColorImage& pictu
     }
     return ConvertResampledPicture(picture, file);
 }
+
+// The best method over a BMP file's rows, read as the file stores them.
+class BestBmpEncoder final : public BmpRowSink {
+public:
+    bool Start(std::uint32_t width, std::uint32_t height, bool bottomRowFirst) override {
+        if (width > kMaxBestWidth) {
+            error = BestTooWide();
+            return false;
+        }
+        builder.emplace(
+            width, height, DefaultBestPictureSettings(),
+            bottomRowFirst ? BestPictureBuilder::RowOrder::kBottomFirst : BestPictureBuilder::RowOrder::kTopFirst);
+        return true;
+    }
+
+    void TakeRows(const std::uint8_t* rgb, std::size_t stride, std::uint32_t count) override {
+        builder->AddRows(rgb, stride, count);
+    }
+
+    Error Finish(const BmpReadResult& read, const char* inputName, std::vector<std::uint8_t>& file) {
+        if (!read.Succeeded()) {
+            return FromBmpRefusal(read, inputName);
+        }
+        return error ? error : EncodeBestPicture(*builder, file);
+    }
+
+private:
+    std::optional<BestPictureBuilder> builder;
+    Error error;
+};
 
 void WidenInto(const std::uint16_t* words, RgbPicture& picture) {
     picture.width = picture_format::kWidth;
@@ -127,7 +179,8 @@ Error EncodeBmp(const std::uint8_t* bmp, std::size_t size, Palette palette, std:
         return InvalidArgument("unknown palette method");
     }
     if (palette == Palette::kBest) {
-        return BestUnavailable();
+        BestBmpEncoder encoder;
+        return encoder.Finish(ReadBmpRows(bmp, size, encoder), nullptr, file);
     }
     TrueColorImage picture;
     const BmpReadResult read = ReadBmpResampled(bmp, size, picture_format::kWidth, picture_format::kHeight, picture);
@@ -138,12 +191,13 @@ Error EncodeBmpFile(const std::string& path, Palette palette, std::vector<std::u
     if (!KnownPalette(palette)) {
         return InvalidArgument("unknown palette method");
     }
-    if (palette == Palette::kBest) {
-        return BestUnavailable();
-    }
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> input(OpenFile(path, "rb"), &std::fclose);
     if (input == nullptr) {
         return Error(ErrorCode::kCannotRead, "Error reading input file '" + path + "'");
+    }
+    if (palette == Palette::kBest) {
+        BestBmpEncoder encoder;
+        return encoder.Finish(ReadBmpRows(input.get(), encoder), path.c_str(), file);
     }
     // Only the source pixels that the resampling to 100 x 50 reads are
     // loaded; the result is the same as loading all and resampling.
@@ -184,8 +238,7 @@ public:
         } else if (palette == Palette::kBest) {
             // The best method keeps sums per source column.
             if (width > kMaxBestWidth) {
-                error = Error(ErrorCode::kTooLarge, "pictures wider than " + std::to_string(kMaxBestWidth) +
-                                                        " pixels are beyond the best palette method");
+                error = BestTooWide();
             } else {
                 best.emplace(width, height);
             }
@@ -238,7 +291,7 @@ public:
         }
         finished = true;
         if (best) {
-            return FinishBest(file);
+            return EncodeBestPicture(*best, file);
         }
         TrueColorImage picture;
         if (!picture.CreateForOverwrite(picture_format::kWidth, picture_format::kHeight)) {
@@ -249,26 +302,9 @@ public:
     }
 
 private:
-    // Widest picture the best method takes: its sums then need about 50 MB.
-    static constexpr std::uint32_t kMaxBestWidth = 1u << 20;
-
     Error Fail(Error failure) {
         error = failure;
         return failure;
-    }
-
-    Error FinishBest(std::vector<std::uint8_t>& file) {
-        const auto indexed = std::make_unique<IndexedPicture>();
-        best->Finish(*indexed);
-        const auto stream = std::make_unique<PairCodedStream>();
-        file.resize(picture_format::kLargestFileSize);
-        const std::size_t size = WriteIndexedPicture(*indexed, *stream, file.data(), file.size());
-        if (size == 0) {
-            file.clear();
-            return Error(ErrorCode::kInternal, std::string("the picture could not be pair-coded; ") + kReportThisFault);
-        }
-        file.resize(size);
-        return Error();
     }
 
     std::uint32_t width;

@@ -30,8 +30,8 @@ BestPictureSettings DefaultBestPictureSettings() {
 }
 
 BestPictureBuilder::BestPictureBuilder(std::uint32_t sourceWidth, std::uint32_t sourceHeight,
-                                       const BestPictureSettings& settings)
-    : downscaler(sourceWidth, sourceHeight, kWidth, kHeight), settings(settings) {}
+                                       const BestPictureSettings& settings, RowOrder order)
+    : downscaler(sourceWidth, sourceHeight, kWidth, kHeight), settings(settings), order(order) {}
 
 void BestPictureBuilder::AddRows(const std::uint8_t* rgb, std::size_t stride, std::uint32_t rows) {
     downscaler.AddRows(rgb, stride, rows);
@@ -44,9 +44,12 @@ void BestPictureBuilder::Finish(IndexedPicture& picture) {
     std::vector<ColorF> colors;
     colors.reserve(kPixels);
     for (std::uint32_t i = 0; i < kPixels; ++i) {
-        pixels[i] = ColorF{averages[i].r, averages[i].g, averages[i].b};
-        keyed[i] = averages[i].allWhite ? 1 : 0;
-        if (!averages[i].allWhite) {
+        const std::uint32_t y = i / kWidth;
+        const std::uint32_t from = order == RowOrder::kTopFirst ? i : (kHeight - 1 - y) * kWidth + i % kWidth;
+        const AreaAverage& average = averages[from];
+        pixels[i] = ColorF{average.r, average.g, average.b};
+        keyed[i] = average.allWhite ? 1 : 0;
+        if (!average.allWhite) {
             colors.push_back(pixels[i]);
         }
     }

@@ -45,11 +45,19 @@ BestPictureSettings DefaultBestPictureSettings();
 // its height.
 class BestPictureBuilder {
 public:
-    BestPictureBuilder(std::uint32_t sourceWidth, std::uint32_t sourceHeight,
-                       const BestPictureSettings& settings = DefaultBestPictureSettings());
+    // The order in which AddRows receives the source's rows. The area
+    // average of a picture upside down is the average upside down, exactly
+    // (its sums are whole numbers), so a file stored bottom row first is
+    // read as it lies and the result turned over at the end.
+    enum class RowOrder { kTopFirst, kBottomFirst };
 
-    // The next `rows` source rows, top first: 3 bytes a pixel (R, G, B), rows
-    // `stride` bytes apart. Rows beyond the source's height are ignored.
+    BestPictureBuilder(std::uint32_t sourceWidth, std::uint32_t sourceHeight,
+                       const BestPictureSettings& settings = DefaultBestPictureSettings(),
+                       RowOrder order = RowOrder::kTopFirst);
+
+    // The next `rows` source rows in the builder's row order: 3 bytes a
+    // pixel (R, G, B), rows `stride` bytes apart. Rows beyond the source's
+    // height are ignored.
     void AddRows(const std::uint8_t* rgb, std::size_t stride, std::uint32_t rows);
 
     // Once every row is in: the 100 x 50 palette (Rgb555 words, at most 64)
@@ -59,6 +67,7 @@ public:
 private:
     AreaDownscaler downscaler;
     BestPictureSettings settings;
+    RowOrder order;
 };
 
 }  // namespace pcp

@@ -47,7 +47,7 @@ enum {
     PCP_ERROR_READ = 6,        /* an input file cannot be opened or read */
     PCP_ERROR_CREATE = 7,      /* an output file cannot be created */
     PCP_ERROR_WRITE = 8,       /* an output file cannot be written; it keeps its old content */
-    PCP_ERROR_UNAVAILABLE = 9, /* the requested method is not in this build */
+    PCP_ERROR_UNAVAILABLE = 9, /* something this build or system lacks (a decoder) */
     PCP_ERROR_INTERNAL = 10    /* a fault of the library itself; please report it */
 };
 

@@ -122,6 +122,76 @@ TEST(FrontDoor, TheBestMethodGivesOneFileWhicheverWayThePixelsCome) {
     EXPECT_EQ(tooWide.AddRows(out, 1u << 31, 1).Code(), pcp::ErrorCode::kTooLarge);
 }
 
+// A BMP is read in the order its rows lie: bottom-up and top-down files of
+// one picture give the bytes of its pixels given top row first, from memory,
+// by name and through C. The picture has a size that does not divide evenly
+// and pure white pixels, so turning the average over would show.
+TEST(FrontDoor, TheBestMethodReadsBmpRowsEitherWayUp) {
+    std::mt19937 random(11);
+    BmpBuilder builder;
+    builder.width = 331;
+    builder.height = 173;
+    builder.FillRandomPixels(random, 5);
+    for (std::uint32_t x = 0; x < builder.width * 20; ++x) {
+        builder.pixels[x] = pcp::ColorItem{255, 255, 255, 0, 0};  // a white band along the top
+    }
+    Bytes rgb;
+    for (const pcp::ColorItem& p : builder.pixels) {
+        rgb.insert(rgb.end(), {p.r, p.g, p.b});
+    }
+    Bytes expected;
+    ASSERT_FALSE(pcp::EncodeRgb(rgb.data(), builder.width, 173, 3 * builder.width, pcp::Palette::kBest, expected));
+    pcp::RgbPicture decoded;
+    ASSERT_FALSE(pcp::Decode(expected.data(), expected.size(), decoded));
+    EXPECT_EQ(decoded.pixels[0], 255) << "the white band is at the top";
+
+    TempDir dir;
+    for (const std::int32_t height : {173, -173}) {
+        SCOPED_TRACE(height > 0 ? "bottom-up" : "top-down");
+        builder.height = height;
+        const Bytes bmp = builder.Build();
+        Bytes file;
+        ASSERT_FALSE(pcp::EncodeBmp(bmp.data(), bmp.size(), pcp::Palette::kBest, file));
+        EXPECT_EQ(file, expected) << "from memory";
+        const std::string input = dir.Path("in.bmp");
+        WriteFile(input, bmp);
+        ASSERT_FALSE(pcp::EncodeBmpFile(input, pcp::Palette::kBest, file));
+        EXPECT_EQ(file, expected) << "by name";
+        unsigned char out[PCP_MAX_FILE_SIZE];
+        size_t size = 0;
+        ASSERT_EQ(pcp_encode_bmp(bmp.data(), bmp.size(), PCP_PALETTE_BEST, out, &size, nullptr), PCP_OK);
+        EXPECT_EQ(Bytes(out, out + size), expected) << "through C";
+    }
+
+    // A file cut short reads as white where its pixels are missing, as the
+    // reference method reads it.
+    builder.height = 173;
+    Bytes cut = builder.Build();
+    cut.resize(cut.size() / 2);
+    for (std::uint32_t y = 0; y < 173; ++y) {
+        for (std::uint32_t x = 0; x < builder.width; ++x) {
+            if (54 + (172 - y) * ((3 * builder.width + 3) & ~3u) + 3 * x + 3 > cut.size()) {
+                builder.pixels[y * builder.width + x] = pcp::ColorItem{255, 255, 255, 0, 0};
+            }
+        }
+    }
+    rgb.clear();
+    for (const pcp::ColorItem& p : builder.pixels) {
+        rgb.insert(rgb.end(), {p.r, p.g, p.b});
+    }
+    ASSERT_FALSE(pcp::EncodeRgb(rgb.data(), builder.width, 173, 3 * builder.width, pcp::Palette::kBest, expected));
+    Bytes file;
+    ASSERT_FALSE(pcp::EncodeBmp(cut.data(), cut.size(), pcp::Palette::kBest, file));
+    EXPECT_EQ(file, expected);
+
+    // Too wide for the method's sums: refused before a row is read.
+    builder.width = (1u << 20) + 1;
+    builder.height = 1;
+    builder.pixels.assign(builder.width, pcp::ColorItem{1, 2, 3, 0, 0});
+    const Bytes wide = builder.Build();
+    EXPECT_EQ(pcp::EncodeBmp(wide.data(), wide.size(), pcp::Palette::kBest, file).Code(), pcp::ErrorCode::kTooLarge);
+}
+
 TEST(FrontDoor, DecodesAsTheViewerWidensAndRendersItsPreview) {
     const Bytes file = ReadFile(kRecorded + "coffee.pcp");
     pcp::DecodedPicture words;
@@ -314,6 +384,10 @@ TEST(FrontDoor, BmpRefusalsCarryTheConvertersReasons) {
         const pcp::Error fromBytes = pcp::EncodeBmp(r.bmp.data(), r.bmp.size(), pcp::Palette::kReference, file);
         EXPECT_EQ(fromBytes.Code(), r.code);
         EXPECT_EQ(fromBytes.Offset(), r.offset);
+        const pcp::Error best = pcp::EncodeBmp(r.bmp.data(), r.bmp.size(), pcp::Palette::kBest, file);
+        EXPECT_EQ(best.Code(), r.code);
+        EXPECT_EQ(best.Offset(), r.offset);
+        EXPECT_EQ(best.Message(), fromBytes.Message());
 
         // By name, the message is the converter's own line.
         const std::string input = dir.Path("in.bmp");

@@ -104,9 +104,6 @@ std::string CEncodeRgb(const std::uint8_t* data, std::size_t size) {
     if (palette == 2) {
         return CheckError(code, error, PCP_ERROR_ARGUMENT, 0);
     }
-    if (code == PCP_ERROR_UNAVAILABLE && palette == PCP_PALETTE_BEST) {
-        return std::string();
-    }
     if (code != PCP_OK) {
         return "a picture is refused: " + std::string(error.message);
     }

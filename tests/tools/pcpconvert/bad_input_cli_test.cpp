@@ -167,10 +167,6 @@ TEST(PcpconvertBadInput, EveryDamagedFileGetsItsMessageAndNoOutput) {
                                            ShellQuote(input) + " " + ShellQuote(output) + " 2>&1");
             EXPECT_EQ(result.status, 1) << palette;
             const std::string prefix = "pcpconvert: " + input + ": ";
-            if (std::string(palette) == "best" &&
-                result.output == prefix + "the best palette method is not available in this build\n") {
-                continue;
-            }
             EXPECT_EQ(result.output.rfind(prefix + c.message, 0), 0u) << palette << ": " << result.output;
             EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
             EXPECT_FALSE(std::filesystem::exists(output));

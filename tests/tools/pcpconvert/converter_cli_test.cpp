@@ -229,16 +229,13 @@ TEST(PcpconvertCli, WrongArgumentsGiveStatusTwoAndTheUsage) {
     EXPECT_EQ(version.output, std::string("pcpconvert ") + PCP_VERSION_STRING + "\n");
 }
 
-// The best method, where this build has it: the default, another picture
-// than the reference method's, and one that decodes.
+// The best method: the default, another picture than the reference
+// method's, and one that decodes.
 TEST(PcpconvertCli, BestPaletteIsTheDefault) {
     const TempDir dir;
     const std::string input = ShellQuote(kSamples + "coffee.jpg");
     const std::string best = dir.Path("best.pcp");
     const auto result = Convert(input + " " + ShellQuote(best));
-    if (result.output.find("not available in this build") != std::string::npos) {
-        GTEST_SKIP() << "the best palette method is not in this build";
-    }
     ASSERT_EQ(result.status, 0) << result.output;
     const std::string reference = dir.Path("reference.pcp");
     ASSERT_EQ(Convert("--palette reference " + input + " " + ShellQuote(reference)).status, 0);
@@ -249,6 +246,18 @@ TEST(PcpconvertCli, BestPaletteIsTheDefault) {
     const std::string named = dir.Path("named.pcp");
     ASSERT_EQ(Convert("--palette best " + input + " " + ShellQuote(named)).status, 0);
     EXPECT_EQ(ReadFile(named), file);
+
+    // A BMP by name and through standard input: the library's best bytes.
+    const std::string bmp = kSamples + "astronaut.bmp";
+    const std::vector<std::uint8_t> bmpBytes = ReadFile(bmp);
+    std::vector<std::uint8_t> expected;
+    ASSERT_FALSE(pcp::EncodeBmp(bmpBytes.data(), bmpBytes.size(), pcp::Palette::kBest, expected));
+    const std::string fromBmp = dir.Path("bmp.pcp");
+    ASSERT_EQ(Convert(ShellQuote(bmp) + " " + ShellQuote(fromBmp)).status, 0);
+    EXPECT_EQ(ReadFile(fromBmp), expected);
+    const std::string piped = dir.Path("piped.pcp");
+    ASSERT_EQ(Convert("- " + ShellQuote(piped) + " < " + ShellQuote(bmp)).status, 0);
+    EXPECT_EQ(ReadFile(piped), expected);
 }
 
 }  // namespace
