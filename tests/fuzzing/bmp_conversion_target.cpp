@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/bmp_format.h"
 #include "driver/bmp_reader.h"
 #include "fuzzing/fuzz_targets.h"
 #include "paircode/picture_decoder.h"
@@ -103,15 +104,44 @@ std::string CheckConversion(const std::vector<std::uint8_t>& file) {
 
 }  // namespace
 
+// Pictures the best method is tried on: it reads every pixel, so a few
+// header bytes claiming the largest picture would cost the fuzzer seconds.
+constexpr std::uint64_t kMostBestPixels = std::uint64_t{1} << 22;
+
+std::uint64_t ClaimedPixels(const std::uint8_t* data, std::size_t size) {
+    namespace bmp = bmp_format;
+    if (size < bmp::kHeightOffset + 4) {
+        return 0;
+    }
+    const auto height = static_cast<std::int32_t>(ReadLe32(data + bmp::kHeightOffset));
+    const std::uint64_t rows =
+        height < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(static_cast<std::int64_t>(height)) : height;
+    return std::uint64_t{ReadLe32(data + bmp::kWidthOffset)} * rows;
+}
+
 std::string BmpConversion(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> file;
-    if (const Error error = EncodeBmp(data, size, Palette::kReference, file)) {
+    const Error reference = EncodeBmp(data, size, Palette::kReference, file);
+    std::string fault;
+    if (reference) {
         if (size == 0) {
-            return error.Code() == ErrorCode::kInvalidArgument ? std::string() : "empty input not called an error";
+            return reference.Code() == ErrorCode::kInvalidArgument ? std::string() : "empty input not called an error";
         }
-        return CheckRefusal(error, data, size);
+        fault = CheckRefusal(reference, data, size);
+    } else {
+        fault = CheckConversion(file);
     }
-    return CheckConversion(file);
+    if (!fault.empty() || ClaimedPixels(data, size) > kMostBestPixels) {
+        return fault;
+    }
+    // The best method takes and refuses the same files, but for a width its
+    // sums cannot hold.
+    const Error best = EncodeBmp(data, size, Palette::kBest, file);
+    if (best.Code() != reference.Code() && best.Code() != ErrorCode::kTooLarge) {
+        return "the best method says '" + best.Message() + "' where the reference method says '" +
+               reference.Message() + "'";
+    }
+    return best ? std::string() : CheckConversion(file);
 }
 
 }  // namespace fuzz_targets
