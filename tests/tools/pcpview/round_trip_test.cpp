@@ -11,6 +11,7 @@
 #include "paircode/picture_decoder.h"
 #include "support/bmp_builder.h"
 #include "support/in_process_conversion.h"
+#include "support/program_run.h"
 
 using namespace pcp;
 
