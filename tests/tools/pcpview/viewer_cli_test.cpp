@@ -9,6 +9,7 @@
 #include "support/bmp_builder.h"
 #include "support/picture_file_builder.h"
 #include "support/program_run.h"
+#include "util/little_endian.h"
 
 #ifdef PCP_PCPVIEW
 
@@ -70,8 +71,7 @@ std::vector<FaultCase> FaultCases() {
     const std::vector<std::uint8_t> valid = file([](PictureFileBuilder&) {});
     auto withK = [&valid](std::uint16_t k) {
         std::vector<std::uint8_t> bytes = valid;
-        bytes[384] = static_cast<std::uint8_t>(k);
-        bytes[385] = static_cast<std::uint8_t>(k >> 8);
+        WriteLe16(bytes.data() + 384, k);
         return bytes;
     };
     const std::vector<std::uint8_t> seventeenReferences = Rows({std::vector<std::uint8_t>(17, 0x80), {0xC0, 63}});
