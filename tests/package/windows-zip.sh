@@ -100,8 +100,10 @@ done
 
 # Each command again with the Linux build's program, in a copy of the zip's
 # folder that holds what the commands before it wrote under Wine: the same
-# inputs, so the same outputs, but for a JPEG picture, which Windows decodes
-# with its own decoder (its pixels may differ a little from libjpeg's).
+# inputs, so the same outputs, but for a JPEG picture: the Linux build
+# decodes it at the smallest DCT scale that covers the picture's size, the
+# Windows build in full through the system's decoder, and the best palette
+# method sees the difference.
 written=()
 for i in "${!typed[@]}"; do
     command=${typed[$i]}
