@@ -54,9 +54,9 @@ tr -d '\r' < "$folder/LICENSE.txt" | cmp - LICENSE || fail "LICENSE.txt is not t
 
 readme=$(tr -d '\r' < "$folder/README.txt")
 # Every file README.txt points to is in the folder.
-for mentioned in $(grep -o -E '[A-Za-z0-9_\\-]+\.txt' <<< "$readme" | tr '\\' '/' | sort -u); do
-    [ -f "$folder/$mentioned" ] || fail "README.txt names $mentioned, which the zip lacks"
-done
+while read -r mentioned; do
+    [ -f "$folder/${mentioned//\\//}" ] || fail "README.txt names $mentioned, which the zip lacks"
+done < <(grep -o -E '[A-Za-z0-9_\\-]+\.txt' <<< "$readme" | sort -u)
 
 # The indented lines of a section: its commands. A section starts at a
 # title underlined with dashes.
@@ -83,7 +83,7 @@ done
 # Under load Wine's cmd now and then fails to start a program and reports it
 # as unknown (status 9009); the programs never end with that status, so the
 # session is typed again in a fresh copy of the folder.
-for attempt in 1 2 3; do
+for _ in 1 2 3; do
     rm -rf "$work/windows"
     cp -R "$folder" "$work/windows"
     for i in "${!typed[@]}"; do
