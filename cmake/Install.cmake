@@ -7,7 +7,7 @@
 # PairCodedPicture::pcpcore and PairCodedPicture::paircoded) and pkg-config
 # files (pcpcore.pc, paircoded.pc). Every path inside them is relative to
 # the prefix, so an installed tree can be moved.
-# On Windows: a zip of the programs, the README and the licence side by side.
+# On Windows: a zip that stands alone (cmake/WindowsZip.cmake).
 
 set(PCP_PROGRAMS bmp2pcp pcpview)
 set(PCP_MANUAL_PAGES docs/man/bmp2pcp.1 docs/man/pcpview.1)
@@ -17,10 +17,7 @@ if(TARGET pcpconvert)
 endif()
 
 if(WIN32)
-  install(TARGETS ${PCP_PROGRAMS} RUNTIME DESTINATION .)
-  install(FILES README.md LICENSE DESTINATION .)
-  set(CPACK_GENERATOR ZIP)
-  set(CPACK_SYSTEM_NAME windows-x86_64)
+  include(cmake/WindowsZip.cmake)
 else()
   include(CMakePackageConfigHelpers)
   set(PCP_CMAKE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/PairCodedPicture)

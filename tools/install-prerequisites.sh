@@ -10,7 +10,8 @@
 #                                          libjpeg's tools, acl, attr and strace: every test
 #   tools/install-prerequisites.sh ci      and what CI runs besides: Google Benchmark,
 #                                          clang and libFuzzer, valgrind, Python, dpkg-dev,
-#                                          MinGW-w64, Wine and the GoogleTest sources
+#                                          MinGW-w64, Wine, groff, unzip and the GoogleTest
+#                                          sources
 #   tools/install-prerequisites.sh bench   the programs, Google Benchmark and the peers
 #                                          that bench/ compares with: Netpbm, ImageMagick,
 #                                          pngquant; numpy for the quality measures and
@@ -77,6 +78,9 @@ if [ "$level" = ci ]; then
     need_command x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64
     need_command wine wine
     need_file /usr/lib/wine/wine64 wine64
+    # The Windows zip: its manual pages rendered as text, and its check.
+    need_command groff groff-base
+    need_command unzip unzip
     need_file /usr/src/googletest/CMakeLists.txt googletest
 fi
 

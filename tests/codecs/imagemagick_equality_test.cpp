@@ -11,6 +11,7 @@
 #include "support/bmp_builder.h"
 #include "support/collecting_sink.h"
 #include "support/ppm_file.h"
+#include "support/program_run.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "image/true_color_image.h"
 #include "support/bmp_builder.h"
 #include "support/in_process_conversion.h"
+#include "support/program_run.h"
 
 #ifdef PCP_PCPVIEW
 #include "paircode/picture_decoder.h"

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "support/bmp_builder.h"
+#include "support/program_run.h"
 
 using namespace pcp;
 

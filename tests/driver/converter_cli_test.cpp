@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "support/bmp_builder.h"
+#include "support/program_run.h"
 
 using namespace pcp;
 

@@ -7,6 +7,7 @@
 #include "support/batch_runner.h"
 #include "support/bmp_builder.h"
 #include "support/in_process_conversion.h"
+#include "support/program_run.h"
 #include "util/little_endian.h"
 
 using namespace pcp;

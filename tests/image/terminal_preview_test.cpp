@@ -5,6 +5,7 @@
 #include "paircode/rgb555.h"
 #include "support/bmp_builder.h"
 #include "support/picture_file_builder.h"
+#include "support/program_run.h"
 
 using namespace pcp;
 

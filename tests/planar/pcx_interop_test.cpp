@@ -10,6 +10,7 @@
 #include "planar/planar_image.h"
 #include "support/bmp_builder.h"
 #include "support/ppm_file.h"
+#include "support/program_run.h"
 
 using namespace pcp;
 

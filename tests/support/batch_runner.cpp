@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "support/bmp_builder.h"
+#include "support/program_run.h"
 
 namespace testing_support {
 namespace {
@@ -36,23 +37,18 @@ std::vector<ProgramRun> RunEach(const std::string& program, const std::vector<st
     const std::string scriptPath = runDir + "/script.sh";
     const char* const statusLine = "echo $? > ";
 #endif
+    const auto quotedBase = [&](std::size_t i) { return ShellQuote(runDir + "/" + std::to_string(i)); };
+    const auto runLine = [&](std::size_t i) {
+        return ShellQuote(program) + " " + argumentLines[i] + " > " + quotedBase(i) + ".out 2> " + quotedBase(i) +
+               ".err < " + kNullDevice;
+    };
     {
         std::ofstream script(scriptPath);
 #ifdef _WIN32
         script << "@echo off\n";
 #endif
         for (std::size_t i = 0; i < argumentLines.size(); ++i) {
-            const std::string base = ShellQuote(runDir + "/" + std::to_string(i));
-            const std::string run = ShellQuote(program) + " " + argumentLines[i] + " > " + base + ".out 2> " +
-                                    base + ".err < " + kNullDevice;
-            script << run << "\n";
-#ifdef _WIN32
-            // Under load, Wine's cmd now and then fails to start a program
-            // and reports it as not found (9009); one more try settles it.
-            // The programs under test never end with that status.
-            script << "if errorlevel 9009 if not errorlevel 9010 " << run << "\n";
-#endif
-            script << statusLine << base << ".status\n";
+            script << runLine(i) << "\n" << statusLine << quotedBase(i) << ".status\n";
         }
     }
 #ifdef _WIN32
@@ -67,6 +63,11 @@ std::vector<ProgramRun> RunEach(const std::string& program, const std::vector<st
         ProgramRun run;
         const std::string status = Slurp(base + ".status");
         run.status = status.empty() ? -1 : std::stoi(status);
+        if (run.status == kNotStarted) {
+            // The script's shell could not start it: once more alone, with
+            // the tries that every start gets.
+            run.status = RunCommand(runLine(i)).status;
+        }
         run.out = Slurp(base + ".out");
         run.err = Slurp(base + ".err");
         runs.push_back(run);

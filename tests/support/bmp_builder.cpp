@@ -2,10 +2,6 @@
 
 #include "driver/bmp_format.h"
 
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -90,77 +86,5 @@ TempDir::~TempDir() {
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
 }
-
-namespace {
-
-std::string ReadAll(std::FILE* pipe) {
-    std::string text;
-    char chunk[4096];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) {
-        text.append(chunk, got);
-    }
-    return text;
-}
-
-}  // namespace
-
-#ifdef _WIN32
-
-// cmd.exe takes text in double quotes as it is (but for %NAME%), and the
-// program's C runtime splits its command line: backslashes are literal
-// unless they precede a double quote.
-std::string ShellQuote(const std::string& text) {
-    std::string quoted = "\"";
-    std::size_t backslashes = 0;
-    for (char c : text) {
-        backslashes = c == '\\' ? backslashes + 1 : 0;
-        quoted += c;
-    }
-    quoted.append(backslashes, '\\');
-    return quoted + "\"";
-}
-
-CommandResult RunCommand(const std::string& commandLine) {
-    CommandResult result;
-    // cmd.exe /c drops the first and the last double quote of a line that
-    // starts with one; an extra pair keeps the line's own. The pipe is read
-    // as text, so "\r\n" arrives as "\n", as from a POSIX shell.
-    std::FILE* pipe = _popen(("\"" + commandLine + "\"").c_str(), "r");
-    if (pipe == nullptr) {
-        return result;
-    }
-    result.output = ReadAll(pipe);
-    result.status = _pclose(pipe);
-    return result;
-}
-
-#else
-
-std::string ShellQuote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "'";
-}
-
-CommandResult RunCommand(const std::string& commandLine) {
-    CommandResult result;
-    std::FILE* pipe = popen(commandLine.c_str(), "r");
-    if (pipe == nullptr) {
-        return result;
-    }
-    result.output = ReadAll(pipe);
-    const int raw = pclose(pipe);
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return result;
-}
-
-#endif
 
 }  // namespace testing_support

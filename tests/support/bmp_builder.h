@@ -46,23 +46,4 @@ private:
     std::string dir;
 };
 
-// Runs a command line through the shell (/bin/sh; cmd.exe on Windows),
-// capturing standard output as text. Both shells understand quoting by
-// ShellQuote and the redirections 2>&1, >FILE and 2>kNullDevice. The status
-// is the exit status, or -1 when the shell could not run or the command did
-// not end normally.
-struct CommandResult {
-    int status = -1;
-    std::string output;
-};
-CommandResult RunCommand(const std::string& commandLine);
-// Quotes one argument for RunCommand's shell. On Windows the text must hold
-// neither '%' (cmd.exe expands %NAME% even inside quotes) nor '"'.
-std::string ShellQuote(const std::string& text);
-#ifdef _WIN32
-inline constexpr char kNullDevice[] = "NUL";
-#else
-inline constexpr char kNullDevice[] = "/dev/null";
-#endif
-
 }  // namespace testing_support

@@ -30,6 +30,7 @@
 
 #include "planar/planar_image.h"
 #include "support/bmp_builder.h"
+#include "support/program_run.h"
 #include "util/output_file.h"
 #include "util/output_target.h"
 

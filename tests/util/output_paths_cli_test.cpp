@@ -19,6 +19,7 @@
 
 #include "support/bmp_builder.h"
 #include "support/picture_file_builder.h"
+#include "support/program_run.h"
 
 using namespace pcp;
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/bmp_builder.h"
+#include "support/program_run.h"
 
 namespace {
 

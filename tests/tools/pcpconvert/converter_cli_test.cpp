@@ -10,6 +10,7 @@
 #include <paircoded/paircoded.hpp>
 
 #include "support/bmp_builder.h"
+#include "support/program_run.h"
 
 namespace {
 

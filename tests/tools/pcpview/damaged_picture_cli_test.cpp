@@ -9,6 +9,7 @@
 #include "support/batch_runner.h"
 #include "support/bmp_builder.h"
 #include "support/picture_file_builder.h"
+#include "support/program_run.h"
 
 #ifdef PCP_PCPVIEW
 

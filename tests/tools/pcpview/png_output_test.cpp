@@ -7,6 +7,7 @@
 
 #include "support/bmp_builder.h"
 #include "support/ppm_file.h"
+#include "support/program_run.h"
 
 #ifdef PCP_PCPVIEW
 

@@ -14,6 +14,7 @@
 #include "support/bmp_builder.h"
 #include "support/in_process_conversion.h"
 #include "support/picture_file_builder.h"
+#include "support/program_run.h"
 
 using namespace pcp;
 

@@ -8,6 +8,7 @@
 #include "support/batch_runner.h"
 #include "support/bmp_builder.h"
 #include "support/picture_file_builder.h"
+#include "support/program_run.h"
 #include "util/little_endian.h"
 
 #ifdef PCP_PCPVIEW
