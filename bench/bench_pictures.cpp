@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "driver/bmp_writer.h"
+
 using namespace pcp;
 
 namespace bench_support {
@@ -34,41 +36,23 @@ TrueColorImage SyntheticPicture(std::uint32_t width, std::uint32_t height) {
 }
 
 bool WriteSyntheticBmp(std::uint32_t width, std::uint32_t height, const std::string& path) {
-    const std::uint32_t rowBytes = (3 * width + 3) / 4 * 4;
-    std::vector<std::uint8_t> header(54, 0);
-    auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) {
-            header[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    std::vector<std::uint8_t> rgb(std::size_t{3} * width * height);
+    std::uint32_t noise = 12345;
+    std::uint8_t* out = rgb.data();
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const ColorItem p = SyntheticPixel(x, y, width, height, noise);
+            *out++ = p.r;
+            *out++ = p.g;
+            *out++ = p.b;
         }
-    };
-    header[0] = 'B';
-    header[1] = 'M';
-    put32(2, 54 + rowBytes * height);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, width);
-    put32(22, height);
-    header[26] = 1;
-    header[28] = 24;
+    }
+    const std::vector<std::uint8_t> bmp = FormatBmp(rgb.data(), width, height);
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         return false;
     }
-    bool ok = std::fwrite(header.data(), 1, header.size(), file) == header.size();
-    // Rows are generated top-down with one noise sequence and written
-    // bottom-up, so keep the whole byte image of the rows.
-    std::vector<std::uint8_t> rows(static_cast<std::size_t>(rowBytes) * height, 0);
-    std::uint32_t noise = 12345;
-    for (std::uint32_t y = 0; y < height; ++y) {
-        std::uint8_t* row = rows.data() + static_cast<std::size_t>(height - 1 - y) * rowBytes;
-        for (std::uint32_t x = 0; x < width; ++x) {
-            const ColorItem p = SyntheticPixel(x, y, width, height, noise);
-            row[3 * x] = p.b;
-            row[3 * x + 1] = p.g;
-            row[3 * x + 2] = p.r;
-        }
-    }
-    ok = std::fwrite(rows.data(), 1, rows.size(), file) == rows.size() && ok;
+    const bool ok = !bmp.empty() && std::fwrite(bmp.data(), 1, bmp.size(), file) == bmp.size();
     return std::fclose(file) == 0 && ok;
 }
 

@@ -29,7 +29,7 @@ PlanarImage NoisePlanarPicture(std::uint32_t width, std::uint32_t height);
 // that every stage sees many colours.
 TrueColorImage SyntheticPicture(std::uint32_t width, std::uint32_t height);
 
-// Writes the same picture as a 24-bit bottom-up BMP, row by row.
+// Writes the same picture as a 24-bit bottom-up BMP, as FormatBmp lays it out.
 bool WriteSyntheticBmp(std::uint32_t width, std::uint32_t height, const std::string& path);
 
 // A synthetic BMP in the system's temporary directory, made once.

@@ -1,45 +1,37 @@
 #include "driver/bmp_header.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "driver/bmp_format.h"
 #include "util/little_endian.h"
 
 namespace pcp::bmp_detail {
 
-BmpReadResult Refused(BmpRefusal refusal, std::uint32_t width, std::uint32_t height) {
-    return BmpReadResult{refusal, width, height};
-}
-
-BmpReadResult ReadBmpHeader(ForwardReader& reader, BmpLayout& layout) {
+BmpReadResult CheckBmpHeaders(const std::uint8_t* header, std::size_t present, BmpLayout& layout) {
     using namespace bmp_format;
-    std::uint8_t header[kHeadersSize] = {};
-    const std::size_t present = std::min(reader.Ensure(kHeadersSize), kHeadersSize);
-    if (present != 0) {
-        std::memcpy(header, reader.Data(), present);
-    }
-    reader.Consume(present);
     const auto byteIs = [&](std::size_t offset, std::uint8_t value) {
         return offset < present && header[offset] == value;
     };
+    const auto refused = [](BmpRefusal refusal, std::uint32_t width = 0, std::uint32_t height = 0) {
+        return BmpReadResult{refusal, width, height};
+    };
 
     if (!byteIs(kSignatureOffset, kSignature0) || !byteIs(kSignatureOffset + 1, kSignature1)) {
-        return Refused(BmpRefusal::kNotBmp);
+        return refused(BmpRefusal::kNotBmp);
     }
     // Only the lowest byte of each of these fields is examined.
     if (!byteIs(kInfoSizeOffset, kInfoHeaderSize)) {
-        return Refused(BmpRefusal::kNotVersion3);
+        return refused(BmpRefusal::kNotVersion3);
     }
     if (!byteIs(kPlanesOffset, kPlanes)) {
-        return Refused(BmpRefusal::kNotOnePlane);
+        return refused(BmpRefusal::kNotOnePlane);
     }
     if (!byteIs(kBitsPerPixelOffset, kBitsPerPixel)) {
-        return Refused(BmpRefusal::kNot24Bit);
+        return refused(BmpRefusal::kNot24Bit);
     }
     for (std::size_t i = 0; i < 4; ++i) {
         if (!byteIs(kCompressionOffset + i, 0)) {
-            return Refused(BmpRefusal::kCompressed);
+            return refused(BmpRefusal::kCompressed);
         }
     }
 
@@ -48,22 +40,21 @@ BmpReadResult ReadBmpHeader(ForwardReader& reader, BmpLayout& layout) {
     const std::uint32_t heightField = ReadLe32(header + kHeightOffset);
     // A negative height marks a top-down file.
     if (heightField == 0x80000000u) {
-        return Refused(BmpRefusal::kInvalidHeight, width, heightField);
+        return refused(BmpRefusal::kInvalidHeight, width, heightField);
     }
     layout.topDown = (heightField & 0x80000000u) != 0;
     layout.rows = layout.topDown ? 0u - heightField : heightField;
     layout.width = width;
     if (width == 0 || layout.rows == 0) {
-        return Refused(BmpRefusal::kNoPixels, width, layout.rows);
+        return refused(BmpRefusal::kNoPixels, width, layout.rows);
     }
     if (static_cast<std::uint64_t>(width) * layout.rows > kMaxBmpPixels) {
-        return Refused(BmpRefusal::kTooLarge, width, layout.rows);
+        return refused(BmpRefusal::kTooLarge, width, layout.rows);
     }
 
     // A gap between the headers and the pixels is skipped; an offset inside
     // the headers reads the pixels right after them.
-    const std::uint32_t pixelOffset = ReadLe32(header + kPixelOffsetOffset);
-    layout.pixelStart = std::max<std::uint64_t>(pixelOffset, kHeadersSize);
+    layout.pixelStart = std::max<std::uint64_t>(ReadLe32(header + kPixelOffsetOffset), kHeadersSize);
     layout.rowBytes = RowBytes(width);
     return BmpReadResult{BmpRefusal::kNone, width, layout.rows};
 }

@@ -2,33 +2,27 @@
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
-#include <climits>
 #include <cstring>
 #include <memory>
 #include <new>
 
+#include "driver/bmp_format.h"
 #include "driver/bmp_header.h"
-#include "driver/forward_reader.h"
-#include "image/resample_core.h"
+#include "driver/bmp_source.h"
+#include "image/resample_sample.h"
 
 namespace pcp {
 namespace {
 
 using bmp_detail::BmpLayout;
-using bmp_detail::ForwardReader;
+using bmp_detail::BmpSource;
 
 // What a pixel byte past the end of the file reads as.
 constexpr std::uint8_t kMissingByte = 255;
 
-// Reads one pixel at the reader's position; channels past the end are 255.
-void ReadPixel(ForwardReader& reader, ColorItem& pixel) {
-    const std::size_t available = std::min<std::size_t>(reader.Ensure(3), 3);
-    const std::uint8_t* bytes = reader.Data();
-    pixel.b = available > 0 ? bytes[0] : kMissingByte;
-    pixel.g = available > 1 ? bytes[1] : kMissingByte;
-    pixel.r = available > 2 ? bytes[2] : kMissingByte;
-    reader.Consume(available);
+BmpReadResult ReadHeaders(BmpSource& source, BmpLayout& layout) {
+    std::uint8_t header[bmp_format::kHeadersSize] = {};
+    return CheckBmpHeaders(header, source.ReadAt(0, header, sizeof header), layout);
 }
 
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
@@ -94,12 +88,12 @@ void ExpandRow(const std::uint8_t* bytes, ColorItem* row, std::uint32_t width, [
 // in large steps into the part of the array that later steps fill, right
 // beside the rows they are for, so no other buffer is touched; the one last
 // row is read into the end of its own place, where expanding it from the
-// front never overtakes bytes not yet expanded. A regular file fills the
-// array front to back whatever its row order (a bottom-up file is read from
-// its end), which the system serves faster than back to front (a tenth of a
-// 12-megapixel load here); other streams come in file order. Bytes past the
-// end of the file read as 255.
-void ReadAllRows(ForwardReader& reader, const BmpLayout& layout, ColorItem* pixels) {
+// front never overtakes bytes not yet expanded. Memory and a regular file
+// fill the array front to back whatever the row order (a bottom-up file is
+// read from its end), which the system serves faster than back to front (a
+// tenth of a 12-megapixel load here); a forward-only stream comes in file
+// order. Bytes past the end of the file read as 255.
+void ReadAllRows(BmpSource& source, const BmpLayout& layout, ColorItem* pixels) {
     // About this much per read: few system calls, and the bytes are still
     // in the cache when they are expanded.
     constexpr std::uint64_t kStepBytes = std::uint64_t{1} << 20;
@@ -107,17 +101,13 @@ void ReadAllRows(ForwardReader& reader, const BmpLayout& layout, ColorItem* pixe
     const std::uint64_t itemBytes = std::uint64_t{width} * sizeof(ColorItem);
     const std::uint64_t fileBytes = layout.rowBytes;  // below itemBytes for every width
     const std::uint64_t stepRows = std::max<std::uint64_t>(1, kStepBytes / fileBytes);
-    const bool frontToBack = layout.topDown || reader.Positional();
+    const bool frontToBack = layout.topDown || source.Positional();
     auto* memory = reinterpret_cast<std::uint8_t*>(pixels);
 #if defined(PCP_BYTE_SHUFFLE)
     const bool shuffle = CanShuffleBytes();
 #else
     const bool shuffle = false;
 #endif
-    if (!reader.Positional()) {
-        reader.SkipTo(layout.pixelStart);
-    }
-
     for (std::uint32_t done = 0; done < layout.rows;) {
         const std::uint32_t left = layout.rows - done;
         // Rows whose file bytes fit into the picture rows that stay unwritten.
@@ -135,9 +125,7 @@ void ReadAllRows(ForwardReader& reader, const BmpLayout& layout, ColorItem* pixe
                               : frontToBack ? rowsStart + count * itemBytes
                                             : rowsStart - count * fileBytes;
         const std::size_t wanted = static_cast<std::size_t>(count * fileBytes);
-        const std::size_t got = reader.Positional()
-                                    ? reader.ReadAt(layout.pixelStart + firstFileRow * fileBytes, bytes, wanted)
-                                    : reader.Read(bytes, wanted);
+        const std::size_t got = source.ReadAt(layout.pixelStart + firstFileRow * fileBytes, bytes, wanted);
         std::memset(bytes + got, kMissingByte, wanted - got);
         for (std::uint32_t row = firstRow; row < firstRow + count; ++row) {
             ExpandRow(bytes + (layout.FileRowOf(row) - firstFileRow) * fileBytes, pixels + std::size_t{row} * width,
@@ -147,267 +135,141 @@ void ReadAllRows(ForwardReader& reader, const BmpLayout& layout, ColorItem* pixe
     }
 }
 
-// The rows and columns of the source that a resample reads, ascending and
-// without repeats, and where each lies in the kept sample.
-class SampledAxis {
+// The kept pixels of a sample in file order: the kept rows as the file
+// stores them, the kept columns of each left to right. Their offsets
+// ascend, as a forward-only source needs.
+class KeptPixelsInFileOrder {
 public:
-    bool Plan(std::uint32_t sourceSize, std::uint32_t targetSize) {
-        indices.reset(new (std::nothrow) std::uint32_t[std::min<std::uint64_t>(sourceSize, 2ull * targetSize)]);
-        if (indices == nullptr) {
-            return false;
-        }
-        resample_detail::SamplePositions positions(sourceSize, targetSize);
-        for (std::uint32_t i = 0; i < targetSize; ++i, positions.Advance()) {
-            Add(positions.Lower());
-            Add(positions.Upper());
-        }
-        return true;
+    KeptPixelsInFileOrder(ResampleSample& sample, const BmpLayout& layout) : sample(&sample), layout(&layout) {
+        EnterRow();
     }
-    std::uint32_t Count() const { return count; }
-    std::uint32_t At(std::uint32_t slot) const { return indices[slot]; }
-    std::uint32_t SlotOf(std::uint32_t index) const {
-        return static_cast<std::uint32_t>(std::lower_bound(indices.get(), indices.get() + count, index) -
-                                          indices.get());
+    bool Done() const { return rowsDone == sample->RowCount(); }
+    std::uint64_t Offset() const { return rowStart + 3 * static_cast<std::uint64_t>(sample->ColumnAt(column)); }
+    ResampleSample::Pixel& Kept() const { return keptRow[column]; }
+    void Next() {
+        if (++column == sample->ColumnCount()) {
+            column = 0;
+            ++rowsDone;
+            if (!Done()) {
+                EnterRow();
+            }
+        }
     }
 
 private:
-    // Lower neighbours never move back and each upper one is at most one
-    // past its lower one, so an index that is not beyond the last one kept
-    // is already kept.
-    void Add(std::uint32_t index) {
-        if (count == 0 || index > indices[count - 1]) {
-            indices[count++] = index;
-        }
+    void EnterRow() {
+        const std::uint32_t slot = layout->topDown ? rowsDone : sample->RowCount() - 1 - rowsDone;
+        keptRow = sample->KeptRow(slot);
+        rowStart = layout->RowStart(sample->RowAt(slot));
     }
 
-    std::unique_ptr<std::uint32_t[]> indices;
-    std::uint32_t count = 0;
+    ResampleSample* sample;
+    const BmpLayout* layout;
+    std::uint32_t rowsDone = 0;
+    std::uint32_t column = 0;
+    ResampleSample::Pixel* keptRow = nullptr;
+    std::uint64_t rowStart = 0;
 };
 
-// Where a kept source column lies in a row of kept pixels. The resampling
-// asks for columns in ascending order along each target row, so a cursor
-// that starts over with each row replaces a search per pixel.
-class ColumnCursor {
-public:
-    explicit ColumnCursor(const SampledAxis& columns) : columns(columns) {}
-    [[gnu::always_inline]] std::uint32_t SlotOf(std::uint32_t index) {
-        if (columns.At(slot) > index) {
-            slot = 0;
-        }
-        while (columns.At(slot) < index && slot + 1 < columns.Count()) {
-            ++slot;
-        }
-        return slot;
-    }
-
-private:
-    const SampledAxis& columns;
-    std::uint32_t slot = 0;
-};
-
-// Every kept pixel, read forward in file order.
-class KeptSample {
-public:
-    KeptSample(const ColorItem* pixels, const SampledAxis& rows, std::uint32_t rowLength, ColumnCursor& columns)
-        : pixels(pixels), rows(rows), rowLength(rowLength), columns(&columns) {}
-    const ColorItem* Row(std::uint32_t iy) const {
-        return pixels + static_cast<std::size_t>(rows.SlotOf(iy)) * rowLength;
-    }
-    [[gnu::always_inline]] std::uint32_t Column(std::uint32_t ix) const { return columns->SlotOf(ix); }
-
-private:
-    const ColorItem* pixels;
-    const SampledAxis& rows;
-    std::uint32_t rowLength;
-    ColumnCursor* columns;
-};
-
-// Reads the pixels at the ascending file offsets offsets[0 .. count - 1]
-// into destination[0 .. count - 1]. Neighbours closer than a system call is
-// worth are read together, up to the scratch buffer's size.
-void ReadScattered(ForwardReader& reader, const std::uint64_t* offsets, std::uint32_t count, ColorItem* destination,
-                   std::uint8_t* scratch, std::size_t scratchSize) {
+// Fills the sample's kept pixels from the file, in file order; false when
+// memory is short. Kept pixels closer together than a read call is worth
+// are read in one piece of up to two rows' bytes (64 KiB at most); the
+// bytes between them are not used.
+bool ReadKeptPixels(BmpSource& source, const BmpLayout& layout, ResampleSample& sample) {
     // Copying this much costs about as much as one more read call.
     constexpr std::uint64_t kMergeGap = 16 * 1024;
-    for (std::uint32_t first = 0; first < count;) {
-        const std::uint64_t start = offsets[first];
-        std::uint32_t end = first + 1;  // one past the last pixel read with the first
-        while (end < count && offsets[end] - (offsets[end - 1] + 3) <= kMergeGap &&
-               offsets[end] + 3 - start <= scratchSize) {
-            ++end;
-        }
-        const std::size_t wanted = static_cast<std::size_t>(offsets[end - 1] + 3 - start);
-        const std::size_t got = reader.ReadAt(start, scratch, wanted);
-        std::memset(scratch + got, kMissingByte, wanted - got);
-        for (std::uint32_t k = first; k < end; ++k) {
-            const std::uint8_t* bytes = scratch + (offsets[k] - start);
-            destination[k] = ColorItem{bytes[2], bytes[1], bytes[0], 0, 0};
-        }
-        first = end;
+    const std::size_t scratchSize =
+        static_cast<std::size_t>(std::min<std::uint64_t>(std::size_t{1} << 16, 2 * layout.rowBytes));
+    const std::unique_ptr<std::uint8_t[]> scratch(new (std::nothrow) std::uint8_t[scratchSize]);
+    if (scratch == nullptr) {
+        return false;
     }
-}
-
-// Kept pixels of the source rows that the resampling asks for, read from
-// their file positions on first request. Asking for row iy reads rows iy and
-// iy + 1 together (a target row's two neighbours, side by side in the file);
-// two such pairs are held, so the row handed out last stays valid while the
-// other pair is read.
-class RowCache {
-public:
-    // `store` holds four rows of kept columns, `offsets` two.
-    RowCache(ForwardReader& reader, const BmpLayout& layout, const SampledAxis& columns, ColorItem* store,
-             std::uint64_t* offsets, std::uint8_t* scratch, std::size_t scratchSize)
-        : reader(reader), layout(layout), columns(columns), store(store), offsets(offsets), scratch(scratch),
-          scratchSize(scratchSize) {}
-
-    const ColorItem* Row(std::uint32_t iy) {
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            for (std::uint32_t slot = 0; slot < 4; ++slot) {
-                if (held[slot] == iy) {
-                    lastPair = slot / 2;
-                    return Slot(slot);
-                }
+    KeptPixelsInFileOrder pixel(sample, layout);
+    while (!pixel.Done()) {
+        const std::uint64_t start = pixel.Offset();
+        std::uint64_t end = start + 3;
+        std::uint32_t count = 1;
+        KeptPixelsInFileOrder next = pixel;
+        for (next.Next(); !next.Done(); next.Next(), ++count) {
+            const std::uint64_t at = next.Offset();
+            if (at - end > kMergeGap || at + 3 - start > scratchSize) {
+                break;
             }
-            Load(1 - lastPair, iy);
+            end = at + 3;
         }
-        return nullptr;  // not reached: the load holds row iy
-    }
-
-private:
-    static constexpr std::uint32_t kNone = UINT32_MAX;
-
-    ColorItem* Slot(std::uint32_t slot) const { return store + static_cast<std::size_t>(slot) * columns.Count(); }
-
-    // A pair's slots hold its rows in file order, so that their kept pixels
-    // are read straight into them.
-    void Load(std::uint32_t pair, std::uint32_t iy) {
-        const bool withNext = iy + 1 < layout.rows;
-        const std::uint32_t firstInFile = withNext && !layout.topDown ? iy + 1 : iy;
-        held[2 * pair] = firstInFile;
-        held[2 * pair + 1] = !withNext ? kNone : layout.topDown ? iy + 1 : iy;
-        const std::uint64_t rowStart = layout.pixelStart + layout.FileRowOf(firstInFile) * layout.rowBytes;
-        const std::uint32_t n = columns.Count();
-        for (std::uint32_t c = 0; c < n; ++c) {
-            offsets[c] = rowStart + 3 * static_cast<std::uint64_t>(columns.At(c));
-            offsets[n + c] = offsets[c] + layout.rowBytes;
+        const std::size_t wanted = static_cast<std::size_t>(end - start);
+        const std::size_t got = source.ReadAt(start, scratch.get(), wanted);
+        std::memset(scratch.get() + got, kMissingByte, wanted - got);
+        for (; count > 0; --count, pixel.Next()) {
+            const std::uint8_t* bytes = scratch.get() + (pixel.Offset() - start);
+            pixel.Kept() = ResampleSample::Pixel{bytes[2], bytes[1], bytes[0], 0};
         }
-        ReadScattered(reader, offsets, (withNext ? 2 : 1) * n, Slot(2 * pair), scratch, scratchSize);
     }
-
-    ForwardReader& reader;
-    const BmpLayout& layout;
-    const SampledAxis& columns;
-    ColorItem* store;
-    std::uint64_t* offsets;
-    std::uint8_t* scratch;
-    std::size_t scratchSize;
-    std::uint32_t held[4] = {kNone, kNone, kNone, kNone};
-    std::uint32_t lastPair = 1;
-};
-
-class RowsFromFile {
-public:
-    RowsFromFile(RowCache& rows, ColumnCursor& columns) : rows(&rows), columns(&columns) {}
-    const ColorItem* Row(std::uint32_t iy) const { return rows->Row(iy); }
-    [[gnu::always_inline]] std::uint32_t Column(std::uint32_t ix) const { return columns->SlotOf(ix); }
-
-private:
-    RowCache* rows;
-    ColumnCursor* columns;
-};
+    return true;
+}
 
 BmpReadResult NoMemory(const BmpLayout& layout) {
-    return bmp_detail::Refused(BmpRefusal::kOutOfMemory, layout.width, layout.rows);
+    return BmpReadResult{BmpRefusal::kOutOfMemory, layout.width, layout.rows};
 }
 
-BmpReadResult ReadWhole(ForwardReader& reader, TrueColorImage& picture) {
+BmpReadResult ReadWhole(BmpSource& source, TrueColorImage& picture) {
     BmpLayout layout;
-    const BmpReadResult header = bmp_detail::ReadBmpHeader(reader, layout);
+    const BmpReadResult header = ReadHeaders(source, layout);
     if (!header.Succeeded()) {
         return header;
     }
     if (!picture.CreateForOverwrite(layout.width, layout.rows)) {
         return NoMemory(layout);
     }
-    ReadAllRows(reader, layout, picture.Pixel(0));
+    ReadAllRows(source, layout, picture.Pixel(0));
     return header;
 }
 
-BmpReadResult ReadResampled(ForwardReader& reader, std::uint32_t newWidth, std::uint32_t newHeight,
+BmpReadResult ReadResampled(BmpSource& source, std::uint32_t newWidth, std::uint32_t newHeight,
                             TrueColorImage& picture) {
     BmpLayout layout;
-    const BmpReadResult header = bmp_detail::ReadBmpHeader(reader, layout);
+    const BmpReadResult header = ReadHeaders(source, layout);
     if (!header.Succeeded()) {
         return header;
     }
-    SampledAxis columns;
-    SampledAxis rows;
-    if (!picture.Create(newWidth, newHeight, ColorItem{0, 0, 0, 0, 0}) ||
-        (picture.HasPixels() && (!columns.Plan(layout.width, newWidth) || !rows.Plan(layout.rows, newHeight)))) {
+    if (newWidth == 0 || newHeight == 0) {
+        // An empty target needs no pixel.
+        return picture.Create(newWidth, newHeight, ColorItem{0, 0, 0, 0, 0}) ? header : NoMemory(layout);
+    }
+    // The target is made once the reading's scratch memory is released:
+    // the less a load holds at once, the likelier the allocator has it at
+    // hand without mapping fresh pages.
+    ResampleSample sample;
+    if (!sample.Plan(layout.width, layout.rows, newWidth, newHeight) || !ReadKeptPixels(source, layout, sample) ||
+        !picture.CreateForOverwrite(newWidth, newHeight)) {
         return NoMemory(layout);
     }
-    if (!picture.HasPixels()) {
-        return header;  // an empty target needs no pixel
-    }
-    ColumnCursor cursor(columns);
-
-    if (reader.Positional()) {
-        // Rows are read when the resampling first needs them.
-        const std::size_t scratchSize =
-            static_cast<std::size_t>(std::min<std::uint64_t>(std::size_t{1} << 16, 2 * layout.rowBytes));
-        std::unique_ptr<ColorItem[]> store(new (std::nothrow) ColorItem[4 * std::size_t{columns.Count()}]);
-        std::unique_ptr<std::uint64_t[]> offsets(new (std::nothrow) std::uint64_t[2 * std::size_t{columns.Count()}]);
-        std::unique_ptr<std::uint8_t[]> scratch(new (std::nothrow) std::uint8_t[scratchSize]);
-        if (store == nullptr || offsets == nullptr || scratch == nullptr) {
-            return NoMemory(layout);
-        }
-        RowCache cache(reader, layout, columns, store.get(), offsets.get(), scratch.get(), scratchSize);
-        resample_detail::ResampleFrom(RowsFromFile(cache, cursor), layout.width, layout.rows, picture.Pixel(0),
-                                      newWidth, newHeight);
-        return header;
-    }
-
-    TrueColorImage sample;
-    if (!sample.Create(columns.Count(), rows.Count(), ColorItem{0, 0, 0, 0, 0})) {
-        return NoMemory(layout);
-    }
-    // Visit the kept pixels in file order so that the reader only moves on.
-    for (std::uint32_t i = 0; i < rows.Count(); ++i) {
-        const std::uint32_t slot = layout.topDown ? i : rows.Count() - 1 - i;
-        const std::uint32_t pictureRow = rows.At(slot);
-        ColorItem* kept = sample.Pixel(slot * columns.Count());
-        for (std::uint32_t c = 0; c < columns.Count(); ++c) {
-            reader.SkipTo(layout.PixelOffset(pictureRow, columns.At(c)));
-            ReadPixel(reader, kept[c]);
-        }
-    }
-    resample_detail::ResampleFrom(KeptSample(sample.Pixel(0), rows, columns.Count(), cursor), layout.width,
-                                  layout.rows, picture.Pixel(0), newWidth, newHeight);
+    sample.ResampleInto(picture.Pixel(0));
     return header;
 }
 
 }  // namespace
 
 BmpReadResult ReadBmp(std::FILE* input, TrueColorImage& picture) {
-    ForwardReader reader(input);
-    return ReadWhole(reader, picture);
+    BmpSource source(input);
+    return ReadWhole(source, picture);
 }
 
 BmpReadResult ReadBmp(const std::uint8_t* data, std::size_t size, TrueColorImage& picture) {
-    ForwardReader reader(data, size);
-    return ReadWhole(reader, picture);
+    BmpSource source(data, size);
+    return ReadWhole(source, picture);
 }
 
 BmpReadResult ReadBmpResampled(std::FILE* input, std::uint32_t newWidth, std::uint32_t newHeight,
                                TrueColorImage& picture) {
-    ForwardReader reader(input);
-    return ReadResampled(reader, newWidth, newHeight, picture);
+    BmpSource source(input);
+    return ReadResampled(source, newWidth, newHeight, picture);
 }
 
 BmpReadResult ReadBmpResampled(const std::uint8_t* data, std::size_t size, std::uint32_t newWidth,
                                std::uint32_t newHeight, TrueColorImage& picture) {
-    ForwardReader reader(data, size);
-    return ReadResampled(reader, newWidth, newHeight, picture);
+    BmpSource source(data, size);
+    return ReadResampled(source, newWidth, newHeight, picture);
 }
 
 }  // namespace pcp

@@ -53,23 +53,27 @@ struct BmpReadResult {
     bool Succeeded() const { return refusal == BmpRefusal::kNone; }
 };
 
-// Reads an uncompressed 24-bit BMP with the 40-byte information header from
-// the start of `input` into `picture`, reading forward only. Bottom-up files
-// (positive height) and top-down files (negative height) both give a picture
-// with row 0 at the top. Pixel bytes past the end of the file read as 255.
-// The stream is left open either way.
+// Reads an uncompressed 24-bit BMP with the 40-byte information header into
+// `picture`, the BMP starting where `input` stands. A regular file is read
+// at positions, any other stream (a pipe) forward. Bottom-up files (positive
+// height) and top-down files (negative height) both give a picture with row
+// 0 at the top. Pixel bytes past the end of the file read as 255. The
+// stream is left open either way, its position unspecified. A null `input`
+// reads as a file of no bytes (refused: not a BMP).
 [[nodiscard]] BmpReadResult ReadBmp(std::FILE* input, TrueColorImage& picture);
 
 // Same checks as ReadBmp, but delivers the picture already resampled to
 // newWidth x newHeight, byte for byte what ReadBmp followed by
 // TrueColorImage::Resample gives. Only the source pixels that the resampling
-// reads are taken from the file (seeking past the rest where the stream
-// allows), so time and memory depend on the target size, not the input's.
+// reads are taken from the file (a forward-only stream skips the rest by
+// seeking where it can, else by reading), so time and memory depend on the
+// target size, not the input's.
 [[nodiscard]] BmpReadResult ReadBmpResampled(std::FILE* input, std::uint32_t newWidth, std::uint32_t newHeight,
                                              TrueColorImage& picture);
 
 // The same from a BMP file's bytes in memory (size of them), read where they
 // are: a picture that has arrived over a network, say, or a fuzzer's input.
+// A null `data` holds no bytes.
 [[nodiscard]] BmpReadResult ReadBmp(const std::uint8_t* data, std::size_t size, TrueColorImage& picture);
 [[nodiscard]] BmpReadResult ReadBmpResampled(const std::uint8_t* data, std::size_t size, std::uint32_t newWidth,
                                              std::uint32_t newHeight, TrueColorImage& picture);

@@ -17,6 +17,7 @@
 #include "paircode/picture_writer.h"
 #include "paircode/rgb555.h"
 #include "quantize/best_picture_builder.h"
+#include "util/fault_report.h"
 #include "util/open_file.h"
 #include "util/output_file.h"
 
@@ -53,7 +54,7 @@ Error FromBmpRefusal(const BmpReadResult& result, const char* inputName) {
 Error ConvertResampledPicture(const TrueColorImage& picture, std::vector<std::uint8_t>& file) {
     const auto converter = std::make_unique<PictureConverter>();
     if (!converter->ConvertResampled(picture)) {
-        return Error(ErrorCode::kInternal, "the picture could not be pair-coded; please report this fault");
+        return Error(ErrorCode::kInternal, std::string("the picture could not be pair-coded; ") + kReportThisFault);
     }
     file.assign(converter->FileData(), converter->FileData() + converter->FileSize());
     return Error();
@@ -264,7 +265,7 @@ private:
         const std::size_t size = WriteIndexedPicture(*indexed, *stream, file.data(), file.size());
         if (size == 0) {
             file.clear();
-            return Error(ErrorCode::kInternal, "the picture could not be pair-coded; please report this fault");
+            return Error(ErrorCode::kInternal, std::string("the picture could not be pair-coded; ") + kReportThisFault);
         }
         file.resize(size);
         return Error();

@@ -11,6 +11,7 @@
 #include "paircode/picture_decoder.h"
 #include "paircode/picture_format.h"
 #include "paircode/rgb555.h"
+#include "util/fault_report.h"
 
 namespace {
 
@@ -52,7 +53,8 @@ int Guarded(pcp_error* error, Call call) {
     } catch (const std::bad_alloc&) {
         return Report(PCP_ERROR_MEMORY, "not enough memory", error);
     } catch (...) {
-        return Report(PCP_ERROR_INTERNAL, "an unexpected fault in the library; please report it", error);
+        return Report(PCP_ERROR_INTERNAL, (std::string("an unexpected fault in the library; ") + pcp::kReportThisFault).c_str(),
+                      error);
     }
 }
 
@@ -62,7 +64,7 @@ int DeliverFile(const pcp::Error& failure, const std::vector<std::uint8_t>& file
         return Report(failure, error);
     }
     if (file.size() > PCP_MAX_FILE_SIZE) {
-        return Report(PCP_ERROR_INTERNAL, "the encoded file is larger than any picture can be; please report it",
+        return Report(PCP_ERROR_INTERNAL, (std::string("the encoded file is larger than any picture can be; ") + pcp::kReportThisFault).c_str(),
                       error);
     }
     std::memcpy(out, file.data(), file.size());

@@ -7,11 +7,13 @@
 namespace pcp {
 
 // The bilinear resampling loop, shared by the in-place resample of a whole
-// picture and by the converter's loader, which keeps only the source rows
-// and columns that the loop will touch. `Source` supplies
-//   const ColorItem* Row(std::uint32_t iy)   the pixels of source row iy
+// picture and by the kept sample (ResampleSample), which holds only the
+// source rows and columns that the loop will touch. `Source` supplies
+//   const Pixel* Row(std::uint32_t iy)       the pixels of source row iy
 //   std::uint32_t Column(std::uint32_t ix)   where column ix lies in a row
-// so both callers run the very same arithmetic and get the same bytes.
+// where a Pixel has the channels r, g, b and a (a ColorItem, or the kept
+// sample's smaller record), so both callers run the very same arithmetic
+// and get the same bytes.
 namespace resample_detail {
 
 // Bilinear blend of one channel, every product rounded before it is added.
@@ -51,23 +53,29 @@ private:
     double position = 0.0;
 };
 
+// Key colour by r, g and b, for any pixel record.
+template <typename Pixel>
+[[gnu::always_inline]] inline bool HasKeyColor(const Pixel& pixel) {
+    return pixel.r == KeyColor.r && pixel.g == KeyColor.g && pixel.b == KeyColor.b;
+}
+
 template <typename Source>
 void ResampleFrom(const Source& source, std::uint32_t sourceWidth, std::uint32_t sourceHeight, ColorItem* target,
                   std::uint32_t newWidth, std::uint32_t newHeight) {
     SamplePositions rows(sourceHeight, newHeight);
     for (std::uint32_t y = 0; y < newHeight; ++y, rows.Advance()) {
-        const ColorItem* upperRow = source.Row(rows.Lower());
-        const ColorItem* lowerRow = source.Row(rows.Upper());
+        const auto* upperRow = source.Row(rows.Lower());
+        const auto* lowerRow = source.Row(rows.Upper());
         const double fy = rows.Fraction();
         ColorItem* out = target + static_cast<std::size_t>(y) * newWidth;
         SamplePositions columns(sourceWidth, newWidth);
         for (std::uint32_t x = 0; x < newWidth; ++x, columns.Advance()) {
             const std::uint32_t left = source.Column(columns.Lower());
             const std::uint32_t right = source.Column(columns.Upper());
-            const ColorItem& p00 = upperRow[left];
-            const ColorItem& p10 = upperRow[right];
-            const ColorItem& p01 = lowerRow[left];
-            const ColorItem& p11 = lowerRow[right];
+            const auto& p00 = upperRow[left];
+            const auto& p10 = upperRow[right];
+            const auto& p01 = lowerRow[left];
+            const auto& p11 = lowerRow[right];
             const double fx = columns.Fraction();
 
             ColorItem& pixel = out[x];
@@ -75,7 +83,7 @@ void ResampleFrom(const Source& source, std::uint32_t sourceWidth, std::uint32_t
             pixel.g = Blend(fx, fy, p00.g, p10.g, p01.g, p11.g);
             pixel.b = Blend(fx, fy, p00.b, p10.b, p01.b, p11.b);
             // Key colour survives exactly where the top-left neighbour has it.
-            if (IsKeyColor(p00)) {
+            if (HasKeyColor(p00)) {
                 pixel.r = KeyColor.r;
                 pixel.g = KeyColor.g;
                 pixel.b = KeyColor.b;

@@ -34,8 +34,8 @@ std::uint32_t PlanAxis(std::uint32_t sourceSize, std::uint32_t targetSize, std::
 // so a cursor that starts over with each row replaces a search per pixel.
 class KeptPixels {
 public:
-    KeptPixels(const ResampleSample& sample, const ColorItem* pixels) : sample(sample), pixels(pixels) {}
-    const ColorItem* Row(std::uint32_t iy) const {
+    KeptPixels(const ResampleSample& sample, const ResampleSample::Pixel* pixels) : sample(sample), pixels(pixels) {}
+    const ResampleSample::Pixel* Row(std::uint32_t iy) const {
         return pixels + static_cast<std::size_t>(sample.SlotOfRow(iy)) * sample.ColumnCount();
     }
     [[gnu::always_inline]] std::uint32_t Column(std::uint32_t ix) const {
@@ -50,7 +50,7 @@ public:
 
 private:
     const ResampleSample& sample;
-    const ColorItem* pixels;
+    const ResampleSample::Pixel* pixels;
     mutable std::uint32_t slot = 0;
 };
 
@@ -67,7 +67,7 @@ bool ResampleSample::Plan(std::uint32_t newSourceWidth, std::uint32_t newSourceH
     if (rowCount == 0 || columnCount == 0) {
         return false;
     }
-    pixels.reset(new (std::nothrow) ColorItem[std::size_t{rowCount} * columnCount]());
+    pixels.reset(new (std::nothrow) Pixel[std::size_t{rowCount} * columnCount]());
     return pixels != nullptr;
 }
 
@@ -81,10 +81,10 @@ void ResampleSample::TakeRow(std::uint32_t y, const std::uint8_t* row, int red, 
     if (slot == kNotKept) {
         return;
     }
-    ColorItem* kept = KeptRow(slot);
+    Pixel* kept = KeptRow(slot);
     for (std::uint32_t c = 0; c < columnCount; ++c) {
         const std::uint8_t* pixel = row + 3 * static_cast<std::size_t>(columns[c]);
-        kept[c] = ColorItem{pixel[red], pixel[green], pixel[blue], 0, 0};
+        kept[c] = Pixel{pixel[red], pixel[green], pixel[blue], 0};
     }
 }
 

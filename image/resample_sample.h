@@ -18,6 +18,16 @@ public:
     // Marks "no such kept row".
     static constexpr std::uint32_t kNotKept = UINT32_MAX;
 
+    // A kept pixel: the channels a resample blends, half a ColorItem, so
+    // that the sample of a 100 x 50 target (up to 200 x 100 pixels) stays
+    // small enough for memory that the allocator keeps at hand.
+    struct Pixel {
+        std::uint8_t r;
+        std::uint8_t g;
+        std::uint8_t b;
+        std::uint8_t a;
+    };
+
     // Plans the kept rows and columns and makes room for their pixels, all
     // zero. Sizes must be at least 1; false when memory is short.
     [[nodiscard]] bool Plan(std::uint32_t sourceWidth, std::uint32_t sourceHeight, std::uint32_t targetWidth,
@@ -31,7 +41,7 @@ public:
     // The slot of source row y, or kNotKept.
     std::uint32_t SlotOfRow(std::uint32_t y) const;
     // The ColumnCount() kept pixels of a kept row, in column order.
-    ColorItem* KeptRow(std::uint32_t slot) { return pixels.get() + static_cast<std::size_t>(slot) * columnCount; }
+    Pixel* KeptRow(std::uint32_t slot) { return pixels.get() + static_cast<std::size_t>(slot) * columnCount; }
 
     // Stores the kept pixels of source row y (when it is kept) from a row of
     // 3-byte pixels, given the byte offsets of red, green and blue within a
@@ -50,7 +60,7 @@ private:
     std::unique_ptr<std::uint32_t[]> columns;
     std::uint32_t rowCount = 0;
     std::uint32_t columnCount = 0;
-    std::unique_ptr<ColorItem[]> pixels;
+    std::unique_ptr<Pixel[]> pixels;
 };
 
 }  // namespace pcp

@@ -47,31 +47,10 @@ struct CloseOnExit {
 };
 
 // Runs are found eight bytes at a time. A word holds bytes in memory order,
-// the first one lowest, so that countr_zero finds the first flagged byte.
+// the first one lowest (ReadLe64), so that countr_zero finds the first
+// flagged byte.
 constexpr std::uint64_t kEachByte = 0x0101010101010101;
 constexpr std::uint64_t kTopBits = 0x8080808080808080;
-
-std::uint64_t LoadWord(const std::uint8_t* bytes) {
-    std::uint64_t word = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&word, bytes, sizeof word);
-    } else {
-        for (int k = 7; k >= 0; --k) {
-            word = word << 8 | bytes[k];
-        }
-    }
-    return word;
-}
-
-void StoreWord(std::uint8_t* bytes, std::uint64_t word) {
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(bytes, &word, sizeof word);
-    } else {
-        for (int k = 0; k < 8; ++k) {
-            bytes[k] = static_cast<std::uint8_t>(word >> 8 * k);
-        }
-    }
-}
 
 // The top bit of each byte of 192 or more: bytes that read as a count.
 std::uint64_t CountBytes(std::uint64_t word) { return word & (word << 1) & kTopBits; }
@@ -121,8 +100,8 @@ std::size_t EncodeRowPart(const std::uint8_t* row, std::size_t length, std::size
     std::uint64_t endBefore = kTopBits & 0xFF;  // a run starts at start
     std::size_t i = start;
     while (i + 8 <= stop && i + 9 <= length) {
-        const std::uint64_t word = LoadWord(row + i);
-        const std::uint64_t ends = NonZeroBytes(word ^ LoadWord(row + i + 1));
+        const std::uint64_t word = ReadLe64(row + i);
+        const std::uint64_t ends = NonZeroBytes(word ^ ReadLe64(row + i + 1));
         const std::uint64_t longer = ~(ends << 8 | endBefore) & kTopBits;
         endBefore = ends >> 56;
         if (ends == 0) {
@@ -159,7 +138,7 @@ std::size_t EncodeRowPart(const std::uint8_t* row, std::size_t length, std::size
         const std::uint8_t value = row[i];
         std::size_t end = i + 1;
         while (limit - end >= 8) {
-            const std::uint64_t rest = LoadWord(row + end) ^ (kEachByte * value);
+            const std::uint64_t rest = ReadLe64(row + end) ^ (kEachByte * value);
             if (rest != 0) {
                 end += FirstFlaggedByte(rest);
                 break;
@@ -207,8 +186,8 @@ public:
             // stored a word at a time. The room left in the line and in the
             // block covers every store and load, so no run needs cutting.
             while (lineLength - position >= 72 && length - source >= 16) {
-                const std::uint64_t word = LoadWord(coded + source);
-                StoreWord(out + position, word);
+                const std::uint64_t word = ReadLe64(coded + source);
+                WriteLe64(out + position, word);
                 const std::uint64_t counts = CountBytes(word);
                 if (counts == 0) {
                     source += 8;
@@ -221,9 +200,9 @@ public:
                 const std::size_t count = coded[source] & kCountBits;
                 const std::uint64_t fill = kEachByte * coded[source + 1];
                 source += 2;
-                StoreWord(out + position, fill);
+                WriteLe64(out + position, fill);
                 for (std::size_t k = 8; k < count; k += 8) {
-                    StoreWord(out + position + k, fill);
+                    WriteLe64(out + position + k, fill);
                 }
                 position += count;
             }
@@ -320,7 +299,7 @@ public:
         position -= filled - keep;
         filled = keep;
         const std::size_t wanted = static_cast<std::size_t>(std::min<std::uintmax_t>(kCapacity - filled, limit - read));
-        const std::size_t got = wanted == 0 ? 0 : std::fread(buffer + filled, 1, wanted, file);
+        const std::size_t got = ReadBlock(file, buffer + filled, wanted);
         filled += got;
         read += got;
         return got != 0;

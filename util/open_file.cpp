@@ -33,4 +33,30 @@ bool OpenFileLength(std::FILE* file, std::uint64_t& length) {
     return true;
 }
 
+std::size_t ReadBlock(std::FILE* file, std::uint8_t* destination, std::size_t count) {
+    // A device (a terminal, say) may end one read early and still have more.
+    std::size_t done = 0;
+    while (done < count) {
+        const std::size_t got = std::fread(destination + done, 1, count - done, file);
+        if (got == 0) {
+            break;
+        }
+        done += got;
+    }
+    return done;
+}
+
+FileReadStatus ReadFileBytes(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
+    std::FILE* file = OpenFile(path, "rb");
+    if (file == nullptr) {
+        return FileReadStatus::kCannotOpen;
+    }
+    bytes.resize(limit);
+    bytes.resize(ReadBlock(file, bytes.data(), limit));
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    return failed ? FileReadStatus::kReadError : FileReadStatus::kRead;
+}
+
 }  // namespace pcp

@@ -202,7 +202,8 @@ int ApplyMetadata(int fd, const Metadata& wanted) {
     if ((now.owner != wanted.owner || now.group != wanted.group) && fchown(fd, wanted.owner, wanted.group) != 0) {
         static_cast<void>(fchown(fd, static_cast<uid_t>(-1), wanted.group));
     }
-    for (const auto& [name, value] : now.attributes) {
+    for (const auto& present : now.attributes) {
+        const std::string& name = present.first;
         const bool kept = std::any_of(wanted.attributes.begin(), wanted.attributes.end(),
                                       [&](const auto& attribute) { return attribute.first == name; });
         if (!kept && fremovexattr(fd, name.c_str()) != 0 && errno != ENODATA) {

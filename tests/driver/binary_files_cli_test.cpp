@@ -15,7 +15,6 @@
 
 #ifdef PCP_PCPVIEW
 #include "paircode/picture_decoder.h"
-#include "pcpview/picture_info.h"
 #endif
 
 using namespace pcp;
@@ -86,7 +85,14 @@ TEST(BinaryFiles, LineEndAndEndOfFileBytesPassThroughUnchanged) {
     WriteFile(dir.Path("copy.pcp"), expected);
     const auto info = RunCommand(ShellQuote(PCP_PCPVIEW) + " --info " + ShellQuote(dir.Path("copy.pcp")) + " 2>&1");
     EXPECT_EQ(info.status, 0);
-    EXPECT_EQ(info.output, pcpview::FormatPictureInfo(decoded));
+    const pcp::StreamCounts& counts = decoded.counts;
+    for (const std::string& line :
+         {"file size: " + std::to_string(expected.size()), "k: " + std::to_string(decoded.k),
+          "single codes: " + std::to_string(counts.singles), "run-of-two codes: " + std::to_string(counts.runsOfTwo),
+          "pair reference codes: " + std::to_string(counts.pairReferences),
+          "long-run codes: " + std::to_string(counts.longRuns)}) {
+        EXPECT_NE(info.output.find(line + "\n"), std::string::npos) << line << " in\n" << info.output;
+    }
 #endif
 }
 

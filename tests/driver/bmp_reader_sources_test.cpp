@@ -318,4 +318,21 @@ TEST(BmpReaderSources, SampledLoadEqualsWholeLoadAndResampleForEverySource) {
     }
 }
 
+// A missing source (a stream that failed to open, no bytes) is an empty
+// file, refused for its signature, not a crash.
+TEST(BmpReaderSources, NoSourceReadsAsAFileOfNoBytes) {
+    const std::uint8_t bytes[] = {'B', 'M'};
+    TrueColorImage picture;
+    const BmpReadResult results[] = {
+        ReadBmp(static_cast<std::FILE*>(nullptr), picture),
+        ReadBmpResampled(static_cast<std::FILE*>(nullptr), 100, 50, picture),
+        ReadBmp(nullptr, 54, picture),
+        ReadBmpResampled(nullptr, 54, 100, 50, picture),
+        ReadBmp(bytes, 0, picture),
+    };
+    for (const BmpReadResult& result : results) {
+        EXPECT_EQ(result.refusal, BmpRefusal::kNotBmp);
+    }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "support/batch_runner.h"
 #include "support/bmp_builder.h"
 #include "support/in_process_conversion.h"
+#include "util/little_endian.h"
 
 using namespace pcp;
 
@@ -39,12 +40,6 @@ BmpBuilder FiveByThree() {
                                                     static_cast<std::uint8_t>(i * i), 0, 0});
     }
     return bmp;
-}
-
-void Put32(Bytes& bytes, std::size_t offset, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
-    }
 }
 
 Bytes Converted(const Bytes& bytes) {
@@ -108,8 +103,8 @@ std::vector<Case> Cases() {
     };
     auto sized = [&valid](std::uint32_t width, std::uint32_t height) {
         Bytes bytes(valid.begin(), valid.begin() + 54);
-        Put32(bytes, 18, width);
-        Put32(bytes, 22, height);
+        WriteLe32(bytes.data() + 18, width);
+        WriteLe32(bytes.data() + 22, height);
         return bytes;
     };
 

@@ -60,10 +60,11 @@ bool LoadWhole(const std::uint8_t* data, std::size_t size, Input input, TrueColo
     return loaded;
 }
 
-// The reader takes its input in blocks of 64 KiB and seeks or reads past
-// what it skips; fuzz inputs are far shorter. The last reserved header byte,
+// The sampling reader reads pixels less than 16 KiB apart in one piece of
+// up to 64 KiB and seeks or reads past the rest; the whole load reads 1 MiB
+// at a time. Fuzz inputs are far shorter. The last reserved header byte,
 // which the reader skips, stretches the file by that many 4 KiB blocks of
-// its own pixel bytes, so that block ends, seeks and skips over a pipe come
+// its own pixel bytes, so that piece ends, seeks and skips over a pipe come
 // into play.
 std::vector<std::uint8_t> StretchedFile(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> file(data, data + size);

@@ -2,12 +2,10 @@
 #include <vector>
 
 #include "driver/bmp_reader.h"
+#include "driver/bmp_writer.h"
 #include "fuzzing/fuzz_targets.h"
-#include "pcpview/bmp_writer.h"
-#include "paircode/picture_decoder.h"
-#include "pcpview/picture_info.h"
-#include "paircode/rgb555.h"
 #include "image/terminal_preview.h"
+#include "paircode/picture_decoder.h"
 #include "paircode/rgb555.h"
 #include "support/in_process_conversion.h"
 
@@ -48,10 +46,16 @@ std::string CheckDecoded(const pcp::DecodedPicture& picture, std::size_t size, s
     return std::string();
 }
 
-// The viewer's BMP output must be a file that the converter's own reader
-// takes, with the viewer's colours in every pixel.
+std::vector<std::uint8_t> WidenedPixels(const pcp::DecodedPicture& picture) {
+    std::vector<std::uint8_t> rgb(picture.pixels.size() * 3);
+    pcp::WidenRgb555Words(picture.pixels.data(), picture.pixels.size(), rgb.data());
+    return rgb;
+}
+
+// The picture's BMP file, as the viewer writes it, must be a file that the
+// converter's own reader takes, with the widened colours in every pixel.
 std::string CheckBmpOutput(const pcp::DecodedPicture& picture) {
-    const std::vector<std::uint8_t> bmp = pcpview::FormatBmp(picture);
+    const std::vector<std::uint8_t> bmp = pcp::FormatBmp(WidenedPixels(picture).data(), picture.width, picture.height);
     if (bmp.size() != 54 + (3ull * picture.width + 3) / 4 * 4 * picture.height) {
         return "the BMP output has the wrong length";
     }
@@ -94,12 +98,7 @@ std::string PictureDecoder(const std::uint8_t* data, std::size_t size) {
             !broken.empty()) {
             return broken;
         }
-        if (CountLines(pcpview::FormatPictureInfo(picture)) != 11) {
-            return "the info text does not have its 11 lines";
-        }
-        std::vector<std::uint8_t> rgb(picture.pixels.size() * 3);
-        pcp::WidenRgb555Words(picture.pixels.data(), picture.pixels.size(), rgb.data());
-        if (CountLines(pcp::RenderTerminalPreview(rgb.data(), picture.width, picture.height)) != 25) {
+        if (CountLines(pcp::RenderTerminalPreview(WidenedPixels(picture).data(), picture.width, picture.height)) != 25) {
             return "the preview does not have 25 lines";
         }
         if (std::string broken = CheckBmpOutput(picture); !broken.empty()) {

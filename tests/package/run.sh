@@ -142,12 +142,12 @@ print("ctypes: version %s, %d bytes as bmp2pcp writes them; a damaged file: %s"
 PYTHON
 
 step "README's library example, as it stands"
-# The first C++ block of the section "Using the library".
-awk '/^## Using the library/ { section = 1; next } /^## / { section = 0 }
+# The first C++ block of README's section "The library".
+awk '/^## The library/ { section = 1; next } /^## / { section = 0 }
      section && /^```cpp$/ && !done { block = 1; next }
      block && /^```$/ { block = 0; done = 1; next }
      block { print }' README.md > "$work/readme.cpp"
-[ -s "$work/readme.cpp" ] || { echo "README has no C++ example under 'Using the library'" >&2; exit 1; }
+[ -s "$work/readme.cpp" ] || { echo "README has no C++ example under 'The library'" >&2; exit 1; }
 c++ -std=c++17 -Wall -Wextra -Werror "$work/readme.cpp" "${flags[@]}" -o "$work/readme-example"
 (cd "$work" && ./readme-example "$root/samples/coffee.bmp" readme.pcp > readme.txt)
 cmp "$work/readme.pcp" tests/data/coffee.pcp

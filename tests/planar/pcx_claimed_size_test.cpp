@@ -7,6 +7,7 @@
 #include "planar/planar_image.h"
 #include "support/bmp_builder.h"
 #include "support/process_memory.h"
+#include "util/little_endian.h"
 
 using namespace pcp;
 
@@ -23,13 +24,10 @@ std::vector<std::uint8_t> ClaimingHeader(std::uint8_t encoding, std::uint32_t wi
     bytes[1] = 5;
     bytes[2] = encoding;
     bytes[3] = 8;
-    bytes[8] = static_cast<std::uint8_t>(width - 1);
-    bytes[9] = static_cast<std::uint8_t>((width - 1) >> 8);
-    bytes[10] = static_cast<std::uint8_t>(height - 1);
-    bytes[11] = static_cast<std::uint8_t>((height - 1) >> 8);
+    pcp::WriteLe16(bytes.data() + 8, width - 1);
+    pcp::WriteLe16(bytes.data() + 10, height - 1);
     bytes[65] = 1;
-    bytes[66] = static_cast<std::uint8_t>(width);
-    bytes[67] = static_cast<std::uint8_t>(width >> 8);
+    pcp::WriteLe16(bytes.data() + 66, width);
     std::copy(data.begin(), data.end(), bytes.begin() + 128);
     return bytes;
 }

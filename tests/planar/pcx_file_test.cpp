@@ -14,6 +14,7 @@
 #include "support/bmp_builder.h"
 #include "support/in_process_conversion.h"
 #include "support/planar_checks.h"
+#include "util/little_endian.h"
 
 using namespace pcp;
 
@@ -54,23 +55,18 @@ PcxFields With(PcxFields fields, Change change) {
     return fields;
 }
 
-void Put16(Bytes& bytes, std::size_t offset, std::uint32_t value) {
-    bytes[offset] = static_cast<std::uint8_t>(value);
-    bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
 Bytes BuildPcx(const PcxFields& fields) {
     Bytes bytes(128 + fields.data.size(), 0);
     bytes[0] = 10;
     bytes[1] = 5;
     bytes[2] = fields.encoding;
     bytes[3] = fields.bitsPerPlane;
-    Put16(bytes, 4, fields.xMin);
-    Put16(bytes, 6, fields.yMin);
-    Put16(bytes, 8, fields.xMax);
-    Put16(bytes, 10, fields.yMax);
+    WriteLe16(bytes.data() + 4, fields.xMin);
+    WriteLe16(bytes.data() + 6, fields.yMin);
+    WriteLe16(bytes.data() + 8, fields.xMax);
+    WriteLe16(bytes.data() + 10, fields.yMax);
     bytes[65] = fields.planes;
-    Put16(bytes, 66, fields.bytesPerLine);
+    WriteLe16(bytes.data() + 66, fields.bytesPerLine);
     std::copy(fields.data.begin(), fields.data.end(), bytes.begin() + 128);
     return bytes;
 }

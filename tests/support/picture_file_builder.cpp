@@ -1,23 +1,21 @@
 #include "support/picture_file_builder.h"
 
+#include "util/little_endian.h"
+
 namespace viewer_testing {
 
 std::vector<std::uint8_t> PictureFileBuilder::Build() const {
     std::vector<std::uint8_t> out;
-    auto put16 = [&out](std::uint16_t word) {
-        out.push_back(static_cast<std::uint8_t>(word));
-        out.push_back(static_cast<std::uint8_t>(word >> 8));
-    };
     for (std::uint16_t word : palette) {
-        put16(word);
+        pcp::AppendLe16(out, word);
     }
     for (const auto& pair : pairs) {
-        put16(pair[0]);
-        put16(pair[1]);
+        pcp::AppendLe16(out, pair[0]);
+        pcp::AppendLe16(out, pair[1]);
     }
     const std::uint32_t codeStart =
         k != 0 ? k : static_cast<std::uint32_t>((2 + flags.size() + 3) / 4 * 4);
-    put16(static_cast<std::uint16_t>(codeStart));
+    pcp::AppendLe16(out, codeStart);
     out.insert(out.end(), flags.begin(), flags.end());
     while (out.size() < 384 + static_cast<std::size_t>(codeStart)) {
         out.push_back(alignmentFill);

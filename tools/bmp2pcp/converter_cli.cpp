@@ -5,6 +5,8 @@
 
 #include <paircoded/paircoded.hpp>
 
+#include "util/fault_report.h"
+
 namespace bmp2pcp {
 namespace {
 
@@ -29,8 +31,9 @@ int RunConverter(int argc, char** argv) {
     std::vector<std::uint8_t> file;
     if (const pcp::Error error = pcp::EncodeBmpFile(inputName, pcp::Palette::kReference, file)) {
         // The library words the input's faults as this program always has.
-        return Fail(error.Code() == pcp::ErrorCode::kInternal ? "Cannot convert input file '" + inputName + "'"
-                                                                : error.Message());
+        return Fail(error.Code() == pcp::ErrorCode::kInternal
+                        ? "Cannot convert input file '" + inputName + "': " + pcp::kReportThisFault
+                        : error.Message());
     }
     if (const pcp::Error error = pcp::WritePictureFile(outputName, file.data(), file.size())) {
         return Fail((error.Code() == pcp::ErrorCode::kCannotWrite ? "Error writing output file '"

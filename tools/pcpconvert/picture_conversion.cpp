@@ -2,10 +2,12 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "codecs/input_file.h"
 #include "codecs/picture_decoding.h"
 #include "driver/bmp_format.h"
+#include "util/fault_report.h"
 
 namespace pcpconvert {
 namespace {
@@ -36,7 +38,8 @@ public:
     }
     pcp::Error Finish(std::vector<std::uint8_t>& file) {
         if (!encoder) {
-            return pcp::Error(pcp::ErrorCode::kInternal, "the decoder gave no picture; please report this fault");
+            return pcp::Error(pcp::ErrorCode::kInternal,
+                              std::string("the decoder gave no picture; ") + pcp::kReportThisFault);
         }
         return encoder->Finish(file);
     }

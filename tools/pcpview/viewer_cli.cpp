@@ -5,16 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "paircode/picture_decoder.h"
+#include "driver/bmp_writer.h"
+#include "driver/png_writer.h"
 #include "image/terminal_preview.h"
+#include "paircode/picture_decoder.h"
 #include "paircode/picture_format.h"
 #include "paircode/rgb555.h"
-#include "pcpview/binary_output.h"
-#include "pcpview/bmp_writer.h"
-#include "pcpview/file_bytes_reader.h"
 #include "pcpview/picture_info.h"
-#include "pcpview/png_writer.h"
-#include "pcpview/preview_console.h"
+#include "pcpview/viewer_console.h"
+#include "util/open_file.h"
 #include "util/output_file.h"
 
 namespace pcpview {
@@ -71,14 +70,14 @@ bool WriteToStandardOutput(const std::string& text) {
 
 bool LoadPicture(const std::string& name, pcp::DecodedPicture& picture) {
     std::vector<std::uint8_t> bytes;
-    switch (ReadFileBytes(name, pcp::picture_format::kLargestFileSize + 1, bytes)) {
-        case ReadStatus::kCannotOpen:
+    switch (pcp::ReadFileBytes(name, pcp::picture_format::kLargestFileSize + 1, bytes)) {
+        case pcp::FileReadStatus::kCannotOpen:
             Complain(name + ": cannot open the file");
             return false;
-        case ReadStatus::kReadError:
+        case pcp::FileReadStatus::kReadError:
             Complain(name + ": cannot read the file");
             return false;
-        case ReadStatus::kRead:
+        case pcp::FileReadStatus::kRead:
             break;
     }
     pcp::DecodeFault fault;
@@ -118,18 +117,19 @@ int RunViewer(int argc, char** argv) {
     if (info) {
         return WriteToStandardOutput(FormatPictureInfo(picture)) ? kSuccess : kFailure;
     }
+    std::vector<std::uint8_t> rgb(picture.pixels.size() * 3);
+    pcp::WidenRgb555Words(picture.pixels.data(), picture.pixels.size(), rgb.data());
     if (outputName == nullptr) {
         const PreviewTerminal terminal;
         if (!terminal.Ready()) {
             Complain("this console cannot show colour escape sequences; write a BMP file instead: pcpview FILE OUT.bmp");
             return kFailure;
         }
-        std::vector<std::uint8_t> rgb(picture.pixels.size() * 3);
-        pcp::WidenRgb555Words(picture.pixels.data(), picture.pixels.size(), rgb.data());
         return WriteToStandardOutput(pcp::RenderTerminalPreview(rgb.data(), picture.width, picture.height)) ? kSuccess
                                                                                                           : kFailure;
     }
-    const std::vector<std::uint8_t> bytes = NamesPng(outputName) ? FormatPng(picture) : FormatBmp(picture);
+    const std::vector<std::uint8_t> bytes = NamesPng(outputName) ? pcp::FormatPng(rgb.data(), picture.width, picture.height)
+                                                                : pcp::FormatBmp(rgb.data(), picture.width, picture.height);
     const pcp::OutputStatus written = pcp::WriteOutputFile(outputName, bytes.data(), bytes.size());
     if (!written.Succeeded()) {
         const std::string cause = pcp::DescribeOutputFailure(written);

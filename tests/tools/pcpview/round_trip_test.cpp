@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "paircode/picture_decoder.h"
 #include "support/bmp_builder.h"
 #include "support/in_process_conversion.h"
+#include "support/picture_file_builder.h"
 
 using namespace pcp;
 
@@ -139,6 +142,66 @@ TEST(ViewerRoundTrip, ConverterThenViewerGivesTheWidenedColoursAsBmp) {
         ASSERT_EQ(p.g, ((expected[i] >> 5 & 31) * 255 + 30) / 31) << "pixel " << i;
         ASSERT_EQ(p.b, ((expected[i] & 31) * 255 + 30) / 31) << "pixel " << i;
     }
+}
+
+TEST(ViewerRoundTrip, ViewerBmpReadsBackThroughTheConverter) {
+    // Row y holds palette entry y % 64 ... as long runs, and its last pixel a
+    // single of entry (y + 1) % 64, so every row differs from its neighbours.
+    viewer_testing::PictureFileBuilder file;
+    for (std::uint32_t i = 0; i < 64; ++i) {
+        file.palette[i] = viewer_testing::Word555(i % 32, (i * 7) % 32, 31 - i % 32);
+    }
+    for (std::uint32_t y = 0; y < 50; ++y) {
+        file.codes.insert(file.codes.end(),
+                          {static_cast<std::uint8_t>(0xC0 | y), 96, static_cast<std::uint8_t>((y + 1) % 64)});
+    }
+    testing_support::TempDir dir;
+    testing_support::WriteFile(dir.Path("in.pcp"), file.Build());
+    testing_support::WriteFile(dir.Path("out.bmp"), {'o', 'l', 'd'});  // replaced as a whole
+
+    const auto run = testing_support::RunCommand(
+        testing_support::ShellQuote(PCP_PCPVIEW) + " " + testing_support::ShellQuote(dir.Path("in.pcp")) + " " +
+        testing_support::ShellQuote(dir.Path("out.bmp")) + " 2>&1");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Root()), std::filesystem::directory_iterator()),
+              2);
+
+    std::FILE* bmp = std::fopen(dir.Path("out.bmp").c_str(), "rb");
+    ASSERT_NE(bmp, nullptr);
+    TrueColorImage picture;
+    const bool read = ReadBmp(bmp, picture).Succeeded();
+    std::fclose(bmp);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(picture.Width(), 100u);
+    ASSERT_EQ(picture.Height(), 50u);
+    for (std::uint32_t y = 0; y < 50; ++y) {
+        for (std::uint32_t x = 0; x < 100; ++x) {
+            const std::uint32_t entry = x < 99 ? y : (y + 1) % 64;
+            const std::uint32_t r = entry % 32;
+            const std::uint32_t g = (entry * 7) % 32;
+            const std::uint32_t b = 31 - entry % 32;
+            const ColorItem& p = *picture.Pixel(y * 100 + x);
+            ASSERT_EQ(p.r, (r * 255 + 30) / 31) << x << "," << y;
+            ASSERT_EQ(p.g, (g * 255 + 30) / 31) << x << "," << y;
+            ASSERT_EQ(p.b, (b * 255 + 30) / 31) << x << "," << y;
+        }
+    }
+
+    // Shown and converted again, the picture keeps its colours: widening
+    // and narrowing undo each other.
+    const auto convert = testing_support::RunCommand(
+        testing_support::ShellQuote(PCP_BMP2PCP) + " " + testing_support::ShellQuote(dir.Path("out.bmp")) + " " +
+        testing_support::ShellQuote(dir.Path("again.pcp")));
+    ASSERT_EQ(convert.status, 0) << convert.output;
+    const std::vector<std::uint8_t> original = file.Build();
+    const std::vector<std::uint8_t> again = testing_support::ReadFile(dir.Path("again.pcp"));
+    DecodedPicture before;
+    DecodedPicture after;
+    DecodeFault fault;
+    ASSERT_TRUE(DecodePictureFile(original.data(), original.size(), before, fault)) << fault.message;
+    ASSERT_TRUE(DecodePictureFile(again.data(), again.size(), after, fault)) << fault.message;
+    EXPECT_EQ(after.pixels, before.pixels);
 }
 #endif
 

@@ -8,6 +8,7 @@
 #include "support/batch_runner.h"
 #include "support/bmp_builder.h"
 #include "support/picture_file_builder.h"
+#include "util/little_endian.h"
 
 #ifdef PCP_PCPVIEW
 
@@ -69,8 +70,7 @@ std::vector<FaultCase> FaultCases() {
     const std::vector<std::uint8_t> valid = file([](PictureFileBuilder&) {});
     auto withK = [&valid](std::uint16_t k) {
         std::vector<std::uint8_t> bytes = valid;
-        bytes[384] = static_cast<std::uint8_t>(k);
-        bytes[385] = static_cast<std::uint8_t>(k >> 8);
+        WriteLe16(bytes.data() + 384, k);
         return bytes;
     };
     const std::vector<std::uint8_t> seventeenReferences = Rows({std::vector<std::uint8_t>(17, 0x80), {0xC0, 63}});

@@ -1,12 +1,10 @@
-#include "pcpview/png_writer.h"
+#include "driver/png_writer.h"
 
 #include <algorithm>
 #include <array>
 #include <map>
 
-#include "paircode/rgb555.h"
-
-namespace pcpview {
+namespace pcp {
 namespace {
 
 constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -82,38 +80,36 @@ std::vector<std::uint8_t> StoredZlib(const std::vector<std::uint8_t>& raw) {
 
 }  // namespace
 
-std::vector<std::uint8_t> FormatPng(const pcp::DecodedPicture& picture) {
+std::vector<std::uint8_t> FormatPng(const std::uint8_t* rgb, std::uint32_t width, std::uint32_t height) {
     std::vector<std::uint8_t> out;
-    if (picture.width == 0 || picture.height == 0 ||
-        picture.pixels.size() != static_cast<std::size_t>(picture.width) * picture.height) {
+    if (rgb == nullptr || width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) {
         return out;
     }
-    // Colours in order of first appearance.
-    std::map<std::uint16_t, std::uint8_t> indexOf;
+    std::map<std::uint32_t, std::uint8_t> indexOf;
     std::vector<std::uint8_t> palette;
-    for (std::uint16_t word : picture.pixels) {
-        if (indexOf.count(word) == 0) {
-            if (indexOf.size() == kMaxPaletteSize) {
-                return out;
-            }
-            indexOf.emplace(word, static_cast<std::uint8_t>(indexOf.size()));
-            const pcp::Rgb8 colour = pcp::WidenRgb555(word);
-            palette.insert(palette.end(), {colour.r, colour.g, colour.b});
-        }
-    }
     std::vector<std::uint8_t> rows;
-    rows.reserve((static_cast<std::size_t>(picture.width) + 1) * picture.height);
-    for (std::uint32_t y = 0; y < picture.height; ++y) {
+    rows.reserve((static_cast<std::size_t>(width) + 1) * height);
+    const std::uint8_t* pixel = rgb;
+    for (std::uint32_t y = 0; y < height; ++y) {
         rows.push_back(kNoFilter);
-        for (std::uint32_t x = 0; x < picture.width; ++x) {
-            rows.push_back(indexOf[picture.pixels[static_cast<std::size_t>(y) * picture.width + x]]);
+        for (std::uint32_t x = 0; x < width; ++x, pixel += 3) {
+            const std::uint32_t colour = std::uint32_t{pixel[0]} << 16 | std::uint32_t{pixel[1]} << 8 | pixel[2];
+            auto found = indexOf.find(colour);
+            if (found == indexOf.end()) {
+                if (indexOf.size() == kMaxPaletteSize) {
+                    return out;
+                }
+                found = indexOf.emplace(colour, static_cast<std::uint8_t>(indexOf.size())).first;
+                palette.insert(palette.end(), pixel, pixel + 3);
+            }
+            rows.push_back(found->second);
         }
     }
 
     out.assign(std::begin(kSignature), std::end(kSignature));
     std::vector<std::uint8_t> header;
-    Put32(header, picture.width);
-    Put32(header, picture.height);
+    Put32(header, width);
+    Put32(header, height);
     // Bit depth, colour type, compression, filter method, no interlacing.
     header.insert(header.end(), {kBitDepth, kIndexedColour, 0, 0, 0});
     PutChunk(out, "IHDR", header);
@@ -123,4 +119,4 @@ std::vector<std::uint8_t> FormatPng(const pcp::DecodedPicture& picture) {
     return out;
 }
 
-}  // namespace pcpview
+}  // namespace pcp

@@ -1,14 +1,22 @@
-#include "pcpview/preview_console.h"
+#include "pcpview/viewer_console.h"
 
 #include <cstdio>
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+
 #include "util/windows_api.h"
 #endif
 
 namespace pcpview {
 
 #ifdef _WIN32
+
+void UseBinaryStandardOutput() {
+    std::fflush(stdout);
+    _setmode(_fileno(stdout), _O_BINARY);
+}
 
 PreviewTerminal::PreviewTerminal() {
     HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -44,6 +52,8 @@ PreviewTerminal::~PreviewTerminal() {
 }
 
 #else
+
+void UseBinaryStandardOutput() {}
 
 PreviewTerminal::PreviewTerminal() = default;
 

@@ -1,6 +1,17 @@
 #pragma once
 
+// What the viewer asks of the system's console and standard output; the
+// only platform code of the viewer.
+
 namespace pcpview {
+
+// Makes standard output carry the viewer's bytes unchanged on every system.
+// On Windows the C runtime would write each "\n" as "\r\n" (text mode), so
+// a stored preview, the --info lines and the help would differ from other
+// systems'; standard output is switched to binary mode. Call it before
+// anything goes to standard output. Standard error stays as it is: its
+// messages are text for people and end lines as the system does.
+void UseBinaryStandardOutput();
 
 // Readies a Windows console on standard output for the preview while the
 // object lives, and puts the console's settings back afterwards. The console
@@ -20,9 +31,10 @@ public:
 
 private:
     bool ready = true;
-    void* console = nullptr;       // set while its mode needs restoring
-    unsigned long originalMode = 0;
-    unsigned originalCodePage = 0;  // 0: the code page was left alone
+    // Used on Windows alone.
+    [[maybe_unused]] void* console = nullptr;  // set while its mode needs restoring
+    [[maybe_unused]] unsigned long originalMode = 0;
+    [[maybe_unused]] unsigned originalCodePage = 0;  // 0: the code page was left alone
 };
 
 }  // namespace pcpview
