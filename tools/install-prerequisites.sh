@@ -10,7 +10,7 @@
 #                                          libjpeg's tools, acl, attr and strace: every test
 #   tools/install-prerequisites.sh ci      and what CI runs besides: Google Benchmark,
 #                                          clang and libFuzzer, valgrind, Python, dpkg-dev,
-#                                          MinGW-w64, Wine and the GoogleTest sources
+#                                          lintian, MinGW-w64, Wine and the GoogleTest sources
 #   tools/install-prerequisites.sh bench   the programs, Google Benchmark and the peers
 #                                          that bench/ compares with: Netpbm, ImageMagick,
 #                                          pngquant; numpy for the quality measures and
@@ -73,7 +73,11 @@ if [ "$level" = ci ]; then
     need_command valgrind valgrind
     need_command python3 python3
     need_command man man-db
+    # The Debian packages: made (dpkg-shlibdeps and CPack's use of file),
+    # checked, installed and removed by tests/package/run.sh.
     need_command dpkg-shlibdeps dpkg-dev
+    need_command file file
+    need_command lintian lintian
     need_command x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64
     need_command wine wine
     need_file /usr/lib/wine/wine64 wine64
