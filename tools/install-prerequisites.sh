@@ -5,12 +5,13 @@
 #
 #   tools/install-prerequisites.sh build   cmake, g++, make, pkg-config and the decoder
 #                                          libraries (libpng, libjpeg-turbo, libwebp,
-#                                          giflib): the three programs
+#                                          giflib): the three programs; dpkg-dev and
+#                                          file: their Debian packages
 #   tools/install-prerequisites.sh test    and GoogleTest, Netpbm, ImageMagick, cwebp,
 #                                          libjpeg's tools, acl, attr and strace: every test
 #   tools/install-prerequisites.sh ci      and what CI runs besides: Google Benchmark,
-#                                          clang and libFuzzer, valgrind, Python, dpkg-dev,
-#                                          lintian, MinGW-w64, Wine and the GoogleTest sources
+#                                          clang and libFuzzer, valgrind, Python, lintian,
+#                                          MinGW-w64, Wine and the GoogleTest sources
 #   tools/install-prerequisites.sh bench   the programs, Google Benchmark and the peers
 #                                          that bench/ compares with: Netpbm, ImageMagick,
 #                                          pngquant; numpy for the quality measures and
@@ -39,6 +40,10 @@ need_file /usr/include/png.h libpng-dev
 need_file /usr/include/jpeglib.h libjpeg-dev
 need_file /usr/include/webp/demux.h libwebp-dev
 need_file /usr/include/gif_lib.h libgif-dev
+# The Debian packages (cmake --workflow --preset deb): CPack finds the
+# binaries with file and their dependencies with dpkg-shlibdeps.
+need_command dpkg-shlibdeps dpkg-dev
+need_command file file
 if [ "$level" = test ] || [ "$level" = ci ]; then
     need_file /usr/include/gtest/gtest.h libgtest-dev
     # The output writer's tests: access lists and attributes that a
@@ -73,10 +78,7 @@ if [ "$level" = ci ]; then
     need_command valgrind valgrind
     need_command python3 python3
     need_command man man-db
-    # The Debian packages: made (dpkg-shlibdeps and CPack's use of file),
-    # checked, installed and removed by tests/package/run.sh.
-    need_command dpkg-shlibdeps dpkg-dev
-    need_command file file
+    # The Debian packages, checked by tests/package/run.sh.
     need_command lintian lintian
     need_command x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64
     need_command wine wine
