@@ -1,19 +1,23 @@
 #!/usr/bin/env python3
-"""Times whole runs of bmp2pcp on a small picture against a statically linked
-program that does nothing, interleaved, and prints the medians and their
-ratio: what a conversion costs beyond starting and ending a process.
+"""Times whole runs of bmp2pcp on a small picture against programs that do
+nothing, interleaved, and prints the medians and their ratios: what a
+conversion costs beyond starting and ending a process, and what each way of
+linking the converter costs at start-up.
 
-The converter runs twice a round: once writing a new file ("new output",
-removed after the round, untimed) and once replacing the file that the
-previous round wrote ("replacing"). Replacing costs more on most file
-systems: the old file's blocks are freed when the rename drops its last
-name, inside the converter's run (about 0.3 ms on ext4 here).
+Each converter (--converter LABEL=PATH, one per way it is linked) runs
+twice a round: once writing a new file ("new output", removed after the
+round, untimed) and once replacing the file that the previous round wrote
+("replacing"). Replacing costs more on most file systems: the old file's
+blocks are freed when the rename drops its last name, inside the
+converter's run (about 0.3 ms on ext4 here). The baselines (--baseline
+LABEL=PATH) run once a round; ratios are to the first.
 
-Both programs are started with posix_spawn, as compare.py starts its tools.
+Every program is started with posix_spawn, as compare.py starts its tools.
 Besides the wall time of each run (the figure that counts) it prints the
 CPU time the run's process used, which a busy machine disturbs less.
 
-Usage: bench/startup_compare.py [--runs N] [--size WxH] BMP2PCP MAKE_BMP DO_NOTHING WORKDIR
+Usage: bench/startup_compare.py [--runs N] [--size WxH] --baseline LABEL=PATH ...
+                                --converter LABEL=PATH ... MAKE_BMP WORKDIR
 """
 import argparse
 import os
@@ -38,13 +42,20 @@ def spawn(command):
     return elapsed, usage.ru_utime + usage.ru_stime
 
 
+def labelled_path(text):
+    label, separator, path = text.partition("=")
+    if not separator or not label or not path:
+        raise argparse.ArgumentTypeError(f"expected LABEL=PATH, not {text!r}")
+    return label, os.path.abspath(path)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=2000)
     parser.add_argument("--size", default="640x480")
-    parser.add_argument("converter")
+    parser.add_argument("--baseline", type=labelled_path, action="append", required=True)
+    parser.add_argument("--converter", type=labelled_path, action="append", required=True)
     parser.add_argument("make_bmp")
-    parser.add_argument("do_nothing")
     parser.add_argument("workdir")
     args = parser.parse_args()
     os.makedirs(args.workdir, exist_ok=True)
@@ -53,41 +64,44 @@ def main():
     bmp = os.path.join(args.workdir, f"input-{width}x{height}.bmp")
     if not os.path.exists(bmp):
         subprocess.run([args.make_bmp, str(width), str(height), bmp], check=True)
-    fresh_output = os.path.join(args.workdir, "startup-new.pcp")
-    commands = {
-        "do-nothing": [os.path.abspath(args.do_nothing)],
-        "new output": [os.path.abspath(args.converter), bmp, fresh_output],
-        "replacing": [os.path.abspath(args.converter), bmp, os.path.join(args.workdir, "startup-out.pcp")],
-    }
-    for command in commands.values():  # the input into the page cache, the replaced file made
+    commands = {label: [path] for label, path in args.baseline}
+    fresh_outputs = []
+    for number, (label, path) in enumerate(args.converter):
+        fresh_output = os.path.join(args.workdir, f"startup-new-{number}.pcp")
+        fresh_outputs.append(fresh_output)
+        commands[f"{label}, new output"] = [path, bmp, fresh_output]
+        commands[f"{label}, replacing"] = [path, bmp, os.path.join(args.workdir, f"startup-out-{number}.pcp")]
+    for command in commands.values():  # the input into the page cache, the replaced files made
         spawn(command)
-    os.unlink(fresh_output)
+    for fresh_output in fresh_outputs:
+        os.unlink(fresh_output)
 
     load_before = os.getloadavg()
     wall = {name: [] for name in commands}
     cpu = {name: [] for name in commands}
     names = list(commands)
     for round_number in range(args.runs):
-        # Interleaved, the order flipping each round, so that neither
-        # program always runs right after the other.
+        # Interleaved, the order flipping each round, so that no program
+        # always runs right after the same other one.
         for name in names if round_number % 2 == 0 else names[::-1]:
             elapsed, used = spawn(commands[name])
             wall[name].append(elapsed)
             cpu[name].append(used)
-        os.unlink(fresh_output)
+        for fresh_output in fresh_outputs:
+            os.unlink(fresh_output)
     load_after = os.getloadavg()
 
-    print(f"{'program':>12} | {'wall median':>11} {'q1':>9} {'q3':>9} | {'CPU median':>10}")
+    reference = args.baseline[0][0]
+    width_of_names = max(len(name) for name in names)
+    print(f"{'program':>{width_of_names}} | {'wall median':>11} {'q1':>9} {'q3':>9} | {'CPU median':>10} | "
+          f"{'wall / ' + reference}")
     for name in names:
         q1, _, q3 = statistics.quantiles(wall[name], n=4)
-        print(f"{name:>12} | {statistics.median(wall[name]) * 1e3:9.3f}ms {q1 * 1e3:7.3f}ms {q3 * 1e3:7.3f}ms | "
-              f"{statistics.median(cpu[name]) * 1e3:8.3f}ms")
-    for name in ("new output", "replacing"):
-        ratio = statistics.median(wall[name]) / statistics.median(wall["do-nothing"])
-        cpu_ratio = statistics.median(cpu[name]) / statistics.median(cpu["do-nothing"])
-        print(f"bmp2pcp {width}x{height}, {name} / do-nothing: {ratio:.2f} wall, {cpu_ratio:.2f} CPU")
-    print(f"(medians of {args.runs} interleaved rounds; load average {load_before[0]:.2f} before, "
-          f"{load_after[0]:.2f} after, on {os.cpu_count()} CPUs)")
+        ratio = statistics.median(wall[name]) / statistics.median(wall[reference])
+        print(f"{name:>{width_of_names}} | {statistics.median(wall[name]) * 1e3:9.3f}ms {q1 * 1e3:7.3f}ms "
+              f"{q3 * 1e3:7.3f}ms | {statistics.median(cpu[name]) * 1e3:8.3f}ms | {ratio:.2f}")
+    print(f"(bmp2pcp on {width}x{height}; medians of {args.runs} interleaved rounds; load average "
+          f"{load_before[0]:.2f} before, {load_after[0]:.2f} after, on {os.cpu_count()} CPUs)")
 
 
 if __name__ == "__main__":

@@ -5,11 +5,12 @@
 #
 #   tools/install-prerequisites.sh build   cmake, g++, make, pkg-config and the decoder
 #                                          libraries (libpng, libjpeg-turbo, libwebp,
-#                                          giflib): the three programs
+#                                          giflib): the three programs; dpkg-dev and
+#                                          file: their Debian packages
 #   tools/install-prerequisites.sh test    and GoogleTest, Netpbm, ImageMagick, cwebp,
 #                                          libjpeg's tools, acl, attr and strace: every test
 #   tools/install-prerequisites.sh ci      and what CI runs besides: Google Benchmark,
-#                                          clang and libFuzzer, valgrind, Python, dpkg-dev,
+#                                          clang and libFuzzer, valgrind, Python, lintian,
 #                                          MinGW-w64, Wine, groff, unzip and the GoogleTest
 #                                          sources
 #   tools/install-prerequisites.sh bench   the programs, Google Benchmark and the peers
@@ -40,6 +41,10 @@ need_file /usr/include/png.h libpng-dev
 need_file /usr/include/jpeglib.h libjpeg-dev
 need_file /usr/include/webp/demux.h libwebp-dev
 need_file /usr/include/gif_lib.h libgif-dev
+# The Debian packages (cmake --workflow --preset deb): CPack finds the
+# binaries with file and their dependencies with dpkg-shlibdeps.
+need_command dpkg-shlibdeps dpkg-dev
+need_command file file
 if [ "$level" = test ] || [ "$level" = ci ]; then
     need_file /usr/include/gtest/gtest.h libgtest-dev
     # The output writer's tests: access lists and attributes that a
@@ -74,7 +79,8 @@ if [ "$level" = ci ]; then
     need_command valgrind valgrind
     need_command python3 python3
     need_command man man-db
-    need_command dpkg-shlibdeps dpkg-dev
+    # The Debian packages, checked by tests/package/run.sh.
+    need_command lintian lintian
     need_command x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64
     need_command wine wine
     need_file /usr/lib/wine/wine64 wine64

@@ -10,9 +10,14 @@
 # - both examples (C++ and C) and README's library example build against the
 #   prefix through find_package and through pkg-config and run; the files they
 #   encode from memory equal bmp2pcp's for the same pixels;
-# - both manual pages render without a warning;
-# - `cpack -G DEB` makes the Debian package; its contents are listed and the
-#   programs run out of the unpacked package on the bundled sample.
+# - the manual pages, installed gzipped, render without a warning;
+# - the Debian packages (`cmake --workflow --preset deb`, in build-deb/):
+#   lintian --pedantic finds nothing in them, not even a note; each holds
+#   what its part of the split promises, with a well-formed description;
+#   installed with dpkg on this machine (as root, or through sudo) the
+#   programs on the PATH convert and show the bundled samples, their manual
+#   pages open, and the examples build against the system's copy through
+#   pkg-config and CMake alone; purged, they leave no file behind.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -31,7 +36,7 @@ for file in bin/bmp2pcp bin/pcpview bin/pcpconvert lib/libpcpcore.a lib/pkgconfi
             lib/cmake/PairCodedPicture/PairCodedPictureConfig.cmake \
             lib/cmake/PairCodedPicture/PairCodedPictureConfigVersion.cmake \
             include/paircoded/paircoded.hpp include/paircoded/paircoded.h \
-            share/man/man1/bmp2pcp.1 share/man/man1/pcpview.1 share/man/man1/pcpconvert.1; do
+            share/man/man1/bmp2pcp.1.gz share/man/man1/pcpview.1.gz share/man/man1/pcpconvert.1.gz; do
     [ -f "$prefix/$file" ] || { echo "missing from the installation: $file" >&2; exit 1; }
 done
 if grep -r -l -a -e "$root" -e "$build" "$prefix"; then
@@ -156,29 +161,211 @@ echo "README's example builds and runs"
 
 step "manual pages render without warnings"
 for page in bmp2pcp pcpview pcpconvert; do
-    warnings=$( { groff -ww -man -Tutf8 -z "$prefix/share/man/man1/$page.1"; \
-                  man --warnings -l "$prefix/share/man/man1/$page.1" > /dev/null; } 2>&1 )
+    warnings=$( { zcat "$prefix/share/man/man1/$page.1.gz" | groff -ww -man -Tutf8 -z; \
+                  man --warnings -l "$prefix/share/man/man1/$page.1.gz" > /dev/null; } 2>&1 )
     [ -z "$warnings" ] || { echo "$page.1: $warnings" >&2; exit 1; }
     echo "$page.1: no warnings"
 done
 
-step "Debian package"
-(cd "$build" && cpack -G DEB > "$work/cpack.log") || { cat "$work/cpack.log" >&2; exit 1; }
-deb=$(ls "$build"/bmp2pcp_*.deb)
-dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
-dpkg-deb --contents "$deb"
-dpkg-deb -x "$deb" "$work/unpacked"
-"$work/unpacked/usr/bin/bmp2pcp" samples/coffee.bmp "$work/coffee.pcp"
-cmp "$work/coffee.pcp" tests/data/coffee.pcp
-"$work/unpacked/usr/bin/pcpview" --info "$work/coffee.pcp" | cmp - tests/data/coffee.info.txt
-"$work/unpacked/usr/bin/pcpview" "$work/coffee.pcp" "$work/coffee.bmp"
-cmp "$work/coffee.bmp" tests/data/coffee.view.bmp
-# pcpconvert uses the system's decoder libraries: the package names them.
-dpkg-deb --field "$deb" Depends | tee "$work/depends.txt"
-for library in libpng16-16 libjpeg62-turbo libwebp7 libwebpdemux2 libgif7; do
-    grep -q "$library" "$work/depends.txt" || { echo "the package does not depend on $library" >&2; exit 1; }
+step "Debian packages: built by the preset deb"
+rm -f build-deb/*.deb
+cmake --workflow --preset deb > "$work/deb.log" 2>&1 || { cat "$work/deb.log" >&2; exit 1; }
+version=$(sed -n 's/^#define PCP_VERSION_STRING "\(.*\)"$/\1/p' include/paircoded/paircoded.h)
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+libdir=/usr/lib/$multiarch
+packages=(bmp2pcp libpaircoded2 libpaircoded-dev)
+debs=()
+for package in "${packages[@]}"; do
+    file=$(ls build-deb/"${package}_${version}"_*.deb 2> /dev/null) ||
+        { echo "cpack made no package $package of version $version" >&2; exit 1; }
+    debs+=("$file")
 done
-"$work/unpacked/usr/bin/pcpconvert" --palette reference samples/coffee.jpg "$work/coffee-jpeg.pcp"
-"$build/pcpconvert" --palette reference samples/coffee.jpg "$work/coffee-jpeg-built.pcp"
-cmp "$work/coffee-jpeg.pcp" "$work/coffee-jpeg-built.pcp"
-echo "the packaged programs convert and show the sample as recorded"
+ls -l "${debs[@]}"
+
+step "Debian packages: lintian --pedantic"
+# Nothing at all, not even a note: each fault found so far had a tag.
+status=0
+lintian --pedantic --display-info --fail-on error,warning,info,pedantic "${debs[@]}" > "$work/lintian.txt" 2>&1 ||
+    status=$?
+cat "$work/lintian.txt"
+if [ "$status" -ne 0 ] || grep -q '^[EWIP]: ' "$work/lintian.txt"; then
+    echo "lintian found the above in the packages (status $status)" >&2
+    exit 1
+fi
+echo "lintian: no tag in ${packages[*]}"
+
+step "Debian packages: fields and contents"
+# What each package holds, and nothing of another's part of the split.
+declare -A required=(
+    [bmp2pcp]="/usr/bin/bmp2pcp /usr/bin/pcpview /usr/bin/pcpconvert /usr/share/man/man1/bmp2pcp.1.gz
+               /usr/share/man/man1/pcpview.1.gz /usr/share/man/man1/pcpconvert.1.gz"
+    [libpaircoded2]="$libdir/libpaircoded.so.2"
+    [libpaircoded-dev]="/usr/include/paircoded/paircoded.h /usr/include/paircoded/paircoded.hpp $libdir/libpaircoded.so
+                        $libdir/libpcpcore.a $libdir/pkgconfig/pcpcore.pc $libdir/pkgconfig/paircoded.pc
+                        $libdir/cmake/PairCodedPicture/PairCodedPictureConfig.cmake"
+)
+declare -A allowed=(
+    [bmp2pcp]="^/usr/(bin/[a-z0-9]+|share/man/man1/[a-z0-9]+\.1\.gz|share/doc/bmp2pcp/.+)$"
+    [libpaircoded2]="^($libdir/libpaircoded\.so\.2(\.[0-9.]+)?|/usr/share/doc/libpaircoded2/.+)$"
+    [libpaircoded-dev]="^(/usr/include/paircoded/.+|$libdir/(libpcpcore\.a|libpaircoded\.so|pkgconfig/[a-z]+\.pc|cmake/PairCodedPicture/.+)|/usr/share/doc/libpaircoded-dev/.+)$"
+)
+for index in "${!packages[@]}"; do
+    package=${packages[$index]} deb=${debs[$index]}
+    printf -- '-- %s\n' "$package"
+    dpkg-deb --info "$deb" | sed -n '/ Package:/,$p'
+    dpkg-deb --contents "$deb"
+    # Files and links, not folders: what dpkg removes with the package.
+    dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' > "$work/$package.files"
+    for path in ${required[$package]} /usr/share/doc/$package/copyright /usr/share/doc/$package/changelog.gz; do
+        grep -qxF "$path" "$work/$package.files" || { echo "$package lacks $path" >&2; exit 1; }
+    done
+    if grep -vE "${allowed[$package]}" "$work/$package.files"; then
+        echo "$package holds the above, which belongs to none of its part of the split" >&2
+        exit 1
+    fi
+    # A synopsis, then a body whose lines each start with one space
+    # (" ." for an empty line), the synopsis not repeated in it.
+    dpkg-deb --field "$deb" Description | python3 -c '
+import re, sys
+package = sys.argv[1]
+synopsis, *body = sys.stdin.read().rstrip("\n").split("\n")
+faults = []
+if not synopsis.strip() or synopsis != synopsis.strip():
+    faults.append(f"synopsis {synopsis!r}")
+if not body or body[0] == " ." or body[-1] == " .":
+    faults.append("no body, or one that starts or ends with an empty line")
+faults += [f"body line {line!r}" for line in body if line != " ." and not re.match(r" [^ ]", line)]
+faults += [f"synopsis repeated: {line!r}" for line in body if line.strip() == synopsis.strip()]
+if faults:
+    sys.exit(f"{package}: malformed description: " + "; ".join(faults))
+' "$package"
+    # The copyright file is in Debian's machine-readable format, with
+    # the licence's text.
+    dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/"$package"/copyright > "$work/$package.copyright"
+    head -1 "$work/$package.copyright" |
+        grep -qxF 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+        { echo "$package: the copyright file is not in the machine-readable format" >&2; exit 1; }
+    grep -q '^License: Expat$' "$work/$package.copyright" &&
+        grep -qF ' THE SOFTWARE IS PROVIDED "AS IS", WITHOUT WARRANTY OF ANY KIND, EXPRESS OR' "$work/$package.copyright" ||
+        { echo "$package: the copyright file lacks the licence" >&2; exit 1; }
+done
+# Each depends on what it needs: the development files on the runtime of
+# their very version, the library on the C and C++ runtimes, pcpconvert on
+# the system's decoder libraries.
+depends() { dpkg-deb --field "$1" Depends | tr ',' '\n' | sed 's/^ *//'; }
+depends "${debs[2]}" | grep -qxF "libpaircoded2 (= $version)" ||
+    { echo "libpaircoded-dev does not depend on libpaircoded2 (= $version)" >&2; exit 1; }
+for library in libc6 libstdc++6; do
+    depends "${debs[1]}" | grep -q "^$library " || { echo "libpaircoded2 does not depend on $library" >&2; exit 1; }
+done
+for library in libc6 libpng16-16 libjpeg62-turbo libwebp7 libwebpdemux2 libgif7; do
+    depends "${debs[0]}" | grep -q "^$library " || { echo "bmp2pcp does not depend on $library" >&2; exit 1; }
+done
+echo "each package holds its part, described and depending as it should"
+
+step "Debian packages: installed with dpkg"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+# Another process may hold dpkg's lock for a while: wait for it.
+dpkg_run() {
+    local attempt
+    for attempt in $(seq 60); do
+        if $sudo dpkg "$@" > "$work/dpkg.out" 2>&1; then
+            cat "$work/dpkg.out"
+            return 0
+        fi
+        grep -q 'lock' "$work/dpkg.out" || { cat "$work/dpkg.out" >&2; return 1; }
+        sleep 5
+    done
+    cat "$work/dpkg.out" >&2
+    return 1
+}
+installed=no
+cleanup() {
+    [ "$installed" = no ] || $sudo dpkg --purge "${packages[@]}" > /dev/null 2>&1 || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+installed=yes
+dpkg_run -i "${debs[@]}"
+for package in "${packages[@]}"; do
+    [ "$(dpkg-query -W -f='${Status} ${Version}' "$package")" = "install ok installed $version" ] ||
+        { echo "dpkg does not show $package $version installed" >&2; exit 1; }
+done
+# The programs as found on the PATH, their manual pages through man.
+(
+    export PATH=/usr/bin:/bin
+    unset MANPATH
+    cd "$work"
+    [ "$(command -v bmp2pcp) $(command -v pcpview) $(command -v pcpconvert)" = \
+      "/usr/bin/bmp2pcp /usr/bin/pcpview /usr/bin/pcpconvert" ] || { echo "the programs are not on the PATH" >&2; exit 1; }
+    bmp2pcp "$root/samples/coffee.bmp" system-coffee.pcp
+    cmp system-coffee.pcp "$root/tests/data/coffee.pcp"
+    pcpview --info system-coffee.pcp | cmp - "$root/tests/data/coffee.info.txt"
+    pcpview system-coffee.pcp system-coffee.bmp
+    cmp system-coffee.bmp "$root/tests/data/coffee.view.bmp"
+    pcpconvert --palette reference "$root/samples/coffee.jpg" system-coffee-jpeg.pcp
+    "$build/pcpconvert" --palette reference "$root/samples/coffee.jpg" built-coffee-jpeg.pcp
+    cmp system-coffee-jpeg.pcp built-coffee-jpeg.pcp
+    for page in bmp2pcp pcpview pcpconvert; do
+        [ "$(man -w "$page")" = "/usr/share/man/man1/$page.1.gz" ] || { echo "man does not find $page.1.gz" >&2; exit 1; }
+        warnings=$(man --warnings "$page" 2>&1 > /dev/null)
+        [ -z "$warnings" ] || { echo "man $page: $warnings" >&2; exit 1; }
+    done
+)
+echo "the programs on the PATH convert and show the samples as recorded; man finds their pages"
+
+step "Debian packages: the examples against the system's library, no prefix given"
+for language in cpp c; do
+    cmake -S "examples/$language" -B "$work/system-$language" > /dev/null
+    grep -qxF "PairCodedPicture_DIR:PATH=$libdir/cmake/PairCodedPicture" "$work/system-$language/CMakeCache.txt" ||
+        { echo "find_package found another PairCodedPicture than the package's" >&2; exit 1; }
+    cmake --build "$work/system-$language" > /dev/null
+    check_example "$work/system-$language/pcp_example_$language" "system-cmake-$language"
+done
+[ "$(pkg-config --variable=pcfiledir pcpcore) $(pkg-config --variable=pcfiledir paircoded)" = \
+  "$libdir/pkgconfig $libdir/pkgconfig" ] || { echo "pkg-config finds other files than the packages'" >&2; exit 1; }
+read -r -a flags <<< "$(pkg-config --cflags --libs pcpcore)"
+c++ -std=c++17 -Wall -Wextra -Werror examples/cpp/main.cpp "${flags[@]}" -o "$work/system-pkg-cpp"
+check_example "$work/system-pkg-cpp" system-pkg-cpp
+cc -std=c99 -Wall -Wextra -Wpedantic -Werror examples/c/main.c "${flags[@]}" -o "$work/system-pkg-c"
+check_example "$work/system-pkg-c" system-pkg-c
+# The shared library, found by the loader through the cache that the
+# package's ldconfig trigger rebuilt; a program built on it gets the
+# runtime package as its dependency through the package's symbols file.
+read -r -a shared <<< "$(pkg-config --cflags --libs paircoded)"
+cc -std=c99 -Wall -Wextra -Werror examples/c/main.c "${shared[@]}" -o "$work/system-shared-c"
+loaded=$(ldd "$work/system-shared-c" | awk '$1 == "libpaircoded.so.2" { print $3 }')
+[ -n "$loaded" ] && [ "$(readlink -f "$loaded")" = "$(readlink -f "$libdir/libpaircoded.so.2")" ] ||
+    { ldd "$work/system-shared-c"; echo "the loader does not find the packaged library" >&2; exit 1; }
+check_example "$work/system-shared-c" system-shared-c
+mkdir -p "$work/shlibdeps/debian/consumer/usr/bin"
+printf 'Source: consumer\n\nPackage: consumer\nArchitecture: any\n' > "$work/shlibdeps/debian/control"
+cp "$work/system-shared-c" "$work/shlibdeps/debian/consumer/usr/bin/consumer"
+(cd "$work/shlibdeps" && dpkg-shlibdeps -O debian/consumer/usr/bin/consumer) | tee "$work/shlibdeps.txt"
+grep -qF "libpaircoded2 (>= $version)" "$work/shlibdeps.txt" ||
+    { echo "dpkg-shlibdeps does not name libpaircoded2 (>= $version) for a program built on it" >&2; exit 1; }
+
+step "Debian packages: purged"
+dpkg_run --purge libpaircoded-dev libpaircoded2 bmp2pcp
+installed=no
+for package in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2> /dev/null || true)
+    [ -z "$status" ] || [ "$status" = not-installed ] ||
+        { echo "dpkg shows $package as $status after the purge" >&2; exit 1; }
+    while read -r path; do
+        if [ -e "$path" ] || [ -L "$path" ]; then
+            echo "$path, from $package, is left after the purge" >&2
+            exit 1
+        fi
+    done < "$work/$package.files"
+done
+for folder in /usr/include/paircoded "$libdir/cmake/PairCodedPicture" /usr/share/doc/bmp2pcp \
+              /usr/share/doc/libpaircoded2 /usr/share/doc/libpaircoded-dev; do
+    [ ! -e "$folder" ] || { echo "$folder is left after the purge" >&2; exit 1; }
+done
+if /sbin/ldconfig -p | grep -F libpaircoded; then
+    echo "the loader's cache still names the library (above) after the purge" >&2
+    exit 1
+fi
+echo "purged: dpkg knows none of ${packages[*]}, and none of their files is left"

@@ -8,8 +8,9 @@
 #   tests/valgrind/run.sh [build directory]    (default: build-memcheck)
 #
 # The build directory must hold a build without sanitizers whose programs
-# use the shared C library, so that memcheck can follow every allocation:
-# the memcheck preset's (the default preset links statically).
+# use the shared C library and C++ runtime, so that memcheck can follow
+# every allocation, operator new's too: the memcheck preset's (the default
+# preset builds the C++ runtime into the programs).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
