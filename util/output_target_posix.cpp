@@ -200,7 +200,10 @@ int ApplyMetadata(int fd, const Metadata& wanted) {
         return error;
     }
     if ((now.owner != wanted.owner || now.group != wanted.group) && fchown(fd, wanted.owner, wanted.group) != 0) {
-        static_cast<void>(fchown(fd, static_cast<uid_t>(-1), wanted.group));
+        // Only the administrator may give any owner; others may still give a
+        // group of their own, and failing that the file is theirs, as a new
+        // one would be.
+        [[maybe_unused]] const int groupOnly = fchown(fd, static_cast<uid_t>(-1), wanted.group);
     }
     for (const auto& present : now.attributes) {
         const std::string& name = present.first;
