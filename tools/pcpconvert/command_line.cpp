@@ -16,17 +16,27 @@ const char kHelp[] =
     "writes standard output.\n"
     "\n"
     "  -o FOLDER          write each INPUT as FOLDER/NAME.pcp (NAME without its\n"
-    "                     extension)\n"
+    "                     extension); FOLDER is made when missing\n"
+    "  --keep-extension   with -o, keep the extension: FOLDER/NAME.EXT.pcp\n"
+    "  -f, --force        replace an existing OUTPUT that is not a pair-coded\n"
+    "                     picture (an input is never replaced)\n"
+    "  -n, --no-clobber   skip each picture whose OUTPUT already exists\n"
     "  --palette METHOD   best (the default) or reference: for the same pixels,\n"
     "                     exactly the bytes that bmp2pcp writes\n"
     "  -j N               convert N pictures at once (default: one per core)\n"
-    "  -q                 no progress line\n"
+    "  -v, --verbose      one line per picture: INPUT -> OUTPUT, or why skipped\n"
+    "  -q                 no progress line and no summary\n"
     "  -h, --help         show this text\n"
     "  --version          show the version\n"
     "\n"
-    "Messages go to standard error as 'pcpconvert: NAME: reason'. Exit status:\n"
-    "0 every picture converted; 1 any picture failed (the others are still\n"
-    "converted; a failed one leaves no output); 2 wrong arguments.\n";
+    "An existing OUTPUT is replaced only when it is a pair-coded picture or empty\n"
+    "(or with -f); inputs that would be written to the same OUTPUT are all\n"
+    "refused. Messages go to standard error as 'pcpconvert: NAME: reason', with\n"
+    "control characters in names shown as \\n, \\t, \\x1b and the like; a run of\n"
+    "several pictures ends with a summary line there. Exit status: 0 every\n"
+    "picture converted or skipped; 1 any picture failed or was refused (the\n"
+    "others are still converted; a failed one leaves no output); 2 wrong\n"
+    "arguments.\n";
 
 namespace {
 
@@ -70,6 +80,14 @@ Parse ParseCommandLine(const std::vector<std::string>& arguments, Request& reque
             return Parse::kVersion;
         } else if (argument == "-q") {
             request.quiet = true;
+        } else if (argument == "-v" || argument == "--verbose") {
+            request.verbose = true;
+        } else if (argument == "-f" || argument == "--force") {
+            request.force = true;
+        } else if (argument == "-n" || argument == "--no-clobber") {
+            request.noClobber = true;
+        } else if (argument == "--keep-extension") {
+            request.keepExtension = true;
         } else if (argument == "-o") {
             if (!hasValue) {
                 problem = "-o needs a folder";
@@ -109,6 +127,14 @@ Parse ParseCommandLine(const std::vector<std::string>& arguments, Request& reque
             problem = "unknown option " + argument;
             return Parse::kWrongArguments;
         }
+    }
+    if (request.force && request.noClobber) {
+        problem = "-f replaces what -n keeps: give one of them";
+        return Parse::kWrongArguments;
+    }
+    if (request.keepExtension && !request.toFolder) {
+        problem = "--keep-extension names the outputs of -o FOLDER; give OUTPUT's name as it should be";
+        return Parse::kWrongArguments;
     }
     if (request.toFolder) {
         if (request.folder.empty()) {

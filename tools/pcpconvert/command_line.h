@@ -13,6 +13,12 @@ struct Request {
     pcp::Palette palette = pcp::Palette::kBest;
     unsigned jobs = 0;  // pictures at once; 0: one per core
     bool quiet = false;
+    bool verbose = false;
+    // An existing output that is not a pair-coded picture is replaced only
+    // with `force`; with `noClobber` no existing output is touched.
+    bool force = false;
+    bool noClobber = false;
+    bool keepExtension = false;  // -o's outputs named NAME.EXT.pcp
     // Either one input and its output name, or inputs and the folder that
     // takes an output for each.
     std::vector<std::string> inputs;

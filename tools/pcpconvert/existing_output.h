@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+#include "pcpconvert/file_identity.h"
+
+namespace pcpconvert {
+
+// What an output's name holds before the picture is written there, judged
+// by content: only a pair-coded picture (or nothing worth keeping) may be
+// replaced without asking.
+struct ExistingOutput {
+    enum class Kind {
+        kAbsent,      // nothing by that name (a dangling link counts)
+        kNotAFile,    // a device, pipe or socket: written as a shell's > writes
+        kFolder,      // the writer refuses it with its own message
+        kEmpty,       // an empty file: nothing in it to lose
+        kPairCoded,   // a whole pair-coded picture, as the library decodes it
+        kOther,       // anything else: `description` says what
+        kUnreadable,  // cannot be read to tell: `description` says why
+    };
+    Kind kind = Kind::kAbsent;
+    // "a PNG picture", "not a pair-coded picture"; for kUnreadable the
+    // system's reason.
+    std::string description;
+    bool identified = false;
+    FileIdentity identity;
+};
+
+// Looks at the file a UTF-8 name leads to, through links. Reads at most one
+// byte more than the largest pair-coded picture.
+ExistingOutput ExamineOutput(const std::string& name);
+
+}  // namespace pcpconvert

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace pcpconvert {
+
+// Gives standard input, output and error, when the program was started
+// with one of them closed, a placeholder on which every read or write
+// fails. Otherwise the next file opened would take its number, and a
+// message or picture meant for the stream would land in that file (an
+// input, or an output being written).
+void HoldClosedStandardStreams();
+
+}  // namespace pcpconvert
