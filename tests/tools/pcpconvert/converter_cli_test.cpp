@@ -170,16 +170,20 @@ TEST(PcpconvertCli, ProgressLineOnlyOnATerminal) {
     const auto onTerminal = RunCommand("script -qec " + ShellQuote(command + " " + inputs) + " /dev/null");
     ASSERT_EQ(onTerminal.status, 0) << onTerminal.output;
     EXPECT_NE(onTerminal.output.find("2 / 2 pictures"), std::string::npos) << onTerminal.output;
-    // The line is erased at the end: the terminal is left clean.
-    EXPECT_EQ(onTerminal.output.substr(onTerminal.output.size() - 4), "\r\x1B[K");
+    // The line is erased at the end, and the summary line takes its place.
+    const std::size_t summary = onTerminal.output.rfind("\r\x1B[Kpcpconvert: 2 converted, 0 skipped, 0 failed in ");
+    ASSERT_NE(summary, std::string::npos) << onTerminal.output;
+    EXPECT_EQ(onTerminal.output.find('\n'), onTerminal.output.rfind('\n'));  // one line, the last
     const auto quiet = RunCommand("script -qec " + ShellQuote(command + " -q " + inputs) + " /dev/null");
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.output, "");
     const auto piped = Convert("--palette reference -o " + ShellQuote(dir.Root()) + " " + inputs);
     EXPECT_EQ(piped.status, 0);
-    EXPECT_EQ(piped.output, "");
+    EXPECT_EQ(piped.output.rfind("pcpconvert: 2 converted, 0 skipped, 0 failed in ", 0), 0u) << piped.output;
 }
 
+// Clashing inputs are refused, every one of them, before anything is
+// written; the others are converted.
 TEST(PcpconvertCli, ClashingOutputNamesAreRefusedBeforeAnythingIsWritten) {
     const TempDir dir;
     const std::string folder = dir.Path("out");
@@ -187,14 +191,15 @@ TEST(PcpconvertCli, ClashingOutputNamesAreRefusedBeforeAnythingIsWritten) {
     const std::string first = kSamples + "coffee.bmp";
     const std::string second = dir.Path("coffee.png");
     const std::string third = dir.Path("b/coffee");
-    const auto result = Convert("-o " + ShellQuote(folder) + " " + ShellQuote(first) + " " +
+    const auto result = Convert("-q -o " + ShellQuote(folder) + " " + ShellQuote(first) + " " +
                                 ShellQuote(kSamples + "astronaut.bmp") + " " + ShellQuote(second) + " " +
                                 ShellQuote(third));
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.output, "pcpconvert: " + first + " and " + second + " would both be written to " + folder +
-                                 "/coffee.pcp\n" + "pcpconvert: " + first + " and " + third +
-                                 " would both be written to " + folder + "/coffee.pcp\n");
-    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "pcpconvert: " + first + ", " + second + " and " + third +
+                                 " would all be written to " + folder +
+                                 "/coffee.pcp; none of them is converted (--keep-extension names them apart)\n");
+    EXPECT_FALSE(std::filesystem::exists(folder + "/coffee.pcp"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/astronaut.pcp"));
 }
 
 TEST(PcpconvertCli, WrongArgumentsGiveStatusTwoAndTheUsage) {
@@ -211,6 +216,10 @@ TEST(PcpconvertCli, WrongArgumentsGiveStatusTwoAndTheUsage) {
         {"-o " + ShellQuote(dir.Root()), "no input given"},
         {"-o " + ShellQuote(dir.Root()) + " -", "standard input has no name to make an output name of; give INPUT "
                                                 "OUTPUT instead of -o"},
+        {"-f -n " + image + " a.pcp", "-f replaces what -n keeps: give one of them"},
+        {"--keep-extension " + image + " a.pcp",
+         "--keep-extension names the outputs of -o FOLDER; give OUTPUT's name as it should be"},
+        {"--frce " + image + " a.pcp", "unknown option --frce"},
     };
     for (const auto& [arguments, problem] : cases) {
         const auto result = Convert(arguments);
