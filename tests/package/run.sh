@@ -11,6 +11,9 @@
 #   prefix through find_package and through pkg-config and run; the files they
 #   encode from memory equal bmp2pcp's for the same pixels;
 # - the manual pages, installed gzipped, render without a warning;
+# - README's install and uninstall, typed as README gives them in a fresh
+#   clone (tests/package/readme-install.sh): the install completes and
+#   lists every file, the uninstall recipe removes every one;
 # - the Debian packages (`cmake --workflow --preset deb`, in build-deb/):
 #   lintian --pedantic finds nothing in them, not even a note; each holds
 #   what its part of the split promises, with a well-formed description;
@@ -166,6 +169,9 @@ for page in bmp2pcp pcpview pcpconvert; do
     [ -z "$warnings" ] || { echo "$page.1: $warnings" >&2; exit 1; }
     echo "$page.1: no warnings"
 done
+
+step "README's install and uninstall, from a fresh clone"
+tests/package/readme-install.sh
 
 step "Debian packages: built by the preset deb"
 rm -f build-deb/*.deb
