@@ -36,7 +36,8 @@ testing_support::CommandResult Convert(const std::string& arguments) {
 std::string Quoted(const std::vector<std::string>& names) {
     std::string line;
     for (const std::string& name : names) {
-        line += " " + ShellQuote(name);
+        line += ' ';
+        line += ShellQuote(name);
     }
     return line;
 }
