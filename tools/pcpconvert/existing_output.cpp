@@ -24,7 +24,10 @@ std::string DescribeContent(const std::vector<std::uint8_t>& bytes) {
     if (format == pcp::codecs::InputFormat::kUnknown) {
         return "not a pair-coded picture";
     }
-    return std::string("a ") + pcp::codecs::FormatName(format) + " picture, not a pair-coded picture";
+    const std::string name = pcp::codecs::FormatName(format);
+    // "an AVIF picture", "a PNG picture".
+    const bool vowel = !name.empty() && std::string("AEIO").find(name.front()) != std::string::npos;
+    return (vowel ? "an " : "a ") + name + " picture, not a pair-coded picture";
 }
 
 }  // namespace
