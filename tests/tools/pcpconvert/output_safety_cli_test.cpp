@@ -142,6 +142,9 @@ TEST(PcpconvertOutputs, DevicesAndStandardOutputAreWrittenAsAShellWould) {
         {"-v " + input + " -", " > /dev/null", 0, kSamples + "coffee.bmp -> standard output\n"},
         {input + " -", " > /dev/full", 1, "pcpconvert: cannot write to standard output\n"},
         {input + " -", " >&-", 1, "pcpconvert: cannot write to standard output\n"},
+        // Closed, standard output's number is not given to a file the program
+        // opens (the output's folder, say), which /dev/stdout would then reach.
+        {input + " /dev/stdout", " >&-", 1, "pcpconvert: /dev/stdout: cannot write the file: Bad file descriptor\n"},
         {input + " /dev/full", "", 1, "pcpconvert: /dev/full: cannot write the file: No space left on device\n"},
     };
     for (const auto& [arguments, redirect, status, output] : cases) {
