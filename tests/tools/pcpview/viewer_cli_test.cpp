@@ -302,7 +302,8 @@ TEST(ViewerCli, WrongArgumentsNameTheProblemThenGiveTheUsage) {
              {"x.pcp --format", "--format needs bmp or png"},
              {"--format png x.pcp",
               "--format chooses the format of a written picture; name an output file OUT.bmp or OUT.png"},
-             {"x.pcp out.jpg", "'out.jpg': the output's name must end in .bmp (a BMP file) or .png (a PNG file); --format bmp or --format png writes any name"},
+             {"x.pcp out.jpg", "'out.jpg': the output's name must end in .bmp (a BMP file) or .png (a PNG file); "
+                               "--format bmp or --format png writes any name"},
          }) {
         const ProgramRun run = RunViewer(dir, wrong.arguments);
         EXPECT_EQ(run.status, 2) << wrong.arguments;

@@ -139,7 +139,8 @@ TEST(ViewerOutput, TheNamesEndingChoosesBmpOrPng) {
             EXPECT_EQ(run.status, 0) << run.output;
             ASSERT_GE(bytes.size(), 8u);
             const std::string head = Text(bytes).substr(0, 4);
-            EXPECT_EQ(head, std::string(output.format) == "PNG" ? "\x89PNG" : Text(ReadFile(kData + "coffee.view.bmp")).substr(0, 4));
+            const std::string bmpHead = Text(ReadFile(kData + "coffee.view.bmp")).substr(0, 4);
+            EXPECT_EQ(head, std::string(output.format) == "PNG" ? "\x89PNG" : bmpHead);
         }
     }
 }
@@ -158,7 +159,8 @@ TEST(ViewerOutput, APreviewIsAsWideAsAsked) {
         const char* width;
         std::size_t lines;
     };
-    for (const Case& asked : std::vector<Case>{{"100", 25}, {"80", 20}, {"41", 10}, {"1", 1}, {"10", 3}, {"400", 100}}) {
+    for (const Case& asked :
+         std::vector<Case>{{"100", 25}, {"80", 20}, {"41", 10}, {"1", 1}, {"10", 3}, {"400", 100}}) {
         const auto run = RunCommand(kViewer + " --width " + asked.width + " " + picture);
         EXPECT_EQ(run.status, 0);
         const std::vector<std::size_t> blocks = BlocksPerLine(run.output);
