@@ -9,6 +9,7 @@
 
 #include "driver/bmp_reader.h"
 #include "driver/conversion_sequence.h"
+#include "image/picture_scaling.h"
 #include "image/resample_sample.h"
 #include "image/terminal_preview.h"
 #include "paircode/indexed_picture.h"
@@ -336,6 +337,33 @@ Error RowEncoder::Finish(std::vector<std::uint8_t>& file) {
         return InvalidArgument("the encoder was moved from");
     }
     return state->Finish(file);
+}
+
+// ---- Previews that fit a terminal ----------------------------------------------
+
+namespace {
+
+constexpr std::uint32_t kMostPreviewColumns = 400;
+
+}  // namespace
+
+std::uint32_t PreviewColumnsToFit(std::uint32_t columns, std::uint32_t lines) {
+    return FitPreview(picture_format::kWidth, picture_format::kHeight, columns, lines).columns;
+}
+
+std::string RenderTerminalPreview(const RgbPicture& picture, std::uint32_t columns) {
+    if (picture.width == 0 || picture.height == 0 ||
+        picture.pixels.size() != std::size_t{3} * picture.width * picture.height || columns == 0 ||
+        columns > kMostPreviewColumns) {
+        return std::string();
+    }
+    if (columns == picture.width) {
+        return RenderTerminalPreview(picture);
+    }
+    const PreviewSize size = PreviewSizeForColumns(picture.width, picture.height, columns);
+    const std::vector<std::uint8_t> scaled =
+        ResampleByAreaAverage(picture.pixels.data(), picture.width, picture.height, size.columns, size.pixelRows);
+    return RenderTerminalPreview(scaled.data(), size.columns, size.pixelRows);
 }
 
 }  // namespace pcp

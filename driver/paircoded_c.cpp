@@ -175,4 +175,35 @@ size_t pcp_render_ansi(const unsigned char rgb[PCP_WIDTH * PCP_HEIGHT * 3], char
     }
 }
 
+// ---- Previews that fit a terminal ----
+
+uint32_t pcp_preview_columns_to_fit(uint32_t columns, uint32_t lines) {
+    return pcp::PreviewColumnsToFit(columns, lines);
+}
+
+size_t pcp_render_ansi_columns(const unsigned char rgb[PCP_WIDTH * PCP_HEIGHT * 3], uint32_t columns, char* text,
+                               size_t capacity) {
+    if (rgb == nullptr) {
+        return 0;
+    }
+    try {
+        pcp::RgbPicture picture;
+        picture.width = PCP_WIDTH;
+        picture.height = PCP_HEIGHT;
+        picture.pixels.assign(rgb, rgb + PCP_WIDTH * PCP_HEIGHT * 3);
+        const std::string rendered = pcp::RenderTerminalPreview(picture, columns);
+        if (rendered.empty()) {
+            return 0;
+        }
+        if (text == nullptr || capacity <= rendered.size()) {
+            return rendered.size() + 1;
+        }
+        std::memcpy(text, rendered.c_str(), rendered.size() + 1);
+        return rendered.size();
+    } catch (...) {
+        // Only memory can run short here; nothing was written.
+        return 0;
+    }
+}
+
 }  // extern "C"

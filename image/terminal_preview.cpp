@@ -1,5 +1,6 @@
 #include "image/terminal_preview.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace pcp {
@@ -47,6 +48,24 @@ std::string RenderTerminalPreview(const std::uint8_t* rgb, std::uint32_t width, 
         out += '\n';
     }
     return out;
+}
+
+PreviewSize PreviewSizeForColumns(std::uint32_t width, std::uint32_t height, std::uint32_t columns) {
+    if (width == 0 || height == 0 || columns == 0) {
+        return {};
+    }
+    const std::uint64_t lines = (std::uint64_t{columns} * height + width) / (std::uint64_t{2} * width);
+    return {columns, static_cast<std::uint32_t>(2 * std::max<std::uint64_t>(lines, 1))};
+}
+
+PreviewSize FitPreview(std::uint32_t width, std::uint32_t height, std::uint32_t columns, std::uint32_t lines) {
+    if (width == 0 || height == 0) {
+        return {};
+    }
+    // Up to this many columns the rounded lines stay within `lines`.
+    const std::uint64_t widestForLines = std::uint64_t{2} * width * lines / height;
+    const std::uint64_t fitted = std::min<std::uint64_t>({width, columns, widestForLines});
+    return PreviewSizeForColumns(width, height, static_cast<std::uint32_t>(std::max<std::uint64_t>(fitted, 1)));
 }
 
 }  // namespace pcp

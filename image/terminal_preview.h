@@ -20,4 +20,20 @@ namespace pcp {
 // as background too. No pixels (a null `rgb` or a zero size) give "".
 std::string RenderTerminalPreview(const std::uint8_t* rgb, std::uint32_t width, std::uint32_t height);
 
+// A preview's size: characters across, and pixel rows (two to a line).
+struct PreviewSize {
+    std::uint32_t columns = 0;
+    std::uint32_t pixelRows = 0;
+};
+
+// The preview of a width x height picture in `columns` characters that keeps
+// its shape: a character cell is one pixel wide and two high, and twice as
+// high as wide on the screen, so the lines are columns x height / width / 2,
+// rounded to the nearest (halves up) and at least 1.
+PreviewSize PreviewSizeForColumns(std::uint32_t width, std::uint32_t height, std::uint32_t columns);
+
+// The largest such preview, never larger than the picture, that fits in
+// `columns` x `lines` cells (at least one column).
+PreviewSize FitPreview(std::uint32_t width, std::uint32_t height, std::uint32_t columns, std::uint32_t lines);
+
 }  // namespace pcp

@@ -5,6 +5,7 @@
 #include <bitset>
 #include <cstdio>
 
+#include "paircode/foreign_signature.h"
 #include "util/little_endian.h"
 
 namespace pcp {
@@ -31,6 +32,15 @@ bool Fail(DecodeFaultText& fault, std::size_t offset, const char* format, Values
 
 bool DecodePictureWords(const std::uint8_t* bytes, std::size_t size, std::uint32_t width, std::uint32_t height,
                         std::uint16_t* pixels, DecodeSummary& summary, DecodeFaultText& fault) {
+    // Another format's file would otherwise meet a check about sizes or
+    // codes that says nothing useful about it.
+    const std::string_view foreign = RecogniseForeignFormat(bytes, size);
+    if (!foreign.empty()) {
+        fault.offset = 0;
+        std::snprintf(fault.message, sizeof fault.message, "not a pair-coded picture (it looks like %.*s)",
+                      static_cast<int>(foreign.size()), foreign.data());
+        return false;
+    }
     const std::uint64_t largest = LargestFileSize(width, height);
     if (size < kSmallestFileSize) {
         return Fail(fault, size, "the file is %llu bytes long; the smallest picture takes %llu", size,

@@ -55,6 +55,9 @@ struct DecodeSummary {
 // leaving `picture` unspecified. Files are 100 x 50; other sizes serve tests
 // of smaller streams. The checks, in this order, each stop the decoding at
 // once:
+//   0. the start of another format's file (a PNG or JPEG picture, a PDF
+//      document, ...; see foreign_signature.h): "not a pair-coded picture
+//      (it looks like a JPEG picture)" at offset 0;
 //   1. the file size: at least 388 bytes, and no more than the largest
 //      picture of this size can take (5,700 bytes for 100 x 50);
 //   2. k (offsets 384-385): at least 4, a multiple of 4, no larger than the

@@ -8,7 +8,8 @@
 #                                          giflib): the three programs; dpkg-dev and
 #                                          file: their Debian packages
 #   tools/install-prerequisites.sh test    and GoogleTest, Netpbm, ImageMagick, cwebp,
-#                                          libjpeg's tools, acl, attr and strace: every test
+#                                          libjpeg's tools, acl, attr, strace and tmux: every
+#                                          test
 #   tools/install-prerequisites.sh ci      and what CI runs besides: Google Benchmark,
 #                                          clang and libFuzzer, valgrind, Python, lintian,
 #                                          MinGW-w64, Wine, groff, unzip and the GoogleTest
@@ -52,6 +53,8 @@ if [ "$level" = test ] || [ "$level" = ci ]; then
     need_command setfacl acl
     need_command setfattr attr
     need_command strace strace
+    # The viewer's preview, seen in terminals of several sizes.
+    need_command tmux tmux
 fi
 if [ "$level" != build ]; then
     # Peers for the PCX tests and the benchmarks. A `convert` elsewhere on

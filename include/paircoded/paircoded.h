@@ -103,6 +103,20 @@ PCP_API int pcp_write_file(const char *path, const unsigned char *file, size_t s
    gives 0. */
 PCP_API size_t pcp_render_ansi(const unsigned char rgb[PCP_WIDTH * PCP_HEIGHT * 3], char *text, size_t capacity);
 
+/* ---- Previews that fit a terminal ---- */
+
+/* The most columns that a preview may take to fit a terminal of `columns` x
+   `lines` character cells, at most 100 and at least 1 (the lines of a
+   preview are a quarter of its columns, rounded to the nearest). */
+PCP_API uint32_t pcp_preview_columns_to_fit(uint32_t columns, uint32_t lines);
+
+/* pcp_render_ansi's preview `columns` characters wide (1 to 400), with the
+   lines that keep the picture's shape, each cell the area average of the
+   pixels it covers; 100 columns give pcp_render_ansi's text. Returns as
+   pcp_render_ansi does; 0 for a null `rgb` or columns out of range. */
+PCP_API size_t pcp_render_ansi_columns(const unsigned char rgb[PCP_WIDTH * PCP_HEIGHT * 3], uint32_t columns,
+                                       char *text, size_t capacity);
+
 #ifdef __cplusplus
 }
 #endif

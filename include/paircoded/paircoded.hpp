@@ -139,6 +139,20 @@ private:
     std::unique_ptr<State> state;
 };
 
+// ---- Previews that fit a terminal ----
+
+// The most columns that a preview of a decoded picture may take to fit a
+// terminal of `columns` x `lines` character cells, at most 100 (at least 1):
+// the lines of such a preview are a quarter of its columns, rounded to the
+// nearest, since cells are about twice as high as wide. Leave out of `lines`
+// any line the caller keeps free, such as a shell's prompt.
+PCP_API std::uint32_t PreviewColumnsToFit(std::uint32_t columns, std::uint32_t lines);
+
+// The preview `columns` characters wide (1 to 400) with the lines that keep
+// the picture's shape, each cell the area average of the pixels it covers;
+// at the picture's own width the preview above. Anything else gives "".
+PCP_API std::string RenderTerminalPreview(const RgbPicture& picture, std::uint32_t columns);
+
 }  // namespace pcp
 
 #endif  // PAIRCODED_PAIRCODED_HPP

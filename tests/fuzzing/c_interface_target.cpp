@@ -42,6 +42,23 @@ std::string CheckPreview(const unsigned char* rgb) {
     return std::string();
 }
 
+// A preview `columns` wide (1 to 400): as long as said, with a quarter as
+// many lines as columns, rounded, and at least one.
+std::string CheckPreviewOfWidth(const unsigned char* rgb, std::uint32_t columns) {
+    const std::size_t needed = pcp_render_ansi_columns(rgb, columns, nullptr, 0);
+    std::vector<char> text(needed);
+    if (needed == 0 || pcp_render_ansi_columns(rgb, columns, text.data(), text.size()) != needed - 1 ||
+        text.back() != '\0') {
+        return "the preview of " + std::to_string(columns) + " columns is not the size it needs";
+    }
+    const std::size_t lines = std::max<std::size_t>(1, (columns + 2) / 4);
+    if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) != lines) {
+        return "the preview of " + std::to_string(columns) + " columns does not have " + std::to_string(lines) +
+               " lines";
+    }
+    return std::string();
+}
+
 }  // namespace
 
 std::string CDecode(const std::uint8_t* data, std::size_t size) {
@@ -73,7 +90,10 @@ std::string CDecode(const std::uint8_t* data, std::size_t size) {
             return "pixel " + std::to_string(i) + " is not the decoder's colour, widened";
         }
     }
-    return CheckPreview(rgb);
+    if (std::string broken = CheckPreview(rgb); !broken.empty()) {
+        return broken;
+    }
+    return CheckPreviewOfWidth(rgb, static_cast<std::uint32_t>(1 + size % 400));
 }
 
 // The first five bytes choose the picture: width (1 to 256), height (1 to

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "paircode/rgb555.h"
 #include "support/bmp_builder.h"
 #include "support/picture_file_builder.h"
@@ -76,5 +79,38 @@ TEST(TerminalPreview, ViewerPrintsTwentyFiveLinesOfAHundredCells) {
     EXPECT_EQ(std::string(output.begin(), output.end()), expected);
 }
 #endif
+
+}  // namespace
+
+namespace {
+
+// The size of a preview in a given room: the whole picture where it fits,
+// otherwise as wide as the room allows with its lines a quarter of its
+// columns (a 100 x 50 picture in cells twice as high as wide).
+TEST(TerminalPreview, FitsTheRoomAndKeepsTheShape) {
+    struct Case {
+        std::uint32_t columns, lines, wantColumns, wantPixelRows;
+    };
+    for (const Case& c : std::vector<Case>{
+             {200, 60, 100, 50},  // never larger than the picture
+             {100, 25, 100, 50},
+             {80, 23, 80, 40},    // the width decides
+             {99, 30, 99, 50},    // 24.75 lines round to 25
+             {100, 10, 40, 20},   // the lines decide
+             {97, 24, 96, 48},    // as wide as 24 lines allow
+             {3, 25, 3, 2},       // at least one line
+             {0, 25, 1, 2},       // at least one column
+         }) {
+        const pcp::PreviewSize size = pcp::FitPreview(100, 50, c.columns, c.lines);
+        EXPECT_EQ(size.columns, c.wantColumns) << c.columns << " x " << c.lines;
+        EXPECT_EQ(size.pixelRows, c.wantPixelRows) << c.columns << " x " << c.lines;
+        EXPECT_LE(size.pixelRows / 2, std::max(c.lines, 1u));
+    }
+    // Other shapes: a square picture takes half as many lines as columns.
+    EXPECT_EQ(pcp::FitPreview(60, 60, 80, 24).columns, 48u);
+    EXPECT_EQ(pcp::FitPreview(60, 60, 80, 24).pixelRows, 48u);
+    EXPECT_EQ(pcp::PreviewSizeForColumns(100, 50, 10).pixelRows, 6u);  // 2.5 lines round up to 3
+    EXPECT_EQ(pcp::PreviewSizeForColumns(100, 50, 0).columns, 0u);
+}
 
 }  // namespace

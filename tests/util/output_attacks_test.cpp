@@ -153,7 +153,8 @@ protected:
         if (writer == Writer::kConverter) {
             return {PCP_BMP2PCP, dir.Path("in.bmp"), output};
         }
-        return {PCP_PCPVIEW, dir.Path("in.pcp"), output};
+        // Any name: the format is given.
+        return {PCP_PCPVIEW, "--format=bmp", dir.Path("in.pcp"), output};
     }
 
     // The library's writers, in this process.

@@ -39,6 +39,7 @@ using testing_support::WriteFile;
 struct Program {
     std::string name;
     std::string executable;
+    std::string option;  // before the input, if not empty: the viewer writes any name given its format
     // Writes input number `variant` into `dir` and returns its path; every
     // variant converts to a different output.
     std::function<std::string(const TempDir& dir, int variant)> makeInput;
@@ -73,14 +74,14 @@ std::string PictureInput(const TempDir& dir, int variant) {
 
 std::vector<Program> Programs() {
     return {
-        {"bmp2pcp", PCP_BMP2PCP, BmpInput,
+        {"bmp2pcp", PCP_BMP2PCP, "", BmpInput,
          [](const std::string& output, const std::string&) {
              return "Error creating output file '" + output + "'\n";
          },
          [](const std::string& output, const std::string&) {
              return "Error writing output file '" + output + "'\n";
          }},
-        {"pcpview", PCP_PCPVIEW, PictureInput,
+        {"pcpview", PCP_PCPVIEW, "--format=bmp", PictureInput,
          [](const std::string& output, const std::string& cause) {
              return "pcpview: " + (output.empty() ? cause : output + ": " + cause) + "\n";
          },
@@ -93,11 +94,16 @@ protected:
     // Runs the program with both output streams in the result.
     testing_support::CommandResult Run(const std::string& input, const std::string& output,
                                        const std::string& prefix = "", const std::string& suffix = "") const {
-        return RunCommand(prefix + ShellQuote(GetParam().executable) + " " + ShellQuote(input) + " " +
+        return RunCommand(prefix + Executable() + " " + ShellQuote(input) + " " +
                           ShellQuote(output) + " 2>&1" + suffix);
     }
 
     std::string Input(int variant = 0) const { return GetParam().makeInput(dir, variant); }
+    // The program and its option, quoted for the shell.
+    std::string Executable() const {
+        const Program& program = GetParam();
+        return ShellQuote(program.executable) + (program.option.empty() ? "" : " " + program.option);
+    }
 
     // What the program writes for this input to a plain new file.
     Bytes Expected(const std::string& input) const {
@@ -147,8 +153,11 @@ TEST_P(OutputPaths, RacingRunsEachLeaveOneWholePicture) {
     for (int round = 0; round < kRounds && failedRounds < 3; ++round) {
         std::vector<pid_t> children;
         for (const std::string& input : inputs) {
-            std::vector<char*> argv = {const_cast<char*>(GetParam().executable.c_str()),
-                                       const_cast<char*>(input.c_str()), const_cast<char*>(output.c_str()), nullptr};
+            std::vector<char*> argv = {const_cast<char*>(GetParam().executable.c_str())};
+            if (!GetParam().option.empty()) {
+                argv.push_back(const_cast<char*>(GetParam().option.c_str()));
+            }
+            argv.insert(argv.end(), {const_cast<char*>(input.c_str()), const_cast<char*>(output.c_str()), nullptr});
             pid_t child = 0;
             ASSERT_EQ(posix_spawn(&child, argv[0], &quiet, nullptr, argv.data(), environ), 0);
             children.push_back(child);
@@ -288,7 +297,7 @@ TEST_P(OutputPaths, LinksAreFollowedAndStay) {
 TEST_P(OutputPaths, StandardOutputIsWrittenWhereItStands) {
     const std::string input = Input();
     const Bytes expected = Expected(input);
-    const std::string program = ShellQuote(GetParam().executable) + " " + ShellQuote(input) + " /dev/stdout";
+    const std::string program = Executable() + " " + ShellQuote(input) + " /dev/stdout";
     const std::string text = dir.Path("grouped.out");
     auto result = RunCommand("{ echo header; " + program + "; echo trailer; } > " + ShellQuote(text));
     EXPECT_EQ(result.status, 0);

@@ -18,6 +18,8 @@ void UseBinaryStandardOutput() {
     _setmode(_fileno(stdout), _O_BINARY);
 }
 
+void UseBinaryStandardInput() { _setmode(_fileno(stdin), _O_BINARY); }
+
 PreviewTerminal::PreviewTerminal() {
     HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD mode = 0;
@@ -54,6 +56,8 @@ PreviewTerminal::~PreviewTerminal() {
 #else
 
 void UseBinaryStandardOutput() {}
+
+void UseBinaryStandardInput() {}
 
 PreviewTerminal::PreviewTerminal() = default;
 

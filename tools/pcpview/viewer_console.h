@@ -13,6 +13,10 @@ namespace pcpview {
 // messages are text for people and end lines as the system does.
 void UseBinaryStandardOutput();
 
+// Makes standard input deliver a picture's bytes unchanged: on Windows text
+// mode would turn "\r\n" into "\n" and stop at a byte 0x1A.
+void UseBinaryStandardInput();
+
 // Readies a Windows console on standard output for the preview while the
 // object lives, and puts the console's settings back afterwards. The console
 // must process escape sequences (virtual terminal processing is turned on)

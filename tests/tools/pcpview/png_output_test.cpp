@@ -54,6 +54,40 @@ TEST(ViewerPngOutput, HoldsTheViewsPixelsInAnyCaseOfTheName) {
     }
 }
 
+// --scale N: every pixel of the view becomes an N x N square of its colour,
+// in PNG and BMP alike.
+TEST(ViewerPngOutput, ScaleEnlargesWithHardEdges) {
+#ifdef _WIN32
+    GTEST_SKIP() << "ImageMagick is run as a Linux program";
+#endif
+    const TempDir dir;
+    const testing_support::PpmImage view = PixelsByImageMagick(dir, kData + "coffee.view.bmp");
+    ASSERT_EQ(view.width, 100u);
+    for (const char* output : {"big.png", "big.bmp"}) {
+        for (std::uint32_t scale : {1u, 3u, 8u}) {
+            SCOPED_TRACE(std::string(output) + " x" + std::to_string(scale));
+            const std::string path = dir.Path(output);
+            const auto run = RunCommand(ShellQuote(kViewer) + " --scale " + std::to_string(scale) + " " +
+                                        ShellQuote(kData + "coffee.pcp") + " " + ShellQuote(path) + " 2>&1");
+            ASSERT_EQ(run.status, 0) << run.output;
+            const testing_support::PpmImage big = PixelsByImageMagick(dir, path);
+            ASSERT_EQ(big.width, 100u * scale);
+            ASSERT_EQ(big.height, 50u * scale);
+            std::size_t wrong = 0;
+            for (std::uint32_t y = 0; y < big.height; ++y) {
+                for (std::uint32_t x = 0; x < big.width; ++x) {
+                    const std::size_t at = (std::size_t{y} * big.width + x) * 3;
+                    const std::size_t from = (std::size_t{y / scale} * 100 + x / scale) * 3;
+                    for (std::size_t c = 0; c < 3; ++c) {
+                        wrong += big.rgb[at + c] != view.rgb[from + c] ? 1 : 0;
+                    }
+                }
+            }
+            EXPECT_EQ(wrong, 0u);
+        }
+    }
+}
+
 TEST(ViewerPngOutput, ConvertsBackAsTheBmpViewDoes) {
 #ifndef PCP_PCPCONVERT
     GTEST_SKIP() << "pcpconvert is not in this build";

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <paircoded/paircoded.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -223,8 +224,8 @@ TEST(ViewerCli, OutputThatCannotBeWrittenLeavesNoFile) {
     PictureFileBuilder valid;
     valid.codes = OneColorRows(1, 50);
     WriteFile(dir.Path("in.pcp"), valid.Build());
-    std::filesystem::create_directory(dir.Path("taken"));
-    std::filesystem::create_directory(dir.Path("taken/inside"));
+    std::filesystem::create_directory(dir.Path("taken.png"));
+    std::filesystem::create_directory(dir.Path("taken.png/inside"));
 
     const ProgramRun intoMissingDirectory =
         RunViewer(dir, ShellQuote(dir.Path("in.pcp")) + " " + ShellQuote(dir.Path("missing/out.bmp")));
@@ -233,11 +234,11 @@ TEST(ViewerCli, OutputThatCannotBeWrittenLeavesNoFile) {
                                             dir.Path("missing") + "' does not exist\n");
 
     const ProgramRun ontoDirectory =
-        RunViewer(dir, ShellQuote(dir.Path("in.pcp")) + " " + ShellQuote(dir.Path("taken")));
+        RunViewer(dir, ShellQuote(dir.Path("in.pcp")) + " " + ShellQuote(dir.Path("taken.png")));
     EXPECT_EQ(ontoDirectory.status, 1);
-    EXPECT_EQ(ontoDirectory.err, "pcpview: " + dir.Path("taken") + ": it is a directory\n");
-    EXPECT_EQ(DirectoryEntries(dir), (std::vector<std::string>{"in.pcp", "taken"}));
-    EXPECT_TRUE(std::filesystem::is_directory(dir.Path("taken/inside")));
+    EXPECT_EQ(ontoDirectory.err, "pcpview: " + dir.Path("taken.png") + ": it is a directory\n");
+    EXPECT_EQ(DirectoryEntries(dir), (std::vector<std::string>{"in.pcp", "taken.png"}));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.Path("taken.png/inside")));
 }
 
 TEST(ViewerCli, AFailedWriteToStandardOutputIsAFailure) {
@@ -262,21 +263,62 @@ TEST(ViewerCli, UnreadableInputIsReported) {
     EXPECT_EQ(run.out, "");
 }
 
-TEST(ViewerCli, WrongArgumentsGiveTheUsageAndHelpGivesItOnStandardOutput) {
+TEST(ViewerCli, WrongArgumentsNameTheProblemThenGiveTheUsage) {
     TempDir dir;
     const ProgramRun help = RunViewer(dir, "--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
     const std::string usage = help.out.substr(0, help.out.find("\n\n") + 1);
-    ASSERT_EQ(usage.rfind("Usage: pcpview FILE ", 0), 0u) << help.out;
-
-    for (const std::string arguments : {"", "a b c", "--info", "--help x", "--bogus x.pcp", "-x", "in.pcp -o",
-                                        "--info --help"}) {
+    ASSERT_EQ(usage.rfind("Usage: pcpview ", 0), 0u) << help.out;
+    // Help wins wherever it stands, as in pcpconvert.
+    for (const std::string arguments : {"-h", "--help x", "x.pcp -h", "--info --help"}) {
         const ProgramRun run = RunViewer(dir, arguments);
-        EXPECT_EQ(run.status, 2) << arguments;
-        EXPECT_EQ(run.err, usage) << arguments;
-        EXPECT_EQ(run.out, "") << arguments;
+        EXPECT_EQ(run.status, 0) << arguments;
+        EXPECT_EQ(run.out, help.out) << arguments;
     }
+
+    struct Case {
+        const char* arguments;
+        const char* problem;
+    };
+    for (const Case& wrong : std::vector<Case>{
+             {"", "no picture file given"},
+             {"--info", "no picture file given"},
+             {"a b c", "too many files: give FILE, and OUT to write"},
+             {"--bogus x.pcp", "unknown option --bogus"},
+             {"-x", "unknown option -x"},
+             {"in.pcp -o", "unknown option -o"},
+             {"x.pcp --width", "--width needs a number of columns"},
+             {"--width 0 x.pcp", "--width takes a number of columns from 1 to 400, not '0'"},
+             {"--width=401 x.pcp", "--width takes a number of columns from 1 to 400, not '401'"},
+             {"--width 12x x.pcp", "--width takes a number of columns from 1 to 400, not '12x'"},
+             {"--scale 33 x.pcp o.png", "--scale takes a whole number from 1 to 32, not '33'"},
+             {"--scale=-1 x.pcp o.png", "--scale takes a whole number from 1 to 32, not '-1'"},
+             {"--scale 2 x.pcp", "--scale enlarges a written picture; name an output file OUT.bmp or OUT.png"},
+             {"--width 50 x.pcp o.bmp",
+              "--width sets the width of the terminal preview; it does not go with --info or an output file"},
+             {"--info x.pcp o.bmp", "--info takes one file and writes no output"},
+             {"--format gif x.pcp o.gif", "--format takes bmp or png, not 'gif'"},
+             {"x.pcp --format", "--format needs bmp or png"},
+             {"--format png x.pcp",
+              "--format chooses the format of a written picture; name an output file OUT.bmp or OUT.png"},
+             {"x.pcp out.jpg", "'out.jpg': the output's name must end in .bmp (a BMP file) or .png (a PNG file); "
+                               "--format bmp or --format png writes any name"},
+         }) {
+        const ProgramRun run = RunViewer(dir, wrong.arguments);
+        EXPECT_EQ(run.status, 2) << wrong.arguments;
+        EXPECT_EQ(run.err, "pcpview: " + std::string(wrong.problem) + "\n" + usage + "Try 'pcpview --help' for more.\n")
+            << wrong.arguments;
+        EXPECT_EQ(run.out, "") << wrong.arguments;
+    }
+}
+
+TEST(ViewerCli, VersionIsTheLibrarys) {
+    TempDir dir;
+    const ProgramRun run = RunViewer(dir, "--version");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "pcpview " PCP_VERSION_STRING "\n");
+    EXPECT_EQ(run.err, "");
 }
 
 }  // namespace

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pcpview {
+
+extern const char kUsage[];
+extern const char kHelp[];
+
+inline constexpr std::uint32_t kMostPreviewColumns = 400;
+// 3,200 x 1,600 pixels: wider than the widest screens, and a file of at most
+// 15 MB (BMP) or 5 MB (PNG, stored without compression).
+inline constexpr std::uint32_t kLargestScale = 32;
+
+enum class Action { kPreview, kWrite, kInfo };
+
+struct Request {
+    Action action = Action::kPreview;
+    std::string input;            // "-": standard input
+    std::string output;           // for kWrite: ends in .bmp or .png
+    bool png = false;             // PNG: --format png, or the output's name ends in .png
+    std::uint32_t width = 0;      // preview columns asked for; 0: fit the terminal
+    std::uint32_t scale = 1;      // the written picture's enlargement
+};
+
+enum class Parse { kRun, kHelp, kVersion, kWrongArguments };
+
+// Reads the arguments after the program's name. For kWrongArguments,
+// `problem` says in one sentence what is wrong.
+Parse ParseCommandLine(const std::vector<std::string>& arguments, Request& request, std::string& problem);
+
+}  // namespace pcpview
