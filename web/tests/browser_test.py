@@ -192,12 +192,14 @@ class BrowserTest(unittest.TestCase):
         cls.page = Page(cls.driver, cls.server.origin, cls.downloads)
         cls.page.open()
         os.makedirs(ARGS.artefacts, exist_ok=True)
-        # A picture with holes: fully transparent pixels go over white, and
-        # fully opaque ones keep their bytes through the browser's canvas.
-        cls.holes = os.path.join(cls.work, "holes.png")
-        subprocess.run(["convert", os.path.join(HERE, "coffee.png"), "-alpha", "set", "-region", "60x30+20+10",
-                        "-alpha", "transparent", "+region", "-strip", "PNG32:" + cls.holes], check=True)
-        cls.pictures = [os.path.join(HERE, "coffee.png"), os.path.join(HERE, "astronaut.bmp"), cls.holes]
+        # A picture that fades from opaque to transparent, top to bottom:
+        # every alpha goes over white as pcpconvert puts it, with the
+        # decoders' rounding, and the browser's canvas keeps straight alpha.
+        cls.fading = os.path.join(cls.work, "fading.png")
+        subprocess.run(["convert", os.path.join(HERE, "coffee.png"), "(", "-size", "200x100", "gradient:white-black",
+                        ")", "-alpha", "off", "-compose", "CopyOpacity", "-composite", "-strip", "PNG32:" + cls.fading],
+                       check=True)
+        cls.pictures = [os.path.join(HERE, "coffee.png"), os.path.join(HERE, "astronaut.bmp"), cls.fading]
 
     @classmethod
     def tearDownClass(cls):
@@ -232,8 +234,8 @@ class BrowserTest(unittest.TestCase):
 
         # Changing the option converts every picture again at once.
         self.page.set_palette("reference")
-        self.page.wait(lambda d: all(self.page.canvas_rgb(i) == self.decoded(self.native_pcp(p, "reference"))
-                                     for i, p in zip(self.page.results(), self.pictures)), timeout=60)
+        expected = [self.decoded(self.native_pcp(picture, "reference")) for picture in self.pictures]
+        self.page.wait(lambda d: [self.page.canvas_rgb(item) for item in self.page.results()] == expected, timeout=60)
         items = self.page.wait_settled(len(self.pictures))
         archive = self.page.download(self.driver.find_element(By.ID, "download-zip"), "pair-coded-pictures.zip")
         path = os.path.join(self.work, "all.zip")
