@@ -3,7 +3,7 @@
 // first, so a new version arrives as soon as it is served, and falls back on
 // the kept copy when the server cannot be reached.
 const CACHE = 'pair-coded-pictures';
-const FILES = ['./', 'index.html', 'style.css', 'app.js', 'zip.js', 'worker.js', 'pcpweb.js', 'pcpweb.wasm'];
+const FILES = ['./', 'index.html', 'style.css', 'favicon.svg', 'app.js', 'zip.js', 'worker.js', 'pcpweb.js', 'pcpweb.wasm'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(

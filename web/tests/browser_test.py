@@ -66,18 +66,25 @@ class StaticServer:
 
 
 def start_browser(downloads):
+    profile = tempfile.mkdtemp(prefix="pcp-chromium-")  # a new, empty profile
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
     for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                 "--window-size=1280,1000", f"--user-data-dir={tempfile.mkdtemp(prefix='pcp-chromium-')}"):
+                 "--window-size=1280,1000", f"--user-data-dir={profile}"):
         options.add_argument(flag)
     options.add_experimental_option("prefs", {"download.default_directory": downloads,
                                               "download.prompt_for_download": False})
     options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
     driver = webdriver.Chrome(service=Service(executable_path="/usr/bin/chromedriver"), options=options)
+    driver.profile = profile
     driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
     return driver
+
+
+def stop_browser(driver):
+    driver.quit()
+    shutil.rmtree(driver.profile, ignore_errors=True)
 
 
 def png_rgb(path):
@@ -203,7 +210,7 @@ class BrowserTest(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        cls.driver.quit()
+        stop_browser(cls.driver)
         cls.server.stop()
         shutil.rmtree(cls.work, ignore_errors=True)
 
@@ -349,8 +356,7 @@ class BrowserTest(unittest.TestCase):
         # The worker's requests do not show in the page's log: the server saw them.
         self.assertIn("/pcpweb.wasm", QuietHandler.served)
         self.assertIn("/pcpweb.js", QuietHandler.served)
-        errors = [entry for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"
-                  and "favicon.ico" not in entry["message"]]
+        errors = [entry for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
         self.assertEqual(errors, [])
 
         self.page.wait(lambda d: d.execute_script("return !!navigator.serviceWorker.controller"), timeout=30)
@@ -385,7 +391,7 @@ def time_conversion(picture, runs, palette):
         total, decode, encode = times[len(times) // 2]
         print(f"page: {total / 1000:.3f} s (browser decoding {decode / 1000:.3f} s, WebAssembly {encode / 1000:.3f} s)")
     finally:
-        driver.quit()
+        stop_browser(driver)
         server.stop()
         shutil.rmtree(work, ignore_errors=True)
 
