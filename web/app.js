@@ -161,10 +161,10 @@ function addFile(file) {
   element.dataset.kind = item.kind;
   element.dataset.name = file.name;
   element.querySelector('.name').textContent = file.name;
-  const download_pcp = element.querySelector('.download-pcp');
-  const download_png = element.querySelector('.download-png');
-  download_pcp.setAttribute('aria-label', `Download ${baseName(file.name)}.pcp`);
-  download_png.setAttribute('aria-label', `Download ${baseName(file.name)}.png`);
+  const downloadPcp = element.querySelector('.download-pcp');
+  const downloadPng = element.querySelector('.download-png');
+  downloadPcp.setAttribute('aria-label', `Download ${baseName(file.name)}.pcp`);
+  downloadPng.setAttribute('aria-label', `Download ${baseName(file.name)}.png`);
   element.querySelector('.remove').setAttribute('aria-label', `Remove ${file.name}`);
   if (item.kind === 'convert') {
     const img = element.querySelector('.original img');
@@ -172,12 +172,12 @@ function addFile(file) {
     img.src = item.url;
     img.alt = `${file.name}, the original`;
   } else {
-    download_pcp.hidden = true;
+    downloadPcp.hidden = true;
   }
-  download_pcp.addEventListener('click', () => {
+  downloadPcp.addEventListener('click', () => {
     if (item.pcp) download(new Blob([item.pcp], { type: 'application/octet-stream' }), `${baseName(file.name)}.pcp`);
   });
-  download_png.addEventListener('click', () => {
+  downloadPng.addEventListener('click', () => {
     item.canvas.toBlob((blob) => download(blob, `${baseName(file.name)}.png`), 'image/png');
   });
   element.querySelector('.remove').addEventListener('click', () => removeItem(item));

@@ -202,7 +202,8 @@ class BrowserTest(unittest.TestCase):
         # A picture that fades from opaque to transparent, top to bottom:
         # every alpha goes over white as pcpconvert puts it, with the
         # decoders' rounding, and the browser's canvas keeps straight alpha.
-        cls.fading = os.path.join(cls.work, "fading.png")
+        # Its name is not ASCII: the archive holds it in UTF-8.
+        cls.fading = os.path.join(cls.work, "fading café.png")
         subprocess.run(["convert", os.path.join(HERE, "coffee.png"), "(", "-size", "200x100", "gradient:white-black",
                         ")", "-alpha", "off", "-compose", "CopyOpacity", "-composite", "-strip", "PNG32:" + cls.fading],
                        check=True)
