@@ -10,6 +10,7 @@ pcpconvert and pcpview make of the same files.
     browser_test.py --site build-web/site --time PICTURE [--runs N] [--palette best|reference]
 """
 import argparse
+import base64
 import contextlib
 import functools
 import http.server
@@ -303,6 +304,22 @@ class BrowserTest(unittest.TestCase):
             else:
                 self.assertEqual(shown, expected, path)
             self.assertTrue(item.find_element(By.CLASS_NAME, "error").is_displayed())
+
+    def test_a_picture_dropped_on_the_page_converts(self):
+        picture = self.pictures[0]
+        self.driver.execute_script("""
+            const bytes = Uint8Array.from(atob(arguments[0]), c => c.charCodeAt(0));
+            const files = new DataTransfer();
+            files.items.add(new File([bytes], arguments[1], { type: 'image/png' }));
+            for (const type of ['dragenter', 'dragover', 'drop'])
+              document.querySelector('h1').dispatchEvent(
+                new DragEvent(type, { dataTransfer: files, bubbles: true, cancelable: true }));""",
+            base64.b64encode(open(picture, "rb").read()).decode(), "dropped.png")
+        (item,) = self.page.wait_settled(1)
+        self.assertEqual(item.get_attribute("data-state"), "done", item.text)
+        self.assertFalse(self.driver.execute_script("return document.body.classList.contains('dragging')"))
+        got = self.page.download(item.find_element(By.CLASS_NAME, "download-pcp"), "dropped.pcp")
+        self.assertEqual(got, self.native_pcp(picture, "best"))
 
     def test_a_picture_the_browser_cannot_decode_is_named(self):
         path = os.path.join(self.work, "not-a-picture.jpg")
