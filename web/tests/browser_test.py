@@ -16,6 +16,7 @@ import functools
 import http.server
 import json
 import os
+import pathlib
 import shutil
 import struct
 import subprocess
@@ -90,7 +91,7 @@ def stop_browser(driver):
 
 def png_rgb(path):
     """The pixels of an 8-bit RGB, RGBA or palette PNG (no interlacing) as RGB bytes."""
-    data = open(path, "rb").read()
+    data = pathlib.Path(path).read_bytes()
     assert data[:8] == b"\x89PNG\r\n\x1a\n", path
     at, idat = 8, b""
     while at < len(data):
@@ -174,7 +175,7 @@ class Page:
         button.click()
         self.wait(lambda d: os.path.exists(path) and not os.path.exists(path + ".crdownload"), timeout=30)
         time.sleep(0.1)
-        return open(path, "rb").read()
+        return pathlib.Path(path).read_bytes()
 
     def canvas_rgb(self, item):
         rgba = self.driver.execute_script(
@@ -224,7 +225,7 @@ class BrowserTest(unittest.TestCase):
         # Explicit options: the page's defaults are checked on their own.
         done = run(self.pcpconvert, "--palette", palette, picture, out)
         self.assertEqual(done.returncode, 0, done.stderr)
-        return open(out, "rb").read()
+        return pathlib.Path(out).read_bytes()
 
     def test_conversions_equal_pcpconvert_one_by_one_and_as_archive(self):
         self.assertEqual(Select(self.driver.find_element(By.ID, "palette")).first_selected_option
@@ -248,7 +249,7 @@ class BrowserTest(unittest.TestCase):
         items = self.page.wait_settled(len(self.pictures))
         archive = self.page.download(self.driver.find_element(By.ID, "download-zip"), "pair-coded-pictures.zip")
         path = os.path.join(self.work, "all.zip")
-        open(path, "wb").write(archive)
+        pathlib.Path(path).write_bytes(archive)
         with zipfile.ZipFile(path) as zip_file:
             self.assertIsNone(zip_file.testzip())
             names = [os.path.splitext(os.path.basename(p))[0] + ".pcp" for p in self.pictures]
@@ -262,7 +263,7 @@ class BrowserTest(unittest.TestCase):
         """pcpview's PNG of a file's bytes, as RGB."""
         source = os.path.join(self.work, "decode.pcp")
         out = os.path.join(self.work, "decode.png")
-        open(source, "wb").write(pcp)
+        pathlib.Path(source).write_bytes(pcp)
         done = run(self.pcpview, source, out)
         self.assertEqual(done.returncode, 0, done.stderr)
         return png_rgb(out)[2]
@@ -273,22 +274,22 @@ class BrowserTest(unittest.TestCase):
         items = self.page.wait_settled(len(files))
         for item, path in zip(items, files):
             self.assertEqual(item.get_attribute("data-state"), "done", item.text)
-            expected = self.decoded(open(path, "rb").read())
+            expected = self.decoded(pathlib.Path(path).read_bytes())
             self.assertEqual(self.page.canvas_rgb(item), expected, path)
             name = os.path.splitext(os.path.basename(path))[0] + ".png"
             png = self.page.download(item.find_element(By.CLASS_NAME, "download-png"), name)
             png_path = os.path.join(self.work, name)
-            open(png_path, "wb").write(png)
+            pathlib.Path(png_path).write_bytes(png)
             self.assertEqual(png_rgb(png_path), (100, 50, expected), f"the downloaded {name}")
 
     def test_damaged_files_show_the_decoders_message_and_offset(self):
-        whole = open(os.path.join(SOURCE, "tests", "data", "coffee.pcp"), "rb").read()
+        whole = pathlib.Path(os.path.join(SOURCE, "tests", "data", "coffee.pcp")).read_bytes()
         cases = {"cut.pcp": whole[:300], "empty.pcp": b"", "long.pcp": whole + bytes(6000),
-                 "photo.pcp": open(os.path.join(HERE, "coffee.png"), "rb").read()}
+                 "photo.pcp": pathlib.Path(os.path.join(HERE, "coffee.png")).read_bytes()}
         paths = []
         for name, content in cases.items():
             paths.append(os.path.join(self.work, name))
-            open(paths[-1], "wb").write(content)
+            pathlib.Path(paths[-1]).write_bytes(content)
         self.page.choose(*paths)
         items = self.page.wait_settled(len(paths))
         for item, path in zip(items, paths):
@@ -314,7 +315,7 @@ class BrowserTest(unittest.TestCase):
             for (const type of ['dragenter', 'dragover', 'drop'])
               document.querySelector('h1').dispatchEvent(
                 new DragEvent(type, { dataTransfer: files, bubbles: true, cancelable: true }));""",
-            base64.b64encode(open(picture, "rb").read()).decode(), "dropped.png")
+            base64.b64encode(pathlib.Path(picture).read_bytes()).decode(), "dropped.png")
         (item,) = self.page.wait_settled(1)
         self.assertEqual(item.get_attribute("data-state"), "done", item.text)
         self.assertFalse(self.driver.execute_script("return document.body.classList.contains('dragging')"))
@@ -323,7 +324,7 @@ class BrowserTest(unittest.TestCase):
 
     def test_a_picture_the_browser_cannot_decode_is_named(self):
         path = os.path.join(self.work, "not-a-picture.jpg")
-        open(path, "wb").write(b"this is text")
+        pathlib.Path(path).write_bytes(b"this is text")
         self.page.choose(path)
         (item,) = self.page.wait_settled(1)
         self.assertEqual(item.get_attribute("data-state"), "error")
