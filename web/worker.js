@@ -7,6 +7,13 @@ importScripts('pcpweb.js');
 // The words of the glue's EncodeOptions (web/pcp_web.cpp), in its order:
 // an option is added there, here, and as a control in index.html.
 const OPTION_ORDER = ['palette', 'fit', 'gravity', 'background', 'dither'];
+
+// A control's value as its word: a number, or a colour "#RRGGBB" as
+// 0xRRGGBB; a missing option is 0.
+function optionWord(value) {
+  if (typeof value === 'string' && /^#[0-9a-f]{6}$/i.test(value)) return parseInt(value.slice(1), 16);
+  return Number(value ?? 0) | 0;
+}
 const ERROR_DAMAGED = 2;
 
 let modulePromise = null;
@@ -81,7 +88,7 @@ function decodeFile(module, bytes) {
 }
 
 function encodePicture(module, picture, options) {
-  const words = Int32Array.from(OPTION_ORDER, (name) => Number(options[name] ?? 0));
+  const words = Int32Array.from(OPTION_ORDER, (name) => optionWord(options[name]));
   const input = module._malloc(picture.rgba.length);
   const wordsAt = module._malloc(words.byteLength);
   if (input === 0 || wordsAt === 0) {

@@ -322,6 +322,29 @@ class BrowserTest(unittest.TestCase):
         got = self.page.download(item.find_element(By.CLASS_NAME, "download-pcp"), "dropped.pcp")
         self.assertEqual(got, self.native_pcp(picture, "best"))
 
+    def test_the_page_answers_while_a_12_megapixel_photograph_converts(self):
+        photo = os.path.join(self.work, "photo-12mp.jpg")
+        subprocess.run(["convert", os.path.join(SOURCE, "samples", "coffee.bmp"), "-resize", "4000x3000!",
+                        "-quality", "90", photo], check=True)
+        # The main thread's longest pause: a timer every 20 ms notes the gaps.
+        self.driver.execute_script("""
+            window.longestPause = 0;
+            let last = performance.now();
+            window.pauseTimer = setInterval(() => {
+              const now = performance.now();
+              window.longestPause = Math.max(window.longestPause, now - last);
+              last = now;
+            }, 20);""")
+        self.page.choose(photo)
+        (item,) = self.page.wait_settled(1)
+        pause = self.driver.execute_script("clearInterval(window.pauseTimer); return window.longestPause")
+        caption = item.find_element(By.CSS_SELECTOR, ".converted figcaption")
+        took = float(caption.get_attribute("data-decode-ms")) + float(caption.get_attribute("data-encode-ms"))
+        self.assertEqual(item.get_attribute("data-state"), "done", item.text)
+        self.assertIn("original: 4000 × 3000", item.text)
+        print(f"12 MP: converted in {took:.0f} ms; the main thread's longest pause {pause:.0f} ms", file=sys.stderr)
+        self.assertLess(pause, max(250, took / 4), "the page stopped answering while the worker converted")
+
     def test_a_picture_the_browser_cannot_decode_is_named(self):
         path = os.path.join(self.work, "not-a-picture.jpg")
         pathlib.Path(path).write_bytes(b"this is text")
