@@ -18,13 +18,17 @@
 #                                          that bench/ compares with: Netpbm, ImageMagick,
 #                                          pngquant; numpy for the quality measures and
 #                                          the photographs they are taken on
+#   tools/install-prerequisites.sh web     the programs, and the web page's: Emscripten
+#                                          with node's acorn module; for its tests
+#                                          Chromium, ChromeDriver, Python's Selenium and
+#                                          ImageMagick (ci includes all of this)
 set -eu
 
 level=${1:-build}
 case $level in
-    build | test | ci | bench) ;;
+    build | test | ci | bench | web) ;;
     *)
-        echo "usage: $0 build|test|ci|bench" >&2
+        echo "usage: $0 build|test|ci|bench|web" >&2
         exit 2
         ;;
 esac
@@ -91,6 +95,19 @@ if [ "$level" = ci ]; then
     need_command groff groff-base
     need_command unzip unzip
     need_file /usr/src/googletest/CMakeLists.txt googletest
+fi
+
+if [ "$level" = web ] || [ "$level" = ci ]; then
+    # The web page (cmake --workflow --preset web): Emscripten's optimiser
+    # runs on node and needs acorn, which Debian packages apart.
+    need_command emcc emscripten
+    need_file /usr/share/nodejs/acorn/package.json node-acorn
+    # Its tests: the page in headless Chromium, driven by Selenium from
+    # Debian's own Python; ImageMagick makes a test picture.
+    need_command chromium chromium
+    need_command chromedriver chromium-driver
+    need_file /usr/lib/python3/dist-packages/selenium/__init__.py python3-selenium
+    need_file /usr/bin/convert imagemagick
 fi
 
 sudo=""

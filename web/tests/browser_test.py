@@ -1,0 +1,464 @@
+#!/usr/bin/python3
+"""The web page in headless Chromium, against the native programs.
+
+Serves the built site from a local static server, gives the page pictures
+and pair-coded files as a person would (the file chooser, the option's
+control, the download buttons) and compares what it hands back with what
+pcpconvert and pcpview make of the same files.
+
+    browser_test.py --site build-web/site --native build --artefacts build-web/artefacts
+    browser_test.py --site build-web/site --time PICTURE [--runs N] [--palette best|reference]
+"""
+import argparse
+import base64
+import contextlib
+import functools
+import http.server
+import json
+import os
+import pathlib
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+import zipfile
+import zlib
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import Select, WebDriverWait
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(os.path.dirname(HERE))
+PALETTE_VALUES = {"best": "1", "reference": "0"}
+ARGS = None
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    served = []  # the paths asked for, in order
+
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        QuietHandler.served.append(self.path)
+        super().do_GET()
+
+
+class StaticServer:
+    """python3 -m http.server, in a thread, on a free loopback port."""
+
+    def __init__(self, folder):
+        handler = functools.partial(QuietHandler, directory=folder)
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.origin = f"http://127.0.0.1:{self.server.server_address[1]}"
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def start_browser(downloads):
+    profile = tempfile.mkdtemp(prefix="pcp-chromium-")  # a new, empty profile
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--window-size=1280,1000", f"--user-data-dir={profile}"):
+        options.add_argument(flag)
+    options.add_experimental_option("prefs", {"download.default_directory": downloads,
+                                              "download.prompt_for_download": False})
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
+    driver = webdriver.Chrome(service=Service(executable_path="/usr/bin/chromedriver"), options=options)
+    driver.profile = profile
+    driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
+    return driver
+
+
+def stop_browser(driver):
+    driver.quit()
+    shutil.rmtree(driver.profile, ignore_errors=True)
+
+
+def png_rgb(path):
+    """The pixels of an 8-bit RGB, RGBA or palette PNG (no interlacing) as RGB bytes."""
+    data = pathlib.Path(path).read_bytes()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
+    at, idat = 8, b""
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            assert depth == 8 and colour in (2, 3, 6) and interlace == 0, (depth, colour, interlace)
+        elif kind == b"PLTE":
+            palette = body
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    channels = {2: 3, 3: 1, 6: 4}[colour]
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for x in range(stride):
+            a = line[x - channels] if x >= channels else 0
+            b = previous[x]
+            c = previous[x - channels] if x >= channels else 0
+            if kind == 1:
+                line[x] = (line[x] + a) & 255
+            elif kind == 2:
+                line[x] = (line[x] + b) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line))
+        previous = line
+    pixels = b"".join(rows)
+    if colour == 3:
+        pixels = b"".join(palette[3 * index:3 * index + 3] for index in pixels)
+    elif colour == 6:
+        pixels = b"".join(pixels[i:i + 3] for i in range(0, len(pixels), 4))
+    return width, height, pixels
+
+
+class Page:
+    """The page in a browser, and what a person does with it."""
+
+    def __init__(self, driver, origin, downloads):
+        self.driver, self.origin, self.downloads = driver, origin, downloads
+
+    def open(self):
+        self.driver.get(self.origin + "/index.html")
+        self.wait(lambda d: d.execute_script("return document.body.dataset.ready === 'true'"))
+
+    def wait(self, condition, timeout=120):
+        return WebDriverWait(self.driver, timeout, poll_frequency=0.05).until(condition)
+
+    def choose(self, *paths):
+        self.driver.find_element(By.ID, "files").send_keys("\n".join(paths))
+
+    def results(self):
+        return self.driver.find_elements(By.CSS_SELECTOR, "#results > li")
+
+    def wait_settled(self, count):
+        """Waits until `count` results are there and none is working."""
+        self.wait(lambda d: len(self.results()) == count and d.execute_script(
+            "return [...document.querySelectorAll('#results > li')].every(li => li.dataset.state !== 'working')"))
+        return self.results()
+
+    def clear(self):
+        if self.results():
+            self.driver.find_element(By.ID, "clear").click()
+        self.wait(lambda d: not self.results())
+
+    def set_palette(self, palette):
+        Select(self.driver.find_element(By.ID, "palette")).select_by_value(PALETTE_VALUES[palette])
+
+    def download(self, button, name):
+        path = os.path.join(self.downloads, name)
+        with contextlib.suppress(FileNotFoundError):
+            os.remove(path)
+        button.click()
+        self.wait(lambda d: os.path.exists(path) and not os.path.exists(path + ".crdownload"), timeout=30)
+        time.sleep(0.1)
+        return pathlib.Path(path).read_bytes()
+
+    def canvas_rgb(self, item):
+        rgba = self.driver.execute_script(
+            "const c = arguments[0].querySelector('canvas');"
+            "return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);", item)
+        return bytes(v for i, v in enumerate(rgba) if i % 4 != 3)
+
+
+def run(*command):
+    return subprocess.run(command, capture_output=True, text=True)
+
+
+class BrowserTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix="pcp-web-test-")
+        cls.downloads = os.path.join(cls.work, "downloads")
+        os.mkdir(cls.downloads)
+        cls.pcpconvert = os.path.join(ARGS.native, "pcpconvert")
+        cls.pcpview = os.path.join(ARGS.native, "pcpview")
+        cls.server = StaticServer(ARGS.site)
+        cls.driver = start_browser(cls.downloads)
+        cls.page = Page(cls.driver, cls.server.origin, cls.downloads)
+        cls.page.open()
+        os.makedirs(ARGS.artefacts, exist_ok=True)
+        # A picture that fades from opaque to transparent, top to bottom:
+        # every alpha goes over white as pcpconvert puts it, with the
+        # decoders' rounding, and the browser's canvas keeps straight alpha.
+        # Its name is not ASCII: the archive holds it in UTF-8.
+        cls.fading = os.path.join(cls.work, "fading café.png")
+        subprocess.run(["convert", os.path.join(HERE, "coffee.png"), "(", "-size", "200x100", "gradient:white-black",
+                        ")", "-alpha", "off", "-compose", "CopyOpacity", "-composite", "-strip", "PNG32:" + cls.fading],
+                       check=True)
+        cls.pictures = [os.path.join(HERE, "coffee.png"), os.path.join(HERE, "astronaut.bmp"), cls.fading]
+
+    @classmethod
+    def tearDownClass(cls):
+        stop_browser(cls.driver)
+        cls.server.stop()
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    def setUp(self):
+        self.page.clear()
+
+    def native_pcp(self, picture, palette):
+        out = os.path.join(self.work, f"native-{palette}.pcp")
+        # Explicit options: the page's defaults are checked on their own.
+        done = run(self.pcpconvert, "--palette", palette, picture, out)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        return pathlib.Path(out).read_bytes()
+
+    def test_conversions_equal_pcpconvert_one_by_one_and_as_archive(self):
+        self.assertEqual(Select(self.driver.find_element(By.ID, "palette")).first_selected_option
+                         .get_attribute("value"), PALETTE_VALUES["best"], "the page's default palette")
+        self.page.choose(*self.pictures)
+        items = self.page.wait_settled(len(self.pictures))
+        self.driver.set_window_size(1280, 1500)
+        self.driver.save_screenshot(os.path.join(ARGS.artefacts, "page-after-conversion.png"))
+        self.driver.set_window_size(1280, 1000)
+        for item, picture in zip(items, self.pictures):
+            self.assertEqual(item.get_attribute("data-state"), "done", item.text)
+            name = os.path.splitext(os.path.basename(picture))[0] + ".pcp"
+            got = self.page.download(item.find_element(By.CLASS_NAME, "download-pcp"), name)
+            self.assertEqual(got, self.native_pcp(picture, "best"), f"{picture}, best")
+            self.assertIn(f"{len(got):,} bytes", item.text)
+
+        # Changing the option converts every picture again at once.
+        self.page.set_palette("reference")
+        expected = [self.decoded(self.native_pcp(picture, "reference")) for picture in self.pictures]
+        self.page.wait(lambda d: [self.page.canvas_rgb(item) for item in self.page.results()] == expected, timeout=60)
+        items = self.page.wait_settled(len(self.pictures))
+        archive = self.page.download(self.driver.find_element(By.ID, "download-zip"), "pair-coded-pictures.zip")
+        path = os.path.join(self.work, "all.zip")
+        pathlib.Path(path).write_bytes(archive)
+        with zipfile.ZipFile(path) as zip_file:
+            self.assertIsNone(zip_file.testzip())
+            names = [os.path.splitext(os.path.basename(p))[0] + ".pcp" for p in self.pictures]
+            self.assertEqual(zip_file.namelist(), names)
+            for name, picture in zip(names, self.pictures):
+                self.assertEqual(zip_file.read(name), self.native_pcp(picture, "reference"), f"{name}, reference")
+        self.page.set_palette("best")
+        self.page.wait_settled(len(self.pictures))
+
+    def decoded(self, pcp):
+        """pcpview's PNG of a file's bytes, as RGB."""
+        source = os.path.join(self.work, "decode.pcp")
+        out = os.path.join(self.work, "decode.png")
+        pathlib.Path(source).write_bytes(pcp)
+        done = run(self.pcpview, source, out)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        return png_rgb(out)[2]
+
+    def test_viewing_a_file_shows_pcpviews_pixels(self):
+        files = [os.path.join(SOURCE, "tests", "data", name) for name in ("coffee.pcp", "astronaut.pcp")]
+        self.page.choose(*files)
+        items = self.page.wait_settled(len(files))
+        for item, path in zip(items, files):
+            self.assertEqual(item.get_attribute("data-state"), "done", item.text)
+            expected = self.decoded(pathlib.Path(path).read_bytes())
+            self.assertEqual(self.page.canvas_rgb(item), expected, path)
+            name = os.path.splitext(os.path.basename(path))[0] + ".png"
+            png = self.page.download(item.find_element(By.CLASS_NAME, "download-png"), name)
+            png_path = os.path.join(self.work, name)
+            pathlib.Path(png_path).write_bytes(png)
+            self.assertEqual(png_rgb(png_path), (100, 50, expected), f"the downloaded {name}")
+
+    def test_damaged_files_show_the_decoders_message_and_offset(self):
+        whole = pathlib.Path(os.path.join(SOURCE, "tests", "data", "coffee.pcp")).read_bytes()
+        cases = {"cut.pcp": whole[:300], "empty.pcp": b"", "long.pcp": whole + bytes(6000),
+                 "photo.pcp": pathlib.Path(os.path.join(HERE, "coffee.png")).read_bytes()}
+        paths = []
+        for name, content in cases.items():
+            paths.append(os.path.join(self.work, name))
+            pathlib.Path(paths[-1]).write_bytes(content)
+        self.page.choose(*paths)
+        items = self.page.wait_settled(len(paths))
+        for item, path in zip(items, paths):
+            self.assertEqual(item.get_attribute("data-state"), "error", path)
+            shown = item.find_element(By.CLASS_NAME, "error").text
+            native = run(self.pcpview, path, os.path.join(self.work, "never.png"))
+            self.assertNotEqual(native.returncode, 0, path)
+            expected = native.stderr.strip().removeprefix("pcpview: ").replace(path, os.path.basename(path))
+            if os.path.getsize(path) == 0:
+                # The viewer refuses an empty file before decoding it; the
+                # library's own words come from the same check.
+                self.assertIn("empty", shown)
+            else:
+                self.assertEqual(shown, expected, path)
+            self.assertTrue(item.find_element(By.CLASS_NAME, "error").is_displayed())
+
+    def test_a_picture_dropped_on_the_page_converts(self):
+        picture = self.pictures[0]
+        self.driver.execute_script("""
+            const bytes = Uint8Array.from(atob(arguments[0]), c => c.charCodeAt(0));
+            const files = new DataTransfer();
+            files.items.add(new File([bytes], arguments[1], { type: 'image/png' }));
+            for (const type of ['dragenter', 'dragover', 'drop'])
+              document.querySelector('h1').dispatchEvent(
+                new DragEvent(type, { dataTransfer: files, bubbles: true, cancelable: true }));""",
+            base64.b64encode(pathlib.Path(picture).read_bytes()).decode(), "dropped.png")
+        (item,) = self.page.wait_settled(1)
+        self.assertEqual(item.get_attribute("data-state"), "done", item.text)
+        self.assertFalse(self.driver.execute_script("return document.body.classList.contains('dragging')"))
+        got = self.page.download(item.find_element(By.CLASS_NAME, "download-pcp"), "dropped.pcp")
+        self.assertEqual(got, self.native_pcp(picture, "best"))
+
+    def test_the_page_answers_while_a_12_megapixel_photograph_converts(self):
+        photo = os.path.join(self.work, "photo-12mp.jpg")
+        subprocess.run(["convert", os.path.join(SOURCE, "samples", "coffee.bmp"), "-resize", "4000x3000!",
+                        "-quality", "90", photo], check=True)
+        # The main thread's longest pause: a timer every 20 ms notes the gaps.
+        self.driver.execute_script("""
+            window.longestPause = 0;
+            let last = performance.now();
+            window.pauseTimer = setInterval(() => {
+              const now = performance.now();
+              window.longestPause = Math.max(window.longestPause, now - last);
+              last = now;
+            }, 20);""")
+        self.page.choose(photo)
+        (item,) = self.page.wait_settled(1)
+        pause = self.driver.execute_script("clearInterval(window.pauseTimer); return window.longestPause")
+        caption = item.find_element(By.CSS_SELECTOR, ".converted figcaption")
+        took = float(caption.get_attribute("data-decode-ms")) + float(caption.get_attribute("data-encode-ms"))
+        self.assertEqual(item.get_attribute("data-state"), "done", item.text)
+        self.assertIn("original: 4000 × 3000", item.text)
+        print(f"12 MP: converted in {took:.0f} ms; the main thread's longest pause {pause:.0f} ms", file=sys.stderr)
+        self.assertLess(pause, max(250, took / 4), "the page stopped answering while the worker converted")
+
+    def test_a_picture_the_browser_cannot_decode_is_named(self):
+        path = os.path.join(self.work, "not-a-picture.jpg")
+        pathlib.Path(path).write_bytes(b"this is text")
+        self.page.choose(path)
+        (item,) = self.page.wait_settled(1)
+        self.assertEqual(item.get_attribute("data-state"), "error")
+        self.assertEqual(item.find_element(By.CLASS_NAME, "error").text,
+                         "not-a-picture.jpg: the browser cannot decode this file as a picture")
+
+    def test_controls_are_labelled_reachable_by_keyboard_and_fit_at_double_zoom(self):
+        self.page.choose(self.pictures[0])
+        self.page.wait_settled(1)
+        unnamed = self.driver.execute_script("""
+            return [...document.querySelectorAll('input, select, button')]
+              .filter(c => !c.closest('[hidden]') && !c.hidden)
+              .filter(c => !(c.labels && c.labels.length) && !c.getAttribute('aria-label') && !c.textContent.trim())
+              .map(c => c.outerHTML);""")
+        self.assertEqual(unnamed, [])
+        # Tab from the top reaches every visible control.
+        self.driver.find_element(By.TAG_NAME, "h1").click()
+        reached = set()
+        for _ in range(30):
+            ActionChains(self.driver).send_keys(Keys.TAB).perform()
+            reached.add(self.driver.execute_script(
+                "const e = document.activeElement; return e.id || e.className"))
+        for control in ("files", "palette", "download-pcp", "download-png", "remove", "download-zip", "clear"):
+            self.assertIn(control, reached)
+        # 200 % zoom of a 1280-pixel window: the page laid out in 640 CSS
+        # pixels, each two device pixels, with nothing wider than the window.
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                    {"width": 640, "height": 500, "deviceScaleFactor": 2, "mobile": False})
+        try:
+            overflow = self.driver.execute_script(
+                "return document.documentElement.scrollWidth - document.documentElement.clientWidth")
+            self.assertLessEqual(overflow, 0)
+            self.driver.save_screenshot(os.path.join(ARGS.artefacts, "page-at-double-zoom.png"))
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    def test_zz_requests_stay_on_the_site_no_console_errors_and_offline_reload_works(self):
+        # Runs last (unittest sorts by name): it stops the server.
+        requests = set()
+        for entry in self.driver.get_log("performance"):
+            message = json.loads(entry["message"])["message"]
+            if message["method"] == "Network.requestWillBeSent":
+                requests.add(message["params"]["request"]["url"])
+        # The browser's own pages (chrome://) are no network requests.
+        foreign = [url for url in requests if url.split(":")[0] in ("http", "https", "ws", "wss", "ftp")
+                   and not url.startswith(self.server.origin + "/")]
+        self.assertEqual(foreign, [])
+        # The worker's requests do not show in the page's log: the server saw them.
+        self.assertIn("/pcpweb.wasm", QuietHandler.served)
+        self.assertIn("/pcpweb.js", QuietHandler.served)
+        errors = [entry for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
+        self.assertEqual(errors, [])
+
+        self.page.wait(lambda d: d.execute_script("return !!navigator.serviceWorker.controller"), timeout=30)
+        self.server.stop()
+        self.page.open()
+        self.page.choose(self.pictures[0])
+        (item,) = self.page.wait_settled(1)
+        self.assertEqual(item.get_attribute("data-state"), "done", item.text)
+        got = self.page.download(item.find_element(By.CLASS_NAME, "download-pcp"), "coffee.pcp")
+        self.assertEqual(got, self.native_pcp(self.pictures[0], "best"), "offline")
+
+
+def time_conversion(picture, runs, palette):
+    """Prints the page's median time to decode and convert `picture`."""
+    work = tempfile.mkdtemp(prefix="pcp-web-time-")
+    server = StaticServer(ARGS.site)
+    driver = start_browser(work)
+    try:
+        page = Page(driver, server.origin, work)
+        page.open()
+        page.set_palette(palette)
+        times = []
+        for _ in range(runs):
+            page.clear()
+            page.choose(picture)
+            (item,) = page.wait_settled(1)
+            caption = item.find_element(By.CSS_SELECTOR, ".converted figcaption")
+            decode = float(caption.get_attribute("data-decode-ms"))
+            encode = float(caption.get_attribute("data-encode-ms"))
+            times.append((decode + encode, decode, encode))
+        times.sort()
+        total, decode, encode = times[len(times) // 2]
+        print(f"page: {total / 1000:.3f} s (browser decoding {decode / 1000:.3f} s, WebAssembly {encode / 1000:.3f} s)")
+    finally:
+        stop_browser(driver)
+        server.stop()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--site", required=True)
+    parser.add_argument("--native")
+    parser.add_argument("--artefacts", default="artefacts")
+    parser.add_argument("--time")
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--palette", default="best")
+    ARGS, rest = parser.parse_known_args()
+    ARGS.site = os.path.abspath(ARGS.site)
+    ARGS.artefacts = os.path.abspath(ARGS.artefacts)
+    if ARGS.time:
+        time_conversion(os.path.abspath(ARGS.time), ARGS.runs, ARGS.palette)
+        return 0
+    ARGS.native = os.path.abspath(ARGS.native)
+    result = unittest.main(argv=[sys.argv[0], "-v", *rest], exit=False).result
+    print(f"{result.testsRun - len(result.failures) - len(result.errors)} passed, "
+          f"{len(result.failures) + len(result.errors)} failed")
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
