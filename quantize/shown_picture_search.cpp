@@ -87,15 +87,19 @@ public:
         if (count == 0) {
             return;
         }
+        bool moved = false;
         for (std::uint32_t pass = 0; pass < settings.passes; ++pass) {
             Recompute();
-            bool changed = Sweep();
-            if (settings.refitPalette) {
-                changed |= Refit();
+            const bool changed = Sweep();
+            moved = settings.refitPalette && Refit();
+            if (!changed && !moved) {
+                return;
             }
-            if (!changed) {
-                break;
-            }
+        }
+        // Words moved last: the pixels get a last look at them.
+        if (moved) {
+            Recompute();
+            Sweep();
         }
     }
 

@@ -36,12 +36,16 @@ double ShownPictureError(const std::vector<ColorF>& pixels, std::uint32_t width,
 
 // Improves a picture already mapped onto palette words so that it looks
 // closer to `pixels` through the eye's blur, by direct binary search as
-// halftones are made: each pixel in turn takes the word that lowers
-// ShownPictureError most, and after each pass each word moves to the Rgb555
-// level that lowers it most for the pixels that show it (never to white,
-// never onto another word). Stops when a pass changes nothing. The error
-// never rises. Pixels marked fixed keep their index (their error still
-// counts). Words stay distinct; indices stay below count.
+// halftones are made (Analoui and Allebach, 1992): each pixel in turn takes
+// the word that lowers ShownPictureError most; after each pass each word
+// moves to the Rgb555 level that lowers it most for the pixels that show it
+// (never to white, never onto another word), so that palette and pixels are
+// chosen for one spatial error together (as Puzicha, Held, Ketterer,
+// Buhmann and Fellner's spatial quantisation does). Stops when a pass
+// changes nothing, or after the last pass with one more look at each
+// pixel. The error never rises. Pixels marked fixed keep their index and
+// count as shown exactly; every other index stays below count and words
+// stay distinct.
 void RefineShownPicture(const std::vector<ColorF>& pixels, const std::vector<std::uint8_t>& fixed,
                         std::uint32_t width, std::uint32_t height, std::uint16_t* words, std::uint32_t count,
                         const ShownSearchSettings& settings, std::uint16_t* indices);

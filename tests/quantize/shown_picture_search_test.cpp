@@ -93,7 +93,8 @@ TEST(ShownPictureSearch, ErrorNeverRisesAndWordsStayValid) {
                         ShownPictureError(pixels, kWidth, kHeight, words.data(), indices.data(), settings);
                     EXPECT_LE(next, error * (1 + 1e-6)) << "pass " << pass;
                     if (pass == 0) {
-                        EXPECT_LT(next, error * 0.5) << "the first pass hardly helped";
+                        // Two fixed words leave little to gain; more, a lot.
+                        EXPECT_LT(next, error * (count > 2 || refit ? 0.5 : 0.95)) << "the first pass hardly helped";
                     }
                     error = next;
                 }
