@@ -271,9 +271,14 @@ private:
         // word, in order.
         std::vector<std::uint8_t> label(pixels.size());
         std::uint32_t members[kMaxWords + 1] = {};
+        // A word that a fixed pixel shows keeps its colour.
+        bool pinned[kMaxWords] = {};
         for (std::size_t i = 0; i < pixels.size(); ++i) {
             label[i] = static_cast<std::uint8_t>(fixed[i] ? kMaxWords : indices[i]);
             ++members[label[i]];
+            if (fixed[i] && indices[i] < count) {
+                pinned[indices[i]] = true;
+            }
         }
         std::uint32_t first[kMaxWords + 2] = {};
         for (std::uint32_t k = 0; k <= kMaxWords; ++k) {
@@ -311,7 +316,7 @@ private:
         }
         bool changed = false;
         for (std::uint32_t k = 0; k < count; ++k) {
-            if (members[k] == 0) {
+            if (members[k] == 0 || pinned[k]) {
                 continue;
             }
             double sum[3] = {};

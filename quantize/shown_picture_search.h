@@ -44,8 +44,8 @@ double ShownPictureError(const std::vector<ColorF>& pixels, std::uint32_t width,
 // Buhmann and Fellner's spatial quantisation does). Stops when a pass
 // changes nothing, or after the last pass with one more look at each
 // pixel. The error never rises. Pixels marked fixed keep their index and
-// count as shown exactly; every other index stays below count and words
-// stay distinct.
+// colour (a word they show never moves) and count as shown exactly; every
+// other index stays below count and words stay distinct.
 void RefineShownPicture(const std::vector<ColorF>& pixels, const std::vector<std::uint8_t>& fixed,
                         std::uint32_t width, std::uint32_t height, std::uint16_t* words, std::uint32_t count,
                         const ShownSearchSettings& settings, std::uint16_t* indices);

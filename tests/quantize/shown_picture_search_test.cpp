@@ -171,18 +171,25 @@ TEST(ShownPictureSearch, FixedPixelsKeepTheirIndexAndPassNoErrorOn) {
         indices[i] = NearestIndex(pixels[i], words, ChannelWeights{2.5f, 4.0f, 2.5f});
     }
     // A block of pixels held to the last index, which lies beyond the words
-    // searched (as the key colour's slot does).
+    // searched (as the key colour's slot does), and a band held to word 3,
+    // one of the words searched.
     for (std::uint32_t y = 5; y < 15; ++y) {
         for (std::uint32_t x = 5; x < 15; ++x) {
             fixed[y * kWidth + x] = 1;
             indices[y * kWidth + x] = 16;
         }
     }
+    for (std::uint32_t x = 0; x < kWidth; ++x) {
+        fixed[x] = 1;
+        indices[x] = 3;
+    }
+    const std::uint16_t band = words[3];
     RefineShownPicture(pixels, fixed, kWidth, kHeight, words.data(), 16, Settings(0.3f, 1, 6, true),
                        indices.data());
+    EXPECT_EQ(words[3], band) << "the band's colour moved";
     for (std::size_t i = 0; i < pixels.size(); ++i) {
         if (fixed[i]) {
-            EXPECT_EQ(indices[i], 16) << "pixel " << i;
+            EXPECT_EQ(indices[i], i < kWidth ? 3 : 16) << "pixel " << i;
         } else {
             EXPECT_LT(indices[i], 16) << "pixel " << i;
         }
