@@ -54,8 +54,9 @@ void BM_SumBytes12MP(benchmark::State& state) {
 BENCHMARK(BM_SumBytes12MP)->Unit(benchmark::kMillisecond);
 
 void Convert(const std::vector<std::uint8_t>& rgb, std::uint32_t width, std::uint32_t height,
-             IndexedPicture& picture, PairCodedStream& stream, std::uint8_t* file) {
-    BestPictureBuilder builder(width, height);
+             IndexedPicture& picture, PairCodedStream& stream, std::uint8_t* file,
+             const BestPictureSettings& settings = DefaultBestPictureSettings()) {
+    BestPictureBuilder builder(width, height, settings);
     builder.AddRows(rgb.data(), std::size_t{width} * 3, height);
     builder.Finish(picture);
     const std::size_t size = WriteIndexedPicture(picture, stream, file, picture_format::kLargestFileSize);
@@ -121,16 +122,27 @@ std::vector<std::uint8_t> SmallPhotograph() {
     return small;
 }
 
+// The method's settings with the direct binary search (search:1) or
+// without it (search:0, the diffusion alone): what the search costs.
+BestPictureSettings SearchSettings(const benchmark::State& state) {
+    BestPictureSettings settings = DefaultBestPictureSettings();
+    if (state.range(0) == 0) {
+        settings.search.passes = 0;
+    }
+    return settings;
+}
+
 void BM_Best100x50Photograph(benchmark::State& state) {
     static const std::vector<std::uint8_t> rgb = SmallPhotograph();
     static IndexedPicture picture;
     static PairCodedStream stream;
     static std::uint8_t file[picture_format::kLargestFileSize];
+    const BestPictureSettings settings = SearchSettings(state);
     for (auto _ : state) {
-        Convert(rgb, picture_format::kWidth, picture_format::kHeight, picture, stream, file);
+        Convert(rgb, picture_format::kWidth, picture_format::kHeight, picture, stream, file, settings);
     }
 }
-BENCHMARK(BM_Best100x50Photograph)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Best100x50Photograph)->ArgName("search")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 // The synthetic picture's noise gives about 3,500 distinct Rgb555 cells in
 // 5,000 pixels, more than photographs fill: a harder case for the palette.
@@ -139,10 +151,11 @@ void BM_Best100x50Noisy(benchmark::State& state) {
     static IndexedPicture picture;
     static PairCodedStream stream;
     static std::uint8_t file[picture_format::kLargestFileSize];
+    const BestPictureSettings settings = SearchSettings(state);
     for (auto _ : state) {
-        Convert(rgb, picture_format::kWidth, picture_format::kHeight, picture, stream, file);
+        Convert(rgb, picture_format::kWidth, picture_format::kHeight, picture, stream, file, settings);
     }
 }
-BENCHMARK(BM_Best100x50Noisy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Best100x50Noisy)->ArgName("search")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -89,7 +89,7 @@ class Methods:
         return self._view(pcp)
 
     def best(self, ppm, name, options=()):
-        tag = "best" + "".join(o.replace("--", ".") for o in options)
+        tag = "best" + "".join("." + o.lstrip("-") for o in options)
         pcp = os.path.join(self.work, f"{name}.{tag}.pcp")
         run([os.path.join(self.bin, "pcp_best_convert"), *options, ppm, pcp])
         return self._view(pcp)
@@ -166,9 +166,17 @@ def main():
     print()
     print("| method | " + " | ".join(MEASURES) + " |")
     print("|---|" + "---|" * len(MEASURES))
-    for label, _ in rows:
-        means = np.mean(np.array(results[label]), axis=0)
+    mean_of = {label: np.mean(np.array(results[label]), axis=0) for label, _ in rows}
+    # The goal: each figure at least halfway from the best peer's to the bound's.
+    mean_of["halfway"] = (mean_of["pngquant"] + mean_of["bound"]) / 2
+    for label in [label for label, _ in rows] + ["halfway"]:
+        means = mean_of[label]
         print(f"| {LABELS.get(label) or ABLATIONS[label][0]} | {means[0]:.2f} | {means[1]:.3f} | {means[2]:.4f} | {means[3]:.2f} |")
+    half, best = mean_of["halfway"], mean_of["best"]
+    reached = [best[0] >= half[0], best[1] <= half[1], best[2] >= half[2], best[3] >= half[3]]
+    print()
+    print("best at least halfway from pngquant to the bound on: "
+          + (", ".join(m for m, r in zip(MEASURES, reached) if r) or "none"))
     print()
     print("Mean CIEDE2000 per photograph:")
     print()
@@ -194,6 +202,7 @@ LABELS = {
     "Netpbm": "Netpbm `pamscale` + `pnmquant -floyd 64`",
     "pngquant": "pngquant 64 colours `--speed 1` on ImageMagick's resize",
     "bound": "the area average at Rgb555, no palette limit (a bound)",
+    "halfway": "halfway from pngquant to the bound (the goal)",
 }
 
 # The best method with one lever taken away at a time (pcp_best_convert's
@@ -202,10 +211,11 @@ ABLATIONS = {
     "best-bilinear": ("`best`, bilinear sampling instead of the area average", ("--bilinear",)),
     "best-unrefined": ("`best`, palette not refined by k-means", ("--no-refine",)),
     "best-plain-rgb": ("`best`, plain RGB distances instead of perceptual weights", ("--plain-rgb",)),
-    "best-undithered": ("`best`, no dithering", ("--no-dither",)),
-    "best-unlimited": ("`best`, dithering without error limit", ("--full-dither",)),
-    "best-aimed-at-means": ("`best`, dithering aimed at the colours' means, not the colours shown",
-                            ("--dither-to-means",)),
+    "best-no-search": ("`best`, the diffusion alone, no direct binary search", ("--passes", "0")),
+    "best-no-refit": ("`best`, the search without the palette refit", ("--no-refit",)),
+    "best-one-pass": ("`best`, one pass of the search instead of 4", ("--passes", "1")),
+    "best-undithered": ("`best`, dither level 0 (nearest colours)", ("--no-dither",)),
+    "best-full": ("`best`, dither level 1 (full)", ("--dither", "1")),
 }
 
 

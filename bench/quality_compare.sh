@@ -6,8 +6,10 @@
 # the photographs, which come from the MATE desktop's nature backgrounds
 # (JPEG, 1280 x 1024 to 2560 x 1920).
 #
-#   bench/quality_compare.sh [--ablation] [--side-by-side OUT.png [--side-by-side-rows A,B]] [PHOTO...]
+#   bench/quality_compare.sh [--ablation] [--check-set] [--side-by-side OUT.png [--side-by-side-rows A,B]] [PHOTO...]
 #
+# --check-set measures the 8 photographs of scikit-image's test data
+# (Debian's python3-skimage) instead, pictures the method was not tuned on.
 # --ablation adds a row for the best method with each of its levers taken
 # away; --side-by-side writes the pictures side by side, of every photograph
 # or of those named. Photographs given on the command line replace the
@@ -24,6 +26,13 @@ photos=()
 while [ $# -gt 0 ]; do
     case $1 in
         --ablation) options+=("$1") ;;
+        --check-set)
+            skimage=/usr/lib/python3/dist-packages/skimage/data
+            [ -f "$skimage/astronaut.png" ] || { echo "--check-set needs python3-skimage" >&2; exit 1; }
+            for name in astronaut.png chelsea.png coffee.png hubble_deep_field.jpg ihc.png motorcycle_left.png \
+                        retina.jpg rocket.jpg; do
+                photos+=("$skimage/$name")
+            done ;;
         --side-by-side) options+=("$1" "$(realpath -m "$2")"); shift ;;
         --side-by-side-rows) options+=("$1" "$2"); shift ;;
         *) photos+=("$1") ;;

@@ -26,6 +26,19 @@ BestPictureSettings DefaultBestPictureSettings() {
     // strength it was worth 1 dB.
     settings.dithering.strength = 0.5f;
     settings.dithering.errorLimit = 16.0f;
+    // That diffusion is the start of a direct binary search against the
+    // error seen through a blur of one pixel (the sharp error weighs an
+    // eighth of the blurred at the full level). At most 4 passes: later ones
+    // changed no figure in the second decimal.
+    settings.search.weights = settings.palette.weights;
+    settings.search.sharpness = 0.125f;
+    settings.search.blurWeight = 1.0f;
+    settings.search.passes = 4;
+    // A quarter of the full level, half the sharp error against the
+    // blurred: every figure (PSNR, CIEDE2000, SSIM, blurred PSNR) better
+    // than the diffusion alone; the full level gains 3 dB after the blur for
+    // 1 dB of PSNR and 0.2 of CIEDE2000.
+    settings.ditherLevel = 0.25f;
     return settings;
 }
 
@@ -79,8 +92,15 @@ void BestPictureBuilder::Finish(IndexedPicture& picture) {
     if (!settings.ditherAgainstShownColors) {
         MeansOfNearest(colors, settings.palette.weights, picture.paletteWords, count, means);
     }
-    DitherToShownPalette(pixels, keyed, likely, kWidth, kHeight, picture.paletteWords, count, settings.dithering,
+    ShownDitherSettings dithering = settings.dithering;
+    if (!(settings.ditherLevel > 0)) {
+        dithering.strength = 0;
+    }
+    DitherToShownPalette(pixels, keyed, likely, kWidth, kHeight, picture.paletteWords, count, dithering,
                          picture.indices, settings.ditherAgainstShownColors ? nullptr : means);
+    ShownSearchSettings search = settings.search;
+    search.blurWeight *= settings.ditherLevel;
+    RefineShownPicture(pixels, keyed, kWidth, kHeight, picture.paletteWords, count, search, picture.indices);
 }
 
 }  // namespace pcp

@@ -6,11 +6,17 @@
 //                   resampling) instead of the area average
 //   --no-refine     keep the split's palette, no k-means rounds
 //   --plain-rgb     equal channel weights
-//   --no-dither     nearest colours, no error diffusion
-//   --full-dither   all the error passed on, without a limit
-//   --dither-to-means  diffusion aimed at the mean colour each word stands
-//                   for instead of the colour shown
-//   --weights R,G,B --strength S --limit L --rounds N   set a lever's value
+//   --no-dither     nearest colours, no error diffusion nor search (the
+//                   dither level 0)
+//   --full-dither   the first diffusion with all the error passed on,
+//                   without a limit
+//   --dither-to-means  the first diffusion aimed at the mean colour each
+//                   word stands for instead of the colour shown
+//   --no-refit      the search leaves the palette as it is
+//   --weights R,G,B --strength S --limit L --rounds N --dither LEVEL
+//   --passes N --sharpness A --sigma S   set a lever's value
+//   --shown OUT.ppm also writes the picture as a viewer shows it (widened
+//                   Rgb555), for quick measurements without the viewer
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,6 +66,7 @@ int Fail(const char* message, const char* name) {
 int main(int argc, char** argv) {
     BestPictureSettings settings = DefaultBestPictureSettings();
     bool bilinear = false;
+    const char* shownName = nullptr;
     int arg = 1;
     for (; arg < argc && std::strncmp(argv[arg], "--", 2) == 0; ++arg) {
         const std::string option = argv[arg];
@@ -69,9 +76,9 @@ int main(int argc, char** argv) {
         } else if (option == "--no-refine") {
             settings.palette.refinementRounds = 0;
         } else if (option == "--plain-rgb") {
-            settings.palette.weights = settings.dithering.weights = ChannelWeights{};
+            settings.palette.weights = settings.dithering.weights = settings.search.weights = ChannelWeights{};
         } else if (option == "--no-dither") {
-            settings.dithering.strength = 0;
+            settings.ditherLevel = 0;
         } else if (option == "--full-dither") {
             settings.dithering.strength = 1;
             settings.dithering.errorLimit = 255;
@@ -82,13 +89,30 @@ int main(int argc, char** argv) {
             if (std::sscanf(value, "%f,%f,%f", &w.r, &w.g, &w.b) != 3) {
                 return Fail("--weights wants R,G,B", value);
             }
-            settings.palette.weights = settings.dithering.weights = w;
+            settings.palette.weights = settings.dithering.weights = settings.search.weights = w;
             ++arg;
         } else if (option == "--strength") {
             settings.dithering.strength = std::strtof(value, nullptr);
             ++arg;
         } else if (option == "--limit") {
             settings.dithering.errorLimit = std::strtof(value, nullptr);
+            ++arg;
+        } else if (option == "--passes") {
+            settings.search.passes = static_cast<std::uint32_t>(std::strtoul(value, nullptr, 10));
+            ++arg;
+        } else if (option == "--sharpness") {
+            settings.search.sharpness = std::strtof(value, nullptr);
+            ++arg;
+        } else if (option == "--dither") {
+            settings.ditherLevel = std::strtof(value, nullptr);
+            ++arg;
+        } else if (option == "--sigma") {
+            settings.search.blurSigma = std::strtof(value, nullptr);
+            ++arg;
+        } else if (option == "--no-refit") {
+            settings.search.refitPalette = false;
+        } else if (option == "--shown") {
+            shownName = value;
             ++arg;
         } else if (option == "--rounds") {
             settings.palette.refinementRounds = static_cast<std::uint32_t>(std::strtoul(value, nullptr, 10));
@@ -156,6 +180,21 @@ int main(int argc, char** argv) {
     std::fclose(in);
     if (!complete) {
         return Fail("cut short", inName);
+    }
+    if (shownName != nullptr) {
+        std::FILE* shown = std::fopen(shownName, "wb");
+        if (shown == nullptr) {
+            return Fail("cannot write", shownName);
+        }
+        std::fprintf(shown, "P6 %u %u 255\n", picture_format::kWidth, picture_format::kHeight);
+        for (std::uint32_t i = 0; i < picture_format::kPixels; ++i) {
+            const Rgb8 c = WidenRgb555(picture.paletteWords[picture.indices[i]]);
+            const std::uint8_t bytes[3] = {c.r, c.g, c.b};
+            std::fwrite(bytes, 1, 3, shown);
+        }
+        if (std::fclose(shown) != 0) {
+            return Fail("cannot write", shownName);
+        }
     }
     static PairCodedStream stream;
     std::uint8_t file[picture_format::kLargestFileSize];

@@ -51,8 +51,9 @@ Source PhotoLike(std::uint32_t width, std::uint32_t height, std::uint32_t seed) 
 }
 
 // Converts in portions of rows of random sizes, as a decoder would hand them.
-IndexedPicture Convert(const Source& source, std::uint32_t seed = 0) {
-    BestPictureBuilder builder(source.width, source.height);
+IndexedPicture Convert(const Source& source, std::uint32_t seed = 0,
+                       const BestPictureSettings& settings = DefaultBestPictureSettings()) {
+    BestPictureBuilder builder(source.width, source.height, settings);
     std::mt19937 random(seed);
     const std::size_t stride = std::size_t{source.width} * 3;
     for (std::uint32_t y = 0; y < source.height;) {
@@ -229,6 +230,85 @@ TEST(BestPictureBuilder, WhiteOnlyWhereEveryTouchingSourcePixelIsWhite) {
     light.Pixel(3, 3)[2] = 255;
     const std::vector<std::uint16_t> pixels = Decoded(Convert(light));
     EXPECT_EQ(std::count(pixels.begin(), pixels.end(), std::uint16_t{0x7FFF}), 0);
+}
+
+// A smooth two-colour gradient at 100 x 50, averaged over 3 x 3 pixels the
+// way a viewer's eye blurs it; and the same of the picture's shown colours.
+std::vector<double> Blurred3x3(const std::vector<double>& plane) {
+    std::vector<double> out(kPixels, 0);
+    for (std::uint32_t y = 1; y + 1 < kHeight; ++y) {
+        for (std::uint32_t x = 1; x + 1 < kWidth; ++x) {
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    out[y * kWidth + x] += plane[(y + dy) * kWidth + x + dx] / 9;
+                }
+            }
+        }
+    }
+    return out;
+}
+
+TEST(BestPictureBuilder, DitherLevelTradesBandsForTone) {
+    // A slow ramp of green and red (the blue fixed): far more shades than
+    // 64 colours hold, so that undithered it falls into bands.
+    Source ramp = Filled(kWidth, kHeight, Rgb8{0, 0, 90});
+    for (std::uint32_t y = 0; y < kHeight; ++y) {
+        for (std::uint32_t x = 0; x < kWidth; ++x) {
+            ramp.Pixel(x, y)[0] = static_cast<std::uint8_t>(40 + x * 170 / kWidth);
+            ramp.Pixel(x, y)[1] = static_cast<std::uint8_t>(30 + y * 200 / kHeight);
+        }
+    }
+    std::vector<double> want[2];
+    for (std::uint32_t i = 0; i < kPixels; ++i) {
+        want[0].push_back(ramp.rgb[i * 3]);
+        want[1].push_back(ramp.rgb[i * 3 + 1]);
+    }
+    const auto errors = [&](float level) {
+        BestPictureSettings settings = DefaultBestPictureSettings();
+        settings.ditherLevel = level;
+        const IndexedPicture picture = Convert(ramp, 0, settings);
+        double sharp = 0;
+        double blurred = 0;
+        for (int c = 0; c < 2; ++c) {
+            std::vector<double> shown;
+            for (std::uint32_t i = 0; i < kPixels; ++i) {
+                const Rgb8 rgb = WidenRgb555(picture.paletteWords[picture.indices[i]]);
+                shown.push_back(c == 0 ? rgb.r : rgb.g);
+                sharp += (shown[i] - want[c][i]) * (shown[i] - want[c][i]);
+            }
+            const std::vector<double> a = Blurred3x3(shown);
+            const std::vector<double> b = Blurred3x3(want[c]);
+            for (std::uint32_t i = 0; i < kPixels; ++i) {
+                blurred += (a[i] - b[i]) * (a[i] - b[i]);
+            }
+        }
+        return std::pair{sharp, blurred};
+    };
+    const auto [noneSharp, noneBlurred] = errors(0);
+    const auto [defaultSharp, defaultBlurred] = errors(DefaultBestPictureSettings().ditherLevel);
+    const auto [fullSharp, fullBlurred] = errors(1);
+    // Each level up keeps more of the tone through the blur, for a little
+    // more error pixel by pixel.
+    EXPECT_LT(defaultBlurred, noneBlurred * 0.8);
+    EXPECT_LT(fullBlurred, defaultBlurred);
+    EXPECT_LE(noneSharp, defaultSharp);
+    EXPECT_LE(defaultSharp, fullSharp);
+}
+
+TEST(BestPictureBuilder, DitherLevelNoneGivesEachPixelItsNearestWord) {
+    BestPictureSettings settings = DefaultBestPictureSettings();
+    settings.ditherLevel = 0;
+    const Source source = PhotoLike(kWidth, kHeight, 9);
+    const IndexedPicture picture = Convert(source, 0, settings);
+    const ChannelWeights& w = settings.palette.weights;
+    for (std::uint32_t i = 0; i < kPixels; ++i) {
+        const ColorF c{float(source.rgb[i * 3]), float(source.rgb[i * 3 + 1]), float(source.rgb[i * 3 + 2])};
+        float nearest = w.Distance(c, ShownColor(picture.paletteWords[0]));
+        for (std::uint32_t k = 1; k < picture.paletteCount; ++k) {
+            nearest = std::min(nearest, w.Distance(c, ShownColor(picture.paletteWords[k])));
+        }
+        EXPECT_FLOAT_EQ(w.Distance(c, ShownColor(picture.paletteWords[picture.indices[i]])), nearest) << i;
+    }
 }
 
 }  // namespace
