@@ -76,7 +76,9 @@ private:
     // The message of a failure, empty on success.
     std::string ConvertOne(const std::string& input, const std::string& output) const {
         std::vector<std::uint8_t> file;
-        if (pcp::Error error = ConvertPicture(input, request.palette, file)) {
+        pcp::EncodeOptions options = request.shape;
+        options.palette = request.palette;
+        if (pcp::Error error = ConvertPicture(input, options, file)) {
             return (input == "-" ? std::string("standard input") : input) + ": " + error.Message();
         }
         if (output == kStandardOutputName) {
