@@ -50,15 +50,30 @@ struct Shape {
 
 Shape StretchShape() { return Shape(); }
 
+// What the functions without options do.
+EncodeOptions StretchOptions(Palette palette) {
+    EncodeOptions options;
+    options.palette = palette;
+    options.fit = Fit::kStretch;
+    return options;
+}
+
 Error ShapeOf(const EncodeOptions& options, Shape& shape) {
     if (!KnownPalette(options.palette)) {
         return InvalidArgument("unknown palette method");
     }
     switch (options.fit) {
-        case Fit::kStretch: shape.fit = FrameFit::kStretch; break;
-        case Fit::kCrop: shape.fit = FrameFit::kCrop; break;
-        case Fit::kPad: shape.fit = FrameFit::kPad; break;
-        default: return InvalidArgument("unknown fit");
+        case Fit::kStretch:
+            shape.fit = FrameFit::kStretch;
+            break;
+        case Fit::kCrop:
+            shape.fit = FrameFit::kCrop;
+            break;
+        case Fit::kPad:
+            shape.fit = FrameFit::kPad;
+            break;
+        default:
+            return InvalidArgument("unknown fit");
     }
     static_assert(static_cast<int>(Gravity::kEast) == static_cast<int>(FrameGravity::kEast) &&
                   static_cast<int>(Gravity::kNorthWest) == static_cast<int>(FrameGravity::kNorthWest));
@@ -222,10 +237,7 @@ Error ReadPictureFile(const std::string& path, RgbPicture& picture) {
 
 Error EncodeRgb(const std::uint8_t* rgb, std::uint32_t width, std::uint32_t height, std::size_t stride, Palette palette,
                 std::vector<std::uint8_t>& file) {
-    EncodeOptions options;
-    options.palette = palette;
-    options.fit = Fit::kStretch;
-    return EncodeRgb(rgb, width, height, stride, options, file);
+    return EncodeRgb(rgb, width, height, stride, StretchOptions(palette), file);
 }
 
 Error EncodeRgb(const std::uint8_t* rgb, std::uint32_t width, std::uint32_t height, std::size_t stride,
@@ -426,17 +438,6 @@ private:
     std::uint32_t nextKeptSlot = 0;
     std::optional<BestPictureBuilder> best;
 };
-
-namespace {
-
-EncodeOptions StretchOptions(Palette palette) {
-    EncodeOptions options;
-    options.palette = palette;
-    options.fit = Fit::kStretch;
-    return options;
-}
-
-}  // namespace
 
 RowEncoder::RowEncoder(std::uint32_t width, std::uint32_t height, Palette palette)
     : state(std::make_unique<State>(width, height, StretchOptions(palette))) {}
