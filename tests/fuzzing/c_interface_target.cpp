@@ -13,7 +13,8 @@
 #include "util/little_endian.h"
 
 // The C interface as other languages meet it: arbitrary bytes through
-// pcp_decode, and arbitrary pictures through pcp_encode_rgb.
+// pcp_decode, and arbitrary pictures through pcp_encode_rgb and, with
+// options, pcp_encode_rgb_with.
 namespace fuzz_targets {
 namespace {
 
