@@ -40,7 +40,9 @@ BestPictureSettings DefaultBestPictureSettings();
 // when every source pixel that touches its footprint is exactly
 // (255, 255, 255); no other pixel ever gets it, and such pixels neither take
 // in nor pass on dithering error. The white word then has a palette slot of
-// its own, the last, and the other colours share at most 63.
+// its own, the last, and the other colours share at most 63. Pad's bands
+// are fixed the same way with their own word, in the slot before white's
+// (a white band shares white's slot).
 //
 // Memory grows with the source's width (about 30 bytes a column), never with
 // its height.
