@@ -165,11 +165,19 @@ TEST(PictureFit, CropShowsOnlyTheWindowThatGravityPicks) {
                                      c.shown));
         }
     }
-    // Stretched, every band shows.
-    const std::vector<Rgb> stretched = Decoded(Encode(wide, Options(pcp::Palette::kBest, pcp::Fit::kStretch)));
-    EXPECT_EQ(stretched[0], kRed);
-    EXPECT_EQ(stretched[50], kGreen);
-    EXPECT_EQ(stretched[99], kBlue);
+    // Stretched, nothing is cut: the first band shows at the top (or left)
+    // and the last at the bottom (or right).
+    for (const Picture* picture : {&wide, &tall, &fourThree, &square}) {
+        for (const pcp::Palette palette : kPalettes) {
+            SCOPED_TRACE(testing::Message() << picture->width << " x " << picture->height << " stretched, palette "
+                                            << static_cast<int>(palette));
+            const std::vector<Rgb> pixels = Decoded(Encode(*picture, Options(palette, pcp::Fit::kStretch)));
+            const bool columns = picture->width > 2 * picture->height;
+            EXPECT_EQ(pixels.front(), kRed);
+            EXPECT_EQ(pixels[columns ? 99 : 4900], kBlue);
+            EXPECT_EQ(pixels[columns ? 50 : 2500], kGreen);
+        }
+    }
 }
 
 // Only the window's pixels count: noise outside it changes no byte.
