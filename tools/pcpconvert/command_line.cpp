@@ -75,7 +75,7 @@ const ShapeOption kShapeOptions[] = {
      [](const std::string& text, pcp::EncodeOptions& options) { return ParseFit(text, options.fit); }},
     {"--gravity", "centre, north, northeast, east, southeast, south, southwest, west or northwest",
      [](const std::string& text, pcp::EncodeOptions& options) { return ParseGravity(text, options.gravity); }},
-    {"--background", "#RRGGBB or a colour name",
+    {"--background", "#RRGGBB or a colour name (black, white, grey, red, green, blue, yellow, cyan, magenta)",
      [](const std::string& text, pcp::EncodeOptions& options) { return ParseColour(text, options.background); }},
 };
 

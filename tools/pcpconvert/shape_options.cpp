@@ -1,5 +1,6 @@
 #include "pcpconvert/shape_options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <iterator>
@@ -27,8 +28,6 @@ constexpr NamedColour kColours[] = {
 };
 
 }  // namespace
-
-const char kColourNames[] = "black, white, grey (gray), red, green, blue, yellow, cyan, magenta";
 
 bool ParseFit(const std::string& text, pcp::Fit& fit) {
     if (text == "crop") {
@@ -74,12 +73,8 @@ bool ParseColour(const std::string& text, std::uint8_t rgb[3]) {
         value = static_cast<std::uint32_t>(std::strtoul(text.c_str() + 1, nullptr, 16));
     } else {
         const std::string name = Lowered(text);
-        const NamedColour* found = std::end(kColours);
-        for (const NamedColour& colour : kColours) {
-            if (name == colour.name) {
-                found = &colour;
-            }
-        }
+        const auto named = [&name](const NamedColour& colour) { return name == colour.name; };
+        const NamedColour* found = std::find_if(std::begin(kColours), std::end(kColours), named);
         if (found == std::end(kColours)) {
             return false;
         }

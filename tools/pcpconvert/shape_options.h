@@ -11,9 +11,8 @@ namespace pcpconvert {
 bool ParseFit(const std::string& text, pcp::Fit& fit);
 // centre or center, and the eight compass points (north, northeast, ...).
 bool ParseGravity(const std::string& text, pcp::Gravity& gravity);
-// #RRGGBB, or one of the names that kColourNames lists, in any case.
+// #RRGGBB, or black, white, grey (gray), red, green, blue, yellow, cyan or
+// magenta in any case, as CSS has them.
 bool ParseColour(const std::string& text, std::uint8_t rgb[3]);
-
-extern const char kColourNames[];
 
 }  // namespace pcpconvert

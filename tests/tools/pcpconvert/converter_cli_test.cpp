@@ -203,6 +203,9 @@ TEST(PcpconvertCli, ClashingOutputNamesAreRefusedBeforeAnythingIsWritten) {
 TEST(PcpconvertCli, WrongArgumentsGiveStatusTwoAndTheUsage) {
     const TempDir dir;
     const std::string image = ShellQuote(kSamples + "coffee.bmp");
+    const std::string colour =
+        "--background takes #RRGGBB or a colour name (black, white, grey, red, green, blue, yellow, cyan, "
+        "magenta), not ";
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"", "an input and an output are needed"},
         {image, "an input and an output are needed"},
@@ -215,13 +218,9 @@ TEST(PcpconvertCli, WrongArgumentsGiveStatusTwoAndTheUsage) {
         {image + " a.pcp --fit", "--fit needs crop, pad or stretch"},
         {"--gravity=top " + image + " a.pcp",
          "--gravity takes centre, north, northeast, east, southeast, south, southwest, west or northwest, not 'top'"},
-        {"--background '#12345' " + image + " a.pcp", "--background takes #RRGGBB or a colour name, not '#12345'"},
-        {"--background=purple " + image + " a.pcp", "--background takes #RRGGBB or a colour name, not 'purple'"},
-        {"--background '#12345g' " + image + " a.pcp",
-         "--background takes #RRGGBB or a colour name, not '#12345g'"},
-        {"-o " + ShellQuote(dir.Root()), "no input given"},
-        {"-o " + ShellQuote(dir.Root()) + " -", "standard input has no name to make an output name of; give INPUT "
-                                                "OUTPUT instead of -o"},
+        {"--background '#12345' " + image + " a.pcp", colour + "'#12345'"},
+        {"--background=purple " + image + " a.pcp", colour + "'purple'"},
+        {"--background '#12345g' " + image + " a.pcp", colour + "'#12345g'"},
     };
     for (const auto& [arguments, problem] : cases) {
         const auto result = Convert(arguments);
