@@ -92,7 +92,8 @@ pcp::Error ConvertBmp(const std::string& input, pcp::codecs::ByteSource& source,
 
 }  // namespace
 
-pcp::Error ConvertPicture(const std::string& input, const pcp::EncodeOptions& options, std::vector<std::uint8_t>& file) {
+pcp::Error ConvertPicture(const std::string& input, const pcp::EncodeOptions& options,
+                          std::vector<std::uint8_t>& file) {
     std::unique_ptr<pcp::codecs::ByteSource> source;
     if (pcp::Error error = pcp::codecs::OpenInput(input, source)) {
         return error;

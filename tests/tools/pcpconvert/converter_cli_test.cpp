@@ -218,9 +218,9 @@ TEST(PcpconvertCli, WrongArgumentsGiveStatusTwoAndTheUsage) {
         {image + " a.pcp --fit", "--fit needs crop, pad or stretch"},
         {"--gravity=top " + image + " a.pcp",
          "--gravity takes centre, north, northeast, east, southeast, south, southwest, west or northwest, not 'top'"},
-        {"--background '#12345' " + image + " a.pcp", colour + "'#12345'"},
+        {"--background " + ShellQuote("#12345") + " " + image + " a.pcp", colour + "'#12345'"},
         {"--background=purple " + image + " a.pcp", colour + "'purple'"},
-        {"--background '#12345g' " + image + " a.pcp", colour + "'#12345g'"},
+        {"--background " + ShellQuote("#12345g") + " " + image + " a.pcp", colour + "'#12345g'"},
     };
     for (const auto& [arguments, problem] : cases) {
         const auto result = Convert(arguments);
@@ -293,8 +293,8 @@ TEST(PcpconvertCli, FitGravityAndBackgroundReachTheLibrary) {
         {"--fit pad", pcp::Palette::kBest, pcp::Fit::kPad, pcp::Gravity::kCentre, {0, 0, 0}},
         {"--palette reference --fit=pad --background Grey --gravity center", pcp::Palette::kReference, pcp::Fit::kPad,
          pcp::Gravity::kCentre, {0x80, 0x80, 0x80}},
-        {"--fit pad --background '#FF8000' --gravity southwest", pcp::Palette::kBest, pcp::Fit::kPad,
-         pcp::Gravity::kSouthWest, {0xFF, 0x80, 0x00}},
+        {"--fit pad --background " + ShellQuote("#FF8000") + " --gravity southwest", pcp::Palette::kBest,
+         pcp::Fit::kPad, pcp::Gravity::kSouthWest, {0xFF, 0x80, 0x00}},
         {"--fit stretch --background white", pcp::Palette::kBest, pcp::Fit::kStretch, pcp::Gravity::kCentre,
          {255, 255, 255}},
     };
@@ -315,8 +315,8 @@ TEST(PcpconvertCli, FitGravityAndBackgroundReachTheLibrary) {
     // A JPEG padded with a colour: the bands are exactly that colour, and
     // the picture between them is the photograph (600 x 400 shows 75 wide).
     const std::string output = dir.Path("jpeg.pcp");
-    const auto result = Convert("--fit pad --background '#3366cc' " + ShellQuote(kSamples + "coffee.jpg") + " " +
-                                ShellQuote(output));
+    const auto result = Convert("--fit pad --background " + ShellQuote("#3366cc") + " " +
+                                ShellQuote(kSamples + "coffee.jpg") + " " + ShellQuote(output));
     ASSERT_EQ(result.status, 0) << result.output;
     const std::vector<std::uint8_t> file = ReadFile(output);
     pcp::RgbPicture picture;
