@@ -4,7 +4,7 @@
 #   bench/convert_compare.sh [--runs N] [--count N] [--palette best|reference] [--no-folder]
 #
 # 1. Equality: for a picture of each format (PNG, JPEG, WebP, GIF) made from
-#    the bundled photograph, `pcpconvert --palette reference` must give the
+#    the bundled photograph, `pcpconvert --palette reference --fit stretch` must give the
 #    bytes of `convert IN -type truecolor BMP3:x.bmp; bmp2pcp x.bmp OUT`;
 #    so must the 12-megapixel JPEG and the 40-megapixel PNG below.
 # 2. A 12-megapixel JPEG (4000 x 3000): pcpconvert against ImageMagick's
@@ -84,11 +84,11 @@ make_once "$work/photo.jpg" cp samples/coffee.jpg "$work/photo.jpg"
 make_once "$work/photo.webp" cwebp -quiet -lossless "$work/photo.png" -o "$work/photo.webp"
 make_once "$work/photo.gif" convert samples/coffee.bmp -colors 200 "$work/photo.gif"
 
-echo "== equality with ImageMagick's BMP through bmp2pcp (--palette reference)"
+echo "== equality with ImageMagick's BMP through bmp2pcp (--palette reference --fit stretch)"
 for picture in "$work/photo.png" "$work/photo.jpg" "$work/photo.webp" "$work/photo.gif" "$jpeg12" "$png40"; do
     convert "$picture[0]" -type truecolor "BMP3:$work/recipe.bmp"
     bmp2pcp "$work/recipe.bmp" "$work/recipe.pcp"
-    pcpconvert --palette reference "$picture" "$work/ours.pcp"
+    pcpconvert --palette reference --fit stretch "$picture" "$work/ours.pcp"
     cmp -s "$work/recipe.pcp" "$work/ours.pcp" || fail "$picture: pcpconvert differs from the recipe"
     echo "$(basename "$picture"): the same bytes"
 done

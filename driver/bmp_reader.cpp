@@ -257,27 +257,37 @@ BmpReadResult ReadRows(BmpSource& source, BmpRowSink& sink) {
     return header;
 }
 
-BmpReadResult ReadResampled(BmpSource& source, std::uint32_t newWidth, std::uint32_t newHeight,
-                            TrueColorImage& picture) {
+BmpReadResult ReadFramed(BmpSource& source, std::uint32_t targetWidth, std::uint32_t targetHeight, FrameFit fit,
+                         FrameGravity gravity, TrueColorImage& picture, PictureFrame& frame) {
     BmpLayout layout;
     const BmpReadResult header = ReadHeaders(source, layout);
     if (!header.Succeeded()) {
         return header;
     }
-    if (newWidth == 0 || newHeight == 0) {
+    if (targetWidth == 0 || targetHeight == 0) {
         // An empty target needs no pixel.
-        return picture.Create(newWidth, newHeight, ColorItem{0, 0, 0, 0, 0}) ? header : NoMemory(layout);
+        frame = PictureFrame{PixelRect{0, 0, layout.width, layout.rows}, PixelRect{0, 0, targetWidth, targetHeight}};
+        return picture.Create(targetWidth, targetHeight, ColorItem{0, 0, 0, 0, 0}) ? header : NoMemory(layout);
     }
+    frame = FramePicture(layout.width, layout.rows, targetWidth, targetHeight, fit, gravity);
+    const std::uint32_t newWidth = frame.content.width;
+    const std::uint32_t newHeight = frame.content.height;
     // The target is made once the reading's scratch memory is released:
     // the less a load holds at once, the likelier the allocator has it at
     // hand without mapping fresh pages.
     ResampleSample sample;
-    if (!sample.Plan(layout.width, layout.rows, newWidth, newHeight) || !ReadKeptPixels(source, layout, sample) ||
+    if (!sample.Plan(frame.window, newWidth, newHeight) || !ReadKeptPixels(source, layout, sample) ||
         !picture.CreateForOverwrite(newWidth, newHeight)) {
         return NoMemory(layout);
     }
     sample.ResampleInto(picture.Pixel(0));
     return header;
+}
+
+BmpReadResult ReadResampled(BmpSource& source, std::uint32_t newWidth, std::uint32_t newHeight,
+                            TrueColorImage& picture) {
+    PictureFrame frame;
+    return ReadFramed(source, newWidth, newHeight, FrameFit::kStretch, FrameGravity::kCentre, picture, frame);
 }
 
 }  // namespace
@@ -302,6 +312,19 @@ BmpReadResult ReadBmpResampled(const std::uint8_t* data, std::size_t size, std::
                                std::uint32_t newHeight, TrueColorImage& picture) {
     BmpSource source(data, size);
     return ReadResampled(source, newWidth, newHeight, picture);
+}
+
+BmpReadResult ReadBmpFramed(std::FILE* input, std::uint32_t targetWidth, std::uint32_t targetHeight, FrameFit fit,
+                            FrameGravity gravity, TrueColorImage& content, PictureFrame& frame) {
+    BmpSource source(input);
+    return ReadFramed(source, targetWidth, targetHeight, fit, gravity, content, frame);
+}
+
+BmpReadResult ReadBmpFramed(const std::uint8_t* data, std::size_t size, std::uint32_t targetWidth,
+                            std::uint32_t targetHeight, FrameFit fit, FrameGravity gravity, TrueColorImage& content,
+                            PictureFrame& frame) {
+    BmpSource source(data, size);
+    return ReadFramed(source, targetWidth, targetHeight, fit, gravity, content, frame);
 }
 
 BmpReadResult ReadBmpRows(std::FILE* input, BmpRowSink& sink) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "../image/picture_frame.h"
 #include "../image/true_color_image.h"
 
 namespace pcp {
@@ -77,6 +78,18 @@ struct BmpReadResult {
 [[nodiscard]] BmpReadResult ReadBmp(const std::uint8_t* data, std::size_t size, TrueColorImage& picture);
 [[nodiscard]] BmpReadResult ReadBmpResampled(const std::uint8_t* data, std::size_t size, std::uint32_t newWidth,
                                              std::uint32_t newHeight, TrueColorImage& picture);
+
+// Same checks as ReadBmp; once the picture's size is known it is framed for
+// a target of targetWidth x targetHeight (FramePicture), and `content`
+// receives the frame's window of the source resampled to the frame's
+// content size, as ReadBmpResampled does for the whole picture: only the
+// window's pixels that the resampling reads are taken from the file.
+[[nodiscard]] BmpReadResult ReadBmpFramed(std::FILE* input, std::uint32_t targetWidth, std::uint32_t targetHeight,
+                                          FrameFit fit, FrameGravity gravity, TrueColorImage& content,
+                                          PictureFrame& frame);
+[[nodiscard]] BmpReadResult ReadBmpFramed(const std::uint8_t* data, std::size_t size, std::uint32_t targetWidth,
+                                          std::uint32_t targetHeight, FrameFit fit, FrameGravity gravity,
+                                          TrueColorImage& content, PictureFrame& frame);
 
 // Takes a BMP file's pixel rows in the order the file stores them.
 class BmpRowSink {

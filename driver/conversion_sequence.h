@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "../image/color_item.h"
+#include "../image/picture_frame.h"
 #include "../image/true_color_image.h"
 #include "../paircode/indexed_picture.h"
 #include "../paircode/picture_writer.h"
@@ -42,6 +43,13 @@ public:
     // False (and no file) for a picture of another size, or should the
     // encoder refuse the index picture, which dithering never allows.
     [[nodiscard]] bool ConvertResampled(const TrueColorImage& picture);
+    // The same stages for a picture resampled onto the `content` rectangle
+    // of the 100 x 50 target (its size), the rest bands of `background`, a
+    // colour of the format's depth (widened from Rgb555). The background
+    // takes palette index 0 as a fixed colour; histogram and dithering see
+    // the content alone, so every band pixel is exactly that word and no
+    // error crosses into or out of a band.
+    [[nodiscard]] bool ConvertFramed(const TrueColorImage& content, const PixelRect& placed, ColorItem background);
 
     // The file of the last successful conversion.
     const std::uint8_t* FileData() const { return file; }
@@ -49,6 +57,7 @@ public:
     const ConversionBuffers& Buffers() const { return buffers; }
 
 private:
+    bool WritePaletteAndFile();
     std::optional<ColorHistogram> histogramOfLastConversion;
     NearestColorFinder finder;
     PlanarImage indexPicture;

@@ -10,6 +10,7 @@
 #include "driver/bmp_reader.h"
 #include "driver/conversion_sequence.h"
 #include "image/picture_scaling.h"
+#include "image/picture_frame.h"
 #include "image/resample_sample.h"
 #include "image/terminal_preview.h"
 #include "paircode/indexed_picture.h"
@@ -33,6 +34,60 @@ constexpr std::size_t kRgbPictureBytes = std::size_t{3} * picture_format::kPixel
 Error InvalidArgument(const char* message) { return Error(ErrorCode::kInvalidArgument, message); }
 
 bool KnownPalette(Palette palette) { return palette == Palette::kReference || palette == Palette::kBest; }
+
+// The options as the library's stages take them, or the reason they cannot be.
+struct Shape {
+    FrameFit fit = FrameFit::kStretch;
+    FrameGravity gravity = FrameGravity::kCentre;
+    // The background at the format's depth: the band word, and the colour a
+    // viewer shows for it.
+    std::uint16_t bandWord = 0;
+    ColorItem background{0, 0, 0, 0, 0};
+
+    PictureFrame Frame(std::uint32_t width, std::uint32_t height) const {
+        return FramePicture(width, height, picture_format::kWidth, picture_format::kHeight, fit, gravity);
+    }
+};
+
+Shape StretchShape() { return Shape(); }
+
+// What the functions without options do.
+EncodeOptions StretchOptions(Palette palette) {
+    EncodeOptions options;
+    options.palette = palette;
+    options.fit = Fit::kStretch;
+    return options;
+}
+
+Error ShapeOf(const EncodeOptions& options, Shape& shape) {
+    if (!KnownPalette(options.palette)) {
+        return InvalidArgument("unknown palette method");
+    }
+    switch (options.fit) {
+        case Fit::kStretch:
+            shape.fit = FrameFit::kStretch;
+            break;
+        case Fit::kCrop:
+            shape.fit = FrameFit::kCrop;
+            break;
+        case Fit::kPad:
+            shape.fit = FrameFit::kPad;
+            break;
+        default:
+            return InvalidArgument("unknown fit");
+    }
+    static_assert(static_cast<int>(Gravity::kEast) == static_cast<int>(FrameGravity::kEast) &&
+                  static_cast<int>(Gravity::kNorthWest) == static_cast<int>(FrameGravity::kNorthWest));
+    const int gravity = static_cast<int>(options.gravity);
+    if (gravity < static_cast<int>(Gravity::kCentre) || gravity > static_cast<int>(Gravity::kNorthWest)) {
+        return InvalidArgument("unknown gravity");
+    }
+    shape.gravity = static_cast<FrameGravity>(gravity);
+    shape.bandWord = Rgb555(options.background[0], options.background[1], options.background[2]);
+    const Rgb8 shown = WidenRgb555(shape.bandWord);
+    shape.background = ColorItem{shown.r, shown.g, shown.b, 0, 0};
+    return Error();
+}
 
 // Widest picture the best method takes: its sums then need about 50 MB.
 constexpr std::uint32_t kMaxBestWidth = 1u << 20;
@@ -83,24 +138,41 @@ Error ConvertResampledPicture(const TrueColorImage& picture, std::vector<std::ui
     return Error();
 }
 
-Error ConvertBmpResampled(const BmpReadResult& read, const TrueColorImage& picture, const char* inputName,
-                          std::vector<std::uint8_t>& file) {
+// The same for a framed picture: `content` fills the frame's content
+// rectangle, bands of the background the rest.
+Error ConvertFramedPicture(const TrueColorImage& content, const PictureFrame& frame, const Shape& shape,
+                           std::vector<std::uint8_t>& file) {
+    if (!frame.HasBands(picture_format::kWidth, picture_format::kHeight)) {
+        return ConvertResampledPicture(content, file);
+    }
+    const auto converter = std::make_unique<PictureConverter>();
+    if (!converter->ConvertFramed(content, frame.content, shape.background)) {
+        return NotPairCoded();
+    }
+    file.assign(converter->FileData(), converter->FileData() + converter->FileSize());
+    return Error();
+}
+
+Error ConvertBmpFramed(const BmpReadResult& read, const TrueColorImage& content, const PictureFrame& frame,
+                       const Shape& shape, const char* inputName, std::vector<std::uint8_t>& file) {
     if (!read.Succeeded()) {
         return FromBmpRefusal(read, inputName);
     }
-    return ConvertResampledPicture(picture, file);
+    return ConvertFramedPicture(content, frame, shape, file);
 }
 
 // The best method over a BMP file's rows, read as the file stores them.
 class BestBmpEncoder final : public BmpRowSink {
 public:
+    explicit BestBmpEncoder(const Shape& shape) : shape(shape) {}
+
     bool Start(std::uint32_t width, std::uint32_t height, bool bottomRowFirst) override {
         if (width > kMaxBestWidth) {
             error = BestTooWide();
             return false;
         }
         builder.emplace(
-            width, height, DefaultBestPictureSettings(),
+            width, height, shape.Frame(width, height), shape.bandWord, DefaultBestPictureSettings(),
             bottomRowFirst ? BestPictureBuilder::RowOrder::kBottomFirst : BestPictureBuilder::RowOrder::kTopFirst);
         return true;
     }
@@ -117,6 +189,7 @@ public:
     }
 
 private:
+    Shape shape;
     std::optional<BestPictureBuilder> builder;
     Error error;
 };
@@ -165,46 +238,87 @@ Error ReadPictureFile(const std::string& path, RgbPicture& picture) {
 
 Error EncodeRgb(const std::uint8_t* rgb, std::uint32_t width, std::uint32_t height, std::size_t stride, Palette palette,
                 std::vector<std::uint8_t>& file) {
-    RowEncoder encoder(width, height, palette);
+    return EncodeRgb(rgb, width, height, stride, StretchOptions(palette), file);
+}
+
+Error EncodeRgb(const std::uint8_t* rgb, std::uint32_t width, std::uint32_t height, std::size_t stride,
+                const EncodeOptions& options, std::vector<std::uint8_t>& file) {
+    RowEncoder encoder(width, height, options);
     if (Error error = encoder.AddRows(rgb, stride, height)) {
         return error;
     }
     return encoder.Finish(file);
 }
 
-Error EncodeBmp(const std::uint8_t* bmp, std::size_t size, Palette palette, std::vector<std::uint8_t>& file) {
+namespace {
+
+Error EncodeBmpBytes(const std::uint8_t* bmp, std::size_t size, Palette palette, const Shape& shape,
+                     std::vector<std::uint8_t>& file) {
     if (bmp == nullptr || size == 0) {
         return InvalidArgument(bmp == nullptr ? "no BMP bytes were given" : "the BMP data is empty");
     }
-    if (!KnownPalette(palette)) {
-        return InvalidArgument("unknown palette method");
-    }
     if (palette == Palette::kBest) {
-        BestBmpEncoder encoder;
+        BestBmpEncoder encoder(shape);
         return encoder.Finish(ReadBmpRows(bmp, size, encoder), nullptr, file);
     }
-    TrueColorImage picture;
-    const BmpReadResult read = ReadBmpResampled(bmp, size, picture_format::kWidth, picture_format::kHeight, picture);
-    return ConvertBmpResampled(read, picture, nullptr, file);
+    TrueColorImage content;
+    PictureFrame frame;
+    const BmpReadResult read = ReadBmpFramed(bmp, size, picture_format::kWidth, picture_format::kHeight, shape.fit,
+                                             shape.gravity, content, frame);
+    return ConvertBmpFramed(read, content, frame, shape, nullptr, file);
+}
+
+Error EncodeNamedBmp(const std::string& path, Palette palette, const Shape& shape, std::vector<std::uint8_t>& file) {
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> input(OpenFile(path, "rb"), &std::fclose);
+    if (input == nullptr) {
+        return Error(ErrorCode::kCannotRead, "Error reading input file '" + path + "'");
+    }
+    if (palette == Palette::kBest) {
+        BestBmpEncoder encoder(shape);
+        return encoder.Finish(ReadBmpRows(input.get(), encoder), path.c_str(), file);
+    }
+    // Only the source pixels that the resampling to 100 x 50 reads are
+    // loaded; the result is the same as loading all and resampling.
+    TrueColorImage content;
+    PictureFrame frame;
+    const BmpReadResult read = ReadBmpFramed(input.get(), picture_format::kWidth, picture_format::kHeight, shape.fit,
+                                             shape.gravity, content, frame);
+    return ConvertBmpFramed(read, content, frame, shape, path.c_str(), file);
+}
+
+}  // namespace
+
+Error EncodeBmp(const std::uint8_t* bmp, std::size_t size, Palette palette, std::vector<std::uint8_t>& file) {
+    if (bmp != nullptr && size != 0 && !KnownPalette(palette)) {
+        return InvalidArgument("unknown palette method");
+    }
+    return EncodeBmpBytes(bmp, size, palette, StretchShape(), file);
+}
+
+Error EncodeBmp(const std::uint8_t* bmp, std::size_t size, const EncodeOptions& options,
+                std::vector<std::uint8_t>& file) {
+    Shape shape;
+    if (bmp != nullptr && size != 0) {
+        if (Error error = ShapeOf(options, shape)) {
+            return error;
+        }
+    }
+    return EncodeBmpBytes(bmp, size, options.palette, shape, file);
 }
 
 Error EncodeBmpFile(const std::string& path, Palette palette, std::vector<std::uint8_t>& file) {
     if (!KnownPalette(palette)) {
         return InvalidArgument("unknown palette method");
     }
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> input(OpenFile(path, "rb"), &std::fclose);
-    if (input == nullptr) {
-        return Error(ErrorCode::kCannotRead, "Error reading input file '" + path + "'");
+    return EncodeNamedBmp(path, palette, StretchShape(), file);
+}
+
+Error EncodeBmpFile(const std::string& path, const EncodeOptions& options, std::vector<std::uint8_t>& file) {
+    Shape shape;
+    if (Error error = ShapeOf(options, shape)) {
+        return error;
     }
-    if (palette == Palette::kBest) {
-        BestBmpEncoder encoder;
-        return encoder.Finish(ReadBmpRows(input.get(), encoder), path.c_str(), file);
-    }
-    // Only the source pixels that the resampling to 100 x 50 reads are
-    // loaded; the result is the same as loading all and resampling.
-    TrueColorImage picture;
-    const BmpReadResult read = ReadBmpResampled(input.get(), picture_format::kWidth, picture_format::kHeight, picture);
-    return ConvertBmpResampled(read, picture, path.c_str(), file);
+    return EncodeNamedBmp(path, options.palette, shape, file);
 }
 
 Error WritePictureFile(const std::string& path, const std::uint8_t* bytes, std::size_t size) {
@@ -231,19 +345,24 @@ std::string RenderTerminalPreview(const RgbPicture& picture) {
 
 class RowEncoder::State {
 public:
-    State(std::uint32_t width, std::uint32_t height, Palette palette) : width(width), height(height) {
+    State(std::uint32_t width, std::uint32_t height, const EncodeOptions& options) : width(width), height(height) {
         if (width == 0 || height == 0) {
             error = InvalidArgument("the picture has no pixels");
-        } else if (!KnownPalette(palette)) {
-            error = InvalidArgument("unknown palette method");
-        } else if (palette == Palette::kBest) {
+            return;
+        }
+        error = ShapeOf(options, shape);
+        if (error) {
+            return;
+        }
+        frame = shape.Frame(width, height);
+        if (options.palette == Palette::kBest) {
             // The best method keeps sums per source column.
             if (width > kMaxBestWidth) {
                 error = BestTooWide();
             } else {
-                best.emplace(width, height);
+                best.emplace(width, height, frame, shape.bandWord);
             }
-        } else if (!sample.Plan(width, height, picture_format::kWidth, picture_format::kHeight)) {
+        } else if (!sample.Plan(frame.window, frame.content.width, frame.content.height)) {
             error = Error(ErrorCode::kOutOfMemory, "not enough memory to encode the picture");
         }
     }
@@ -294,12 +413,12 @@ public:
         if (best) {
             return EncodeBestPicture(*best, file);
         }
-        TrueColorImage picture;
-        if (!picture.CreateForOverwrite(picture_format::kWidth, picture_format::kHeight)) {
+        TrueColorImage content;
+        if (!content.CreateForOverwrite(frame.content.width, frame.content.height)) {
             return Error(ErrorCode::kOutOfMemory, "not enough memory to encode the picture");
         }
-        sample.ResampleInto(picture.Pixel(0));
-        return ConvertResampledPicture(picture, file);
+        sample.ResampleInto(content.Pixel(0));
+        return ConvertFramedPicture(content, frame, shape, file);
     }
 
 private:
@@ -311,6 +430,8 @@ private:
     std::uint32_t width;
     std::uint32_t height;
     Error error;
+    Shape shape;
+    PictureFrame frame;
     std::uint32_t received = 0;
     bool finished = false;
     // One of the two methods' state.
@@ -320,7 +441,9 @@ private:
 };
 
 RowEncoder::RowEncoder(std::uint32_t width, std::uint32_t height, Palette palette)
-    : state(std::make_unique<State>(width, height, palette)) {}
+    : state(std::make_unique<State>(width, height, StretchOptions(palette))) {}
+RowEncoder::RowEncoder(std::uint32_t width, std::uint32_t height, const EncodeOptions& options)
+    : state(std::make_unique<State>(width, height, options)) {}
 RowEncoder::~RowEncoder() = default;
 RowEncoder::RowEncoder(RowEncoder&&) noexcept = default;
 RowEncoder& RowEncoder::operator=(RowEncoder&&) noexcept = default;

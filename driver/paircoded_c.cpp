@@ -206,4 +206,67 @@ size_t pcp_render_ansi_columns(const unsigned char rgb[PCP_WIDTH * PCP_HEIGHT * 
     }
 }
 
+// ---- Encoding with options ----------------------------------------------------
+
+namespace {
+
+int EncodeOptionsOf(const pcp_encode_options* options, pcp::EncodeOptions& into, pcp_error* error) {
+    if (options == nullptr) {
+        return Report(PCP_ERROR_ARGUMENT, "no options were given", error);
+    }
+    // Values outside the enumerations reach the library's own checks.
+    into.palette = static_cast<pcp::Palette>(options->palette);
+    into.fit = static_cast<pcp::Fit>(options->fit);
+    into.gravity = static_cast<pcp::Gravity>(options->gravity);
+    std::memcpy(into.background, options->background, sizeof into.background);
+    return PCP_OK;
+}
+
+}  // namespace
+
+void pcp_encode_options_init(pcp_encode_options* options) {
+    if (options == nullptr) {
+        return;
+    }
+    const pcp::EncodeOptions defaults;
+    options->palette = static_cast<int>(defaults.palette);
+    options->fit = static_cast<int>(defaults.fit);
+    options->gravity = static_cast<int>(defaults.gravity);
+    std::memcpy(options->background, defaults.background, sizeof options->background);
+}
+
+int pcp_encode_rgb_with(const unsigned char* rgb, uint32_t width, uint32_t height, size_t stride,
+                        const pcp_encode_options* options, unsigned char out[PCP_MAX_FILE_SIZE], size_t* out_size,
+                        pcp_error* error) {
+    return Guarded(error, [&]() -> int {
+        if (rgb == nullptr || out == nullptr || out_size == nullptr) {
+            return Report(PCP_ERROR_ARGUMENT,
+                          rgb == nullptr ? "no pixels were given" : "no room for the file was given", error);
+        }
+        pcp::EncodeOptions chosen;
+        if (const int code = EncodeOptionsOf(options, chosen, error)) {
+            return code;
+        }
+        std::vector<std::uint8_t> file;
+        const pcp::Error failure = pcp::EncodeRgb(rgb, width, height, stride, chosen, file);
+        return DeliverFile(failure, file, out, out_size, error);
+    });
+}
+
+int pcp_encode_bmp_with(const unsigned char* bmp, size_t size, const pcp_encode_options* options,
+                        unsigned char out[PCP_MAX_FILE_SIZE], size_t* out_size, pcp_error* error) {
+    return Guarded(error, [&]() -> int {
+        if (out == nullptr || out_size == nullptr) {
+            return Report(PCP_ERROR_ARGUMENT, "no room for the file was given", error);
+        }
+        pcp::EncodeOptions chosen;
+        if (const int code = EncodeOptionsOf(options, chosen, error)) {
+            return code;
+        }
+        std::vector<std::uint8_t> file;
+        const pcp::Error failure = pcp::EncodeBmp(bmp, size, chosen, file);
+        return DeliverFile(failure, file, out, out_size, error);
+    });
+}
+
 }  // extern "C"

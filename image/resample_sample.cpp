@@ -11,15 +11,16 @@ namespace {
 // The neighbours a resample reads along one axis, ascending without repeats.
 // Lower neighbours never move back and each upper one is at most one past its
 // lower one, so an index not beyond the last one kept is already kept.
-std::uint32_t PlanAxis(std::uint32_t sourceSize, std::uint32_t targetSize, std::unique_ptr<std::uint32_t[]>& kept) {
+std::uint32_t PlanAxis(std::uint32_t origin, std::uint32_t sourceSize, std::uint32_t targetSize,
+                       std::unique_ptr<std::uint32_t[]>& kept) {
     kept.reset(new (std::nothrow) std::uint32_t[std::min<std::uint64_t>(sourceSize, 2ull * targetSize)]);
     if (kept == nullptr) {
         return 0;
     }
     std::uint32_t count = 0;
     const auto add = [&](std::uint32_t index) {
-        if (count == 0 || index > kept[count - 1]) {
-            kept[count++] = index;
+        if (count == 0 || origin + index > kept[count - 1]) {
+            kept[count++] = origin + index;
         }
     };
     resample_detail::SamplePositions positions(sourceSize, targetSize);
@@ -34,11 +35,16 @@ std::uint32_t PlanAxis(std::uint32_t sourceSize, std::uint32_t targetSize, std::
 // so a cursor that starts over with each row replaces a search per pixel.
 class KeptPixels {
 public:
-    KeptPixels(const ResampleSample& sample, const ResampleSample::Pixel* pixels) : sample(sample), pixels(pixels) {}
+    // Positions within the window; the sample numbers rows and columns in
+    // the whole source.
+    KeptPixels(const ResampleSample& sample, const ResampleSample::Pixel* pixels, std::uint32_t originX,
+               std::uint32_t originY)
+        : sample(sample), pixels(pixels), originX(originX), originY(originY) {}
     const ResampleSample::Pixel* Row(std::uint32_t iy) const {
-        return pixels + static_cast<std::size_t>(sample.SlotOfRow(iy)) * sample.ColumnCount();
+        return pixels + static_cast<std::size_t>(sample.SlotOfRow(originY + iy)) * sample.ColumnCount();
     }
-    [[gnu::always_inline]] std::uint32_t Column(std::uint32_t ix) const {
+    [[gnu::always_inline]] std::uint32_t Column(std::uint32_t windowX) const {
+        const std::uint32_t ix = originX + windowX;
         if (sample.ColumnAt(slot) > ix) {
             slot = 0;
         }
@@ -51,19 +57,24 @@ public:
 private:
     const ResampleSample& sample;
     const ResampleSample::Pixel* pixels;
+    std::uint32_t originX;
+    std::uint32_t originY;
     mutable std::uint32_t slot = 0;
 };
 
 }  // namespace
 
-bool ResampleSample::Plan(std::uint32_t newSourceWidth, std::uint32_t newSourceHeight, std::uint32_t newTargetWidth,
+bool ResampleSample::Plan(std::uint32_t sourceWidth, std::uint32_t sourceHeight, std::uint32_t newTargetWidth,
                           std::uint32_t newTargetHeight) {
-    sourceWidth = newSourceWidth;
-    sourceHeight = newSourceHeight;
+    return Plan(PixelRect{0, 0, sourceWidth, sourceHeight}, newTargetWidth, newTargetHeight);
+}
+
+bool ResampleSample::Plan(const PixelRect& newWindow, std::uint32_t newTargetWidth, std::uint32_t newTargetHeight) {
+    window = newWindow;
     targetWidth = newTargetWidth;
     targetHeight = newTargetHeight;
-    rowCount = PlanAxis(sourceHeight, targetHeight, rows);
-    columnCount = PlanAxis(sourceWidth, targetWidth, columns);
+    rowCount = PlanAxis(window.y, window.height, targetHeight, rows);
+    columnCount = PlanAxis(window.x, window.width, targetWidth, columns);
     if (rowCount == 0 || columnCount == 0) {
         return false;
     }
@@ -89,8 +100,8 @@ void ResampleSample::TakeRow(std::uint32_t y, const std::uint8_t* row, int red, 
 }
 
 void ResampleSample::ResampleInto(ColorItem* target) const {
-    resample_detail::ResampleFrom(KeptPixels(*this, pixels.get()), sourceWidth, sourceHeight, target, targetWidth,
-                                  targetHeight);
+    resample_detail::ResampleFrom(KeptPixels(*this, pixels.get(), window.x, window.y), window.width, window.height,
+                                  target, targetWidth, targetHeight);
 }
 
 }  // namespace pcp

@@ -4,11 +4,12 @@
 #include <memory>
 
 #include "color_item.h"
+#include "picture_frame.h"
 
 namespace pcp {
 
-// The source pixels that a bilinear resample (TrueColorImage::Resample) to a
-// given size reads: at most two rows per target row and two columns per
+// The source pixels that a bilinear resample (TrueColorImage::Resample) of a
+// source, or of a window of it, to a given size reads: at most two rows per target row and two columns per
 // target column, whatever the source's size. A reader fills the kept pixels
 // in whatever order its source allows (rows as they stream past, or
 // scattered reads of a file) and then resamples from them alone, with the
@@ -32,6 +33,10 @@ public:
     // zero. Sizes must be at least 1; false when memory is short.
     [[nodiscard]] bool Plan(std::uint32_t sourceWidth, std::uint32_t sourceHeight, std::uint32_t targetWidth,
                             std::uint32_t targetHeight);
+    // The same for the window of a source, resampled as if it were the whole
+    // picture. Kept rows and columns are numbered in the whole source, so a
+    // reader hands over rows as before and pixels outside are never read.
+    [[nodiscard]] bool Plan(const PixelRect& window, std::uint32_t targetWidth, std::uint32_t targetHeight);
 
     std::uint32_t RowCount() const { return rowCount; }
     std::uint32_t ColumnCount() const { return columnCount; }
@@ -52,8 +57,7 @@ public:
     void ResampleInto(ColorItem* target) const;
 
 private:
-    std::uint32_t sourceWidth = 0;
-    std::uint32_t sourceHeight = 0;
+    PixelRect window;
     std::uint32_t targetWidth = 0;
     std::uint32_t targetHeight = 0;
     std::unique_ptr<std::uint32_t[]> rows;

@@ -44,48 +44,92 @@ BestPictureSettings DefaultBestPictureSettings() {
 
 BestPictureBuilder::BestPictureBuilder(std::uint32_t sourceWidth, std::uint32_t sourceHeight,
                                        const BestPictureSettings& settings, RowOrder order)
-    : downscaler(sourceWidth, sourceHeight, kWidth, kHeight), settings(settings), order(order) {}
+    : BestPictureBuilder(sourceWidth, sourceHeight,
+                         FramePicture(sourceWidth, sourceHeight, kWidth, kHeight, FrameFit::kStretch,
+                                      FrameGravity::kCentre),
+                         0, settings, order) {}
+
+BestPictureBuilder::BestPictureBuilder(std::uint32_t /*sourceWidth: the frame's window is all that is read*/,
+                                       std::uint32_t sourceHeight, const PictureFrame& frame, std::uint16_t bandWord,
+                                       const BestPictureSettings& settings, RowOrder order)
+    : sourceHeight(sourceHeight), frame(frame), bandWord(bandWord),
+      downscaler(frame.window.width, frame.window.height, frame.content.width, frame.content.height),
+      settings(settings), order(order) {}
 
 void BestPictureBuilder::AddRows(const std::uint8_t* rgb, std::size_t stride, std::uint32_t rows) {
-    downscaler.AddRows(rgb, stride, rows);
+    // The window's rows, numbered as they arrive.
+    const std::uint32_t first =
+        order == RowOrder::kTopFirst ? frame.window.y : sourceHeight - frame.window.y - frame.window.height;
+    const std::uint32_t end = first + frame.window.height;
+    const std::uint32_t from = std::max(rowsSeen, first);
+    const std::uint32_t to = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{rowsSeen} + rows, end));
+    if (from < to) {
+        downscaler.AddRows(rgb + (from - rowsSeen) * stride + std::size_t{3} * frame.window.x, stride, to - from);
+    }
+    rowsSeen = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{rowsSeen} + rows, sourceHeight));
 }
 
 void BestPictureBuilder::Finish(IndexedPicture& picture) {
     const std::vector<AreaAverage>& averages = downscaler.Result();
+    const PixelRect& content = frame.content;
     std::vector<ColorF> pixels(kPixels);
+    std::vector<std::uint8_t> fixed(kPixels, 0);
     std::vector<std::uint8_t> keyed(kPixels, 0);
+    std::vector<std::uint8_t> band(kPixels, 0);
     std::vector<ColorF> colors;
     colors.reserve(kPixels);
     for (std::uint32_t i = 0; i < kPixels; ++i) {
+        const std::uint32_t x = i % kWidth;
         const std::uint32_t y = i / kWidth;
-        const std::uint32_t from = order == RowOrder::kTopFirst ? i : (kHeight - 1 - y) * kWidth + i % kWidth;
+        if (x < content.x || x - content.x >= content.width || y < content.y || y - content.y >= content.height) {
+            band[i] = fixed[i] = 1;
+            // Shown exactly as the band's word: no error for the search to
+            // make up for around it.
+            pixels[i] = ShownColor(bandWord);
+            continue;
+        }
+        const std::uint32_t row = y - content.y;
+        const std::uint32_t from = (order == RowOrder::kTopFirst ? row : content.height - 1 - row) * content.width +
+                                   (x - content.x);
         const AreaAverage& average = averages[from];
         pixels[i] = ColorF{average.r, average.g, average.b};
-        keyed[i] = average.allWhite ? 1 : 0;
+        keyed[i] = fixed[i] = average.allWhite ? 1 : 0;
         if (!average.allWhite) {
             colors.push_back(pixels[i]);
         }
     }
-    const bool hasKey = colors.size() < kPixels;
+    const bool hasKey = std::find(keyed.begin(), keyed.end(), 1) != keyed.end();
+    const bool hasBand = frame.HasBands(kWidth, kHeight);
+    // A white band is the key's white: one slot serves both.
+    const bool bandSlot = hasBand && bandWord != kWhiteWord;
+    const bool whiteSlot = hasKey || (hasBand && !bandSlot);
 
     std::fill(std::begin(picture.paletteWords), std::end(picture.paletteWords), std::uint16_t{0});
     std::vector<std::uint8_t> likelyOfColor;
-    const std::uint32_t count = ChooseShownPalette(colors, kPaletteWords - (hasKey ? 1 : 0), settings.palette,
-                                                   picture.paletteWords, &likelyOfColor);
+    const std::uint32_t count =
+        ChooseShownPalette(colors, kPaletteWords - (bandSlot ? 1 : 0) - (whiteSlot ? 1 : 0), settings.palette,
+                           picture.paletteWords, &likelyOfColor);
     std::vector<std::uint8_t> likely(kPixels, 0);
     for (std::uint32_t i = 0, color = 0; i < kPixels; ++i) {
-        if (!keyed[i]) {
+        if (!fixed[i]) {
             likely[i] = likelyOfColor[color++];
         }
     }
-    picture.paletteCount = count;
-    if (hasKey) {
-        picture.paletteWords[count] = kWhiteWord;
-        picture.paletteCount = count + 1;
-        for (std::uint32_t i = 0; i < kPixels; ++i) {
-            if (keyed[i]) {
-                picture.indices[i] = static_cast<std::uint16_t>(count);
-            }
+    std::uint32_t next = count;
+    const std::uint32_t bandIndex = bandSlot ? next++ : next;
+    const std::uint32_t whiteIndex = whiteSlot ? next++ : next;
+    if (bandSlot) {
+        picture.paletteWords[bandIndex] = bandWord;
+    }
+    if (whiteSlot) {
+        picture.paletteWords[whiteIndex] = kWhiteWord;
+    }
+    picture.paletteCount = next;
+    for (std::uint32_t i = 0; i < kPixels; ++i) {
+        if (keyed[i] || (band[i] && !bandSlot)) {
+            picture.indices[i] = static_cast<std::uint16_t>(whiteIndex);
+        } else if (band[i]) {
+            picture.indices[i] = static_cast<std::uint16_t>(bandIndex);
         }
     }
     ColorF means[kPaletteWords];
@@ -96,11 +140,14 @@ void BestPictureBuilder::Finish(IndexedPicture& picture) {
     if (!(settings.ditherLevel > 0)) {
         dithering.strength = 0;
     }
-    DitherToShownPalette(pixels, keyed, likely, kWidth, kHeight, picture.paletteWords, count, dithering,
+    // The band's colour, just after the chosen ones, serves the content too
+    // (a black band and the picture's shadows, say).
+    const std::uint32_t searched = bandSlot && settings.ditherAgainstShownColors ? count + 1 : count;
+    DitherToShownPalette(pixels, fixed, likely, kWidth, kHeight, picture.paletteWords, searched, dithering,
                          picture.indices, settings.ditherAgainstShownColors ? nullptr : means);
     ShownSearchSettings search = settings.search;
     search.blurWeight *= settings.ditherLevel;
-    RefineShownPicture(pixels, keyed, kWidth, kHeight, picture.paletteWords, count, search, picture.indices);
+    RefineShownPicture(pixels, fixed, kWidth, kHeight, picture.paletteWords, searched, search, picture.indices);
 }
 
 }  // namespace pcp

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "../image/area_downscale.h"
+#include "../image/picture_frame.h"
 #include "../paircode/indexed_picture.h"
 #include "shown_dithering.h"
 #include "shown_palette.h"
@@ -50,7 +51,9 @@ BestPictureSettings DefaultBestPictureSettings();
 // when every source pixel that touches its footprint is exactly
 // (255, 255, 255); no other pixel ever gets it, and such pixels neither take
 // in nor pass on dithering error. The white word then has a palette slot of
-// its own, the last, and the other colours share at most 63.
+// its own, the last, and the other colours share at most 63. Pad's bands
+// are fixed the same way with their own word, in the slot before white's
+// (a white band shares white's slot).
 //
 // Memory grows with the source's width (about 30 bytes a column), never with
 // its height.
@@ -65,6 +68,14 @@ public:
     BestPictureBuilder(std::uint32_t sourceWidth, std::uint32_t sourceHeight,
                        const BestPictureSettings& settings = DefaultBestPictureSettings(),
                        RowOrder order = RowOrder::kTopFirst);
+    // A framed picture (FramePicture, rows numbered top first whatever the
+    // order they arrive in): only the window's pixels are read, averaged
+    // onto the content rectangle; every band pixel is exactly `bandWord`,
+    // a palette slot of its own (or the white word's when it is white) that
+    // no error diffusion reaches.
+    BestPictureBuilder(std::uint32_t sourceWidth, std::uint32_t sourceHeight, const PictureFrame& frame,
+                       std::uint16_t bandWord, const BestPictureSettings& settings = DefaultBestPictureSettings(),
+                       RowOrder order = RowOrder::kTopFirst);
 
     // The next `rows` source rows in the builder's row order: 3 bytes a
     // pixel (R, G, B), rows `stride` bytes apart. Rows beyond the source's
@@ -76,6 +87,10 @@ public:
     void Finish(IndexedPicture& picture);
 
 private:
+    std::uint32_t sourceHeight;
+    PictureFrame frame;
+    std::uint16_t bandWord;
+    std::uint32_t rowsSeen = 0;
     AreaDownscaler downscaler;
     BestPictureSettings settings;
     RowOrder order;

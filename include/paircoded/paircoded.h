@@ -116,6 +116,52 @@ PCP_API uint32_t pcp_preview_columns_to_fit(uint32_t columns, uint32_t lines);
    pcp_render_ansi does; 0 for a null `rgb` or columns out of range. */
 PCP_API size_t pcp_render_ansi_columns(const unsigned char rgb[PCP_WIDTH * PCP_HEIGHT * 3], uint32_t columns,
                                        char *text, size_t capacity);
+/* ---- Encoding with options ----------------------------------------------
+   The functions above encode with the whole picture stretched onto 100 x 50;
+   these take the palette method, the fit and its gravity, and the colour of
+   pad's bands. */
+
+/* How a picture of another shape than 2:1 fills the 100 x 50 picture, whose
+   pixels a viewer shows square (two pixel rows to a terminal cell twice as
+   high as wide). Crop keeps the largest 2:1 window of the picture, placed
+   by the gravity; pad shows the whole picture in the largest part of its
+   own shape, placed by the gravity, and fills the rest with the background
+   colour; stretch scales the whole picture onto the whole 100 x 50. */
+enum { PCP_FIT_STRETCH = 0, PCP_FIT_CROP = 1, PCP_FIT_PAD = 2 };
+enum {
+    PCP_GRAVITY_CENTRE = 0,
+    PCP_GRAVITY_CENTER = PCP_GRAVITY_CENTRE,
+    PCP_GRAVITY_NORTH = 1,
+    PCP_GRAVITY_NORTHEAST = 2,
+    PCP_GRAVITY_EAST = 3,
+    PCP_GRAVITY_SOUTHEAST = 4,
+    PCP_GRAVITY_SOUTH = 5,
+    PCP_GRAVITY_SOUTHWEST = 6,
+    PCP_GRAVITY_WEST = 7,
+    PCP_GRAVITY_NORTHWEST = 8
+};
+
+/* `background` is red, green, blue; the bands are exactly its 15-bit colour
+   (each channel narrowed to 5 bits as the palette stores it). */
+typedef struct pcp_encode_options {
+    int palette;                  /* PCP_PALETTE_ */
+    int fit;                      /* PCP_FIT_ */
+    int gravity;                  /* PCP_GRAVITY_ */
+    unsigned char background[3];
+} pcp_encode_options;
+
+/* The defaults: the best palette, crop, centre, a black background. Fill a
+   pcp_encode_options with this before changing any field. Nothing happens
+   for a null `options`. */
+PCP_API void pcp_encode_options_init(pcp_encode_options *options);
+
+/* pcp_encode_rgb and pcp_encode_bmp with options; a null `options` is an
+   argument error, as is an unknown palette, fit or gravity. */
+PCP_API int pcp_encode_rgb_with(const unsigned char *rgb, uint32_t width, uint32_t height, size_t stride,
+                                const pcp_encode_options *options, unsigned char out[PCP_MAX_FILE_SIZE],
+                                size_t *out_size, pcp_error *error);
+PCP_API int pcp_encode_bmp_with(const unsigned char *bmp, size_t size, const pcp_encode_options *options,
+                                unsigned char out[PCP_MAX_FILE_SIZE], size_t *out_size, pcp_error *error);
 
 #ifdef __cplusplus
 }

@@ -36,6 +36,39 @@ enum class Palette : int {
     kBest = PCP_PALETTE_BEST,            // the best picture the format can hold
 };
 
+// How a picture of another shape than 2:1 fills the 100 x 50 picture (see
+// PCP_FIT_STRETCH in paircoded.h).
+enum class Fit : int {
+    kStretch = PCP_FIT_STRETCH,  // the whole picture onto 100 x 50, its shape lost
+    kCrop = PCP_FIT_CROP,        // the largest 2:1 window, the rest cut away
+    kPad = PCP_FIT_PAD,          // the whole picture, bands of the background beside it
+};
+
+// Where crop's window lies in the picture, and pad's picture in the frame.
+enum class Gravity : int {
+    kCentre = PCP_GRAVITY_CENTRE,
+    kNorth = PCP_GRAVITY_NORTH,
+    kNorthEast = PCP_GRAVITY_NORTHEAST,
+    kEast = PCP_GRAVITY_EAST,
+    kSouthEast = PCP_GRAVITY_SOUTHEAST,
+    kSouth = PCP_GRAVITY_SOUTH,
+    kSouthWest = PCP_GRAVITY_SOUTHWEST,
+    kWest = PCP_GRAVITY_WEST,
+    kNorthWest = PCP_GRAVITY_NORTHWEST,
+};
+
+// Everything an encoding can be asked for. The defaults are those of the
+// pcpconvert program; the functions without options stretch (and the
+// RowEncoder without them takes the reference palette), as they always did.
+struct EncodeOptions {
+    Palette palette = Palette::kBest;
+    Fit fit = Fit::kCrop;
+    Gravity gravity = Gravity::kCentre;
+    // Red, green, blue of pad's bands, which are exactly this colour's
+    // 15-bit word.
+    std::uint8_t background[3] = {0, 0, 0};
+};
+
 enum class ErrorCode : int {
     kNone = PCP_OK,
     kInvalidArgument = PCP_ERROR_ARGUMENT,
@@ -101,6 +134,17 @@ struct RgbPicture {
 // the rows the scaling reads are read. Messages name the file as bmp2pcp's do.
 [[nodiscard]] PCP_API Error EncodeBmpFile(const std::string& path, Palette palette, std::vector<std::uint8_t>& file);
 
+// The same three with options: the palette method, the fit, its gravity and
+// pad's background. EncodeBmp and EncodeBmpFile with the reference palette
+// and Fit::kStretch give bmp2pcp's bytes.
+[[nodiscard]] PCP_API Error EncodeRgb(const std::uint8_t* rgb, std::uint32_t width, std::uint32_t height,
+                                      std::size_t stride, const EncodeOptions& options,
+                                      std::vector<std::uint8_t>& file);
+[[nodiscard]] PCP_API Error EncodeBmp(const std::uint8_t* bmp, std::size_t size, const EncodeOptions& options,
+                                      std::vector<std::uint8_t>& file);
+[[nodiscard]] PCP_API Error EncodeBmpFile(const std::string& path, const EncodeOptions& options,
+                                          std::vector<std::uint8_t>& file);
+
 // Writes bytes to a file by name (UTF-8), whole or not at all: an existing
 // file keeps its old content until every byte is written, and a failure
 // leaves no temporary file behind. kCannotCreate when the file cannot be
@@ -121,6 +165,8 @@ PCP_API std::string RenderTerminalPreview(const RgbPicture& picture);
 class PCP_API RowEncoder {
 public:
     RowEncoder(std::uint32_t width, std::uint32_t height, Palette palette = Palette::kReference);
+    // With options (an unknown fit or gravity is an error that sticks).
+    RowEncoder(std::uint32_t width, std::uint32_t height, const EncodeOptions& options);
     ~RowEncoder();
     RowEncoder(RowEncoder&&) noexcept;
     RowEncoder& operator=(RowEncoder&&) noexcept;

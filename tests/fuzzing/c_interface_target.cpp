@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "fuzzing/fuzz_targets.h"
+#include "image/picture_frame.h"
 #include "paircode/picture_decoder.h"
 #include "paircode/rgb555.h"
 #include "util/little_endian.h"
 
 // The C interface as other languages meet it: arbitrary bytes through
-// pcp_decode, and arbitrary pictures through pcp_encode_rgb.
+// pcp_decode, and arbitrary pictures through pcp_encode_rgb and, with
+// options, pcp_encode_rgb_with.
 namespace fuzz_targets {
 namespace {
 
@@ -96,9 +98,45 @@ std::string CDecode(const std::uint8_t* data, std::size_t size) {
     return CheckPreviewOfWidth(rgb, static_cast<std::uint32_t>(1 + size % 400));
 }
 
+// With options: the file decodes, and every pixel outside the frame's
+// content is exactly the background's word.
+std::string CheckWithOptions(const std::vector<std::uint8_t>& rgb, std::uint32_t width, std::uint32_t height,
+                             std::size_t stride, const pcp_encode_options& options) {
+    unsigned char file[PCP_MAX_FILE_SIZE];
+    std::size_t fileSize = 0;
+    pcp_error error;
+    if (pcp_encode_rgb_with(rgb.data(), width, height, stride, &options, file, &fileSize, &error) != PCP_OK) {
+        return "a picture is refused with options: " + std::string(error.message);
+    }
+    unsigned char decoded[PCP_WIDTH * PCP_HEIGHT * 3];
+    if (pcp_decode(file, fileSize, decoded, &error) != PCP_OK) {
+        return "the file encoded with options does not decode: " + std::string(error.message);
+    }
+    if (options.fit != PCP_FIT_PAD) {
+        return std::string();
+    }
+    const pcp::PictureFrame frame = pcp::FramePicture(width, height, PCP_WIDTH, PCP_HEIGHT, pcp::FrameFit::kPad,
+                                                      static_cast<pcp::FrameGravity>(options.gravity));
+    const pcp::Rgb8 band =
+        pcp::WidenRgb555(pcp::Rgb555(options.background[0], options.background[1], options.background[2]));
+    const pcp::PixelRect& c = frame.content;
+    for (std::uint32_t y = 0; y < PCP_HEIGHT; ++y) {
+        for (std::uint32_t x = 0; x < PCP_WIDTH; ++x) {
+            const unsigned char* pixel = decoded + 3 * (y * PCP_WIDTH + x);
+            const bool inside = x >= c.x && x < c.x + c.width && y >= c.y && y < c.y + c.height;
+            if (!inside && (pixel[0] != band.r || pixel[1] != band.g || pixel[2] != band.b)) {
+                return "band pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is not the background";
+            }
+        }
+    }
+    return std::string();
+}
+
 // The first five bytes choose the picture: width (1 to 256), height (1 to
 // 128), extra bytes at each row's end (0 to 7) and the palette method (0, 1
-// or one that does not exist). The rest are pixels, repeated as needed.
+// or one that does not exist); the second byte's upper bits choose a fit
+// and a gravity as well, and the first pixel a background. The rest are
+// pixels, repeated as needed.
 std::string CEncodeRgb(const std::uint8_t* data, std::size_t size) {
     if (size < 6) {
         return std::string();
@@ -130,6 +168,15 @@ std::string CEncodeRgb(const std::uint8_t* data, std::size_t size) {
     unsigned char decoded[PCP_WIDTH * PCP_HEIGHT * 3];
     if (pcp_decode(file, fileSize, decoded, &error) != PCP_OK) {
         return "the encoded file does not decode: " + std::string(error.message);
+    }
+    pcp_encode_options options;
+    pcp_encode_options_init(&options);
+    options.palette = palette;
+    options.fit = (data[1] >> 1) % 3;
+    options.gravity = (data[1] >> 3) % 9;
+    std::memcpy(options.background, rgb.data(), 3);
+    if (std::string wrong = CheckWithOptions(rgb, width, height, stride, options); !wrong.empty()) {
+        return wrong;
     }
     if (palette == PCP_PALETTE_BEST) {
         return std::string();

@@ -1,6 +1,9 @@
 #include "pcpconvert/command_line.h"
 
 #include <cstdlib>
+#include <string>
+
+#include "pcpconvert/shape_options.h"
 
 namespace pcpconvert {
 
@@ -21,8 +24,19 @@ const char kHelp[] =
     "  -f, --force        replace an existing OUTPUT that is not a pair-coded\n"
     "                     picture (an input is never replaced)\n"
     "  -n, --no-clobber   skip each picture whose OUTPUT already exists\n"
-    "  --palette METHOD   best (the default) or reference: for the same pixels,\n"
-    "                     exactly the bytes that bmp2pcp writes\n"
+    "  --palette METHOD   best (the default) or reference: with --fit stretch,\n"
+    "                     for the same pixels exactly the bytes that bmp2pcp\n"
+    "                     writes\n"
+    "  --fit HOW          crop (the default): fill the picture and keep the\n"
+    "                     shape, cutting what does not fit; pad: the whole\n"
+    "                     picture in its shape, with bands beside it; stretch:\n"
+    "                     the whole picture squeezed or widened to 2:1\n"
+    "  --gravity WHERE    the part that crop keeps, and where pad puts the\n"
+    "                     picture: centre (the default), north, northeast,\n"
+    "                     east, southeast, south, southwest, west, northwest\n"
+    "  --background COLOUR\n"
+    "                     pad's bands: #RRGGBB or black (the default), white,\n"
+    "                     grey, red, green, blue, yellow, cyan, magenta\n"
     "  -j N               convert N pictures at once (default: one per core)\n"
     "  -v, --verbose      one line per picture: INPUT -> OUTPUT, or why skipped\n"
     "  -q                 no progress line and no summary\n"
@@ -57,6 +71,32 @@ bool ParsePalette(const std::string& text, pcp::Palette& palette) {
         return false;
     }
     return true;
+}
+
+// --fit, --gravity and --background: "--NAME VALUE" or "--NAME=VALUE".
+struct ShapeOption {
+    const char* name;
+    const char* takes;
+    bool (*parse)(const std::string& text, pcp::EncodeOptions& options);
+};
+
+const ShapeOption kShapeOptions[] = {
+    {"--fit", "crop, pad or stretch",
+     [](const std::string& text, pcp::EncodeOptions& options) { return ParseFit(text, options.fit); }},
+    {"--gravity", "centre, north, northeast, east, southeast, south, southwest, west or northwest",
+     [](const std::string& text, pcp::EncodeOptions& options) { return ParseGravity(text, options.gravity); }},
+    {"--background", "#RRGGBB or a colour name (black, white, grey, red, green, blue, yellow, cyan, magenta)",
+     [](const std::string& text, pcp::EncodeOptions& options) { return ParseColour(text, options.background); }},
+};
+
+const ShapeOption* FindShapeOption(const std::string& argument) {
+    for (const ShapeOption& option : kShapeOptions) {
+        const std::string name = option.name;
+        if (argument == name || argument.rfind(name + "=", 0) == 0) {
+            return &option;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -121,6 +161,17 @@ Parse ParseCommandLine(const std::vector<std::string>& arguments, Request& reque
             }
             if (!ParsePalette(value, request.palette)) {
                 problem = "--palette takes best or reference, not '" + value + "'";
+                return Parse::kWrongArguments;
+            }
+        } else if (const ShapeOption* option = FindShapeOption(argument)) {
+            const std::size_t nameSize = std::char_traits<char>::length(option->name);
+            if (argument.size() == nameSize && !hasValue) {
+                problem = std::string(option->name) + " needs " + option->takes;
+                return Parse::kWrongArguments;
+            }
+            const std::string value = argument.size() == nameSize ? arguments[++i] : argument.substr(nameSize + 1);
+            if (!option->parse(value, request.shape)) {
+                problem = std::string(option->name) + " takes " + option->takes + ", not '" + value + "'";
                 return Parse::kWrongArguments;
             }
         } else {

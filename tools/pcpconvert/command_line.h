@@ -11,6 +11,8 @@ namespace pcpconvert {
 // What a command line asks for, once it has been checked.
 struct Request {
     pcp::Palette palette = pcp::Palette::kBest;
+    // --fit, --gravity and --background; its palette is the one above.
+    pcp::EncodeOptions shape;
     unsigned jobs = 0;  // pictures at once; 0: one per core
     bool quiet = false;
     bool verbose = false;

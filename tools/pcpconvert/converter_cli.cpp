@@ -201,7 +201,9 @@ private:
             return *refused;
         }
         std::vector<std::uint8_t> file;
-        if (pcp::Error error = ConvertPicture(input, request.palette, file)) {
+        pcp::EncodeOptions options = request.shape;
+        options.palette = request.palette;
+        if (pcp::Error error = ConvertPicture(input, options, file)) {
             return {Result::kFailed, ShownInput(input) + ": " + error.Message()};
         }
         if (output == kStandardStreamName) {

@@ -27,10 +27,10 @@ constexpr char kBmpAdvice[] =
 // Hands decoded rows straight to the streaming encoder.
 class EncodingSink : public pcp::codecs::RowSink {
 public:
-    explicit EncodingSink(pcp::Palette palette) : palette(palette) {}
+    explicit EncodingSink(const pcp::EncodeOptions& options) : options(options) {}
 
     pcp::Error Begin(std::uint32_t width, std::uint32_t height) override {
-        encoder.emplace(width, height, palette);
+        encoder.emplace(width, height, options);
         return pcp::Error();
     }
     pcp::Error AddRows(const std::uint8_t* rgb, std::size_t stride, std::uint32_t rows) override {
@@ -45,7 +45,7 @@ public:
     }
 
 private:
-    pcp::Palette palette;
+    pcp::EncodeOptions options;
     std::optional<pcp::RowEncoder> encoder;
 };
 
@@ -69,7 +69,7 @@ std::string DescribeBmpRefusal(const pcp::Error& error) {
     }
 }
 
-pcp::Error ConvertBmp(const std::string& input, pcp::codecs::ByteSource& source, pcp::Palette palette,
+pcp::Error ConvertBmp(const std::string& input, pcp::codecs::ByteSource& source, const pcp::EncodeOptions& options,
                       std::vector<std::uint8_t>& file) {
     pcp::Error error;
     if (input == pcp::codecs::kStandardInputName) {
@@ -77,10 +77,10 @@ pcp::Error ConvertBmp(const std::string& input, pcp::codecs::ByteSource& source,
         if (!source.ReadRest(bytes, SIZE_MAX - 1)) {
             return pcp::Error(pcp::ErrorCode::kCannotRead, source.DescribeReadFailure());
         }
-        error = pcp::EncodeBmp(bytes.data(), bytes.size(), palette, file);
+        error = pcp::EncodeBmp(bytes.data(), bytes.size(), options, file);
     } else {
         // By name, the reader takes only the rows that the scaling uses.
-        error = pcp::EncodeBmpFile(input, palette, file);
+        error = pcp::EncodeBmpFile(input, options, file);
         // Its messages name the file as bmp2pcp's do; the name is said once.
         const std::string named = "Input file '" + input + "'";
         if (error && error.Message().rfind(named, 0) == 0) {
@@ -92,7 +92,8 @@ pcp::Error ConvertBmp(const std::string& input, pcp::codecs::ByteSource& source,
 
 }  // namespace
 
-pcp::Error ConvertPicture(const std::string& input, pcp::Palette palette, std::vector<std::uint8_t>& file) {
+pcp::Error ConvertPicture(const std::string& input, const pcp::EncodeOptions& options,
+                          std::vector<std::uint8_t>& file) {
     std::unique_ptr<pcp::codecs::ByteSource> source;
     if (pcp::Error error = pcp::codecs::OpenInput(input, source)) {
         return error;
@@ -108,17 +109,18 @@ pcp::Error ConvertPicture(const std::string& input, pcp::Palette palette, std::v
             return pcp::Error(pcp::ErrorCode::kInvalidArgument,
                               "not a picture of a format read here (PNG, JPEG, WebP, GIF, BMP)");
         case pcp::codecs::InputFormat::kBmp:
-            return ConvertBmp(input, *source, palette, file);
+            return ConvertBmp(input, *source, options, file);
         default:
             break;
     }
-    pcp::codecs::DecodeOptions options;
-    if (palette == pcp::Palette::kBest) {
-        options.reduceWidth = kBestDecodeWidth;
-        options.reduceHeight = kBestDecodeHeight;
+    pcp::codecs::DecodeOptions decoding;
+    // A window that crop takes of such a picture is still at least this size.
+    if (options.palette == pcp::Palette::kBest) {
+        decoding.reduceWidth = kBestDecodeWidth;
+        decoding.reduceHeight = kBestDecodeHeight;
     }
-    EncodingSink sink(palette);
-    if (pcp::Error error = pcp::codecs::DecodePicture(format, *source, options, sink)) {
+    EncodingSink sink(options);
+    if (pcp::Error error = pcp::codecs::DecodePicture(format, *source, decoding, sink)) {
         return error;
     }
     return sink.Finish(file);

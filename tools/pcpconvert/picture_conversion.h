@@ -12,7 +12,7 @@ namespace pcpconvert {
 // pair-coded picture's bytes. PNG, JPEG, WebP and GIF go through the
 // decoders, BMP through the library's own reader; the message of an error
 // is a clause about the input, without its name.
-[[nodiscard]] pcp::Error ConvertPicture(const std::string& input, pcp::Palette palette,
+[[nodiscard]] pcp::Error ConvertPicture(const std::string& input, const pcp::EncodeOptions& options,
                                         std::vector<std::uint8_t>& file);
 
 }  // namespace pcpconvert

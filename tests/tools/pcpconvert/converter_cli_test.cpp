@@ -73,7 +73,8 @@ bool ToolsPresent() {
 #define SKIP_ON_WINDOWS() (void)0
 #endif
 
-// The promise of --palette reference: the bytes of the two-step recipe.
+// The promise of --palette reference --fit stretch: the bytes of the
+// two-step recipe.
 TEST(PcpconvertCli, ReferencePaletteEqualsImageMagickBmpThroughBmp2pcp) {
     SKIP_ON_WINDOWS();
     if (!ToolsPresent()) {
@@ -85,7 +86,8 @@ TEST(PcpconvertCli, ReferencePaletteEqualsImageMagickBmpThroughBmp2pcp) {
         SCOPED_TRACE(input);
         const std::string ours = dir.Path("ours.pcp");
         const std::string recipe = dir.Path("recipe.pcp");
-        const auto result = Convert("--palette reference " + ShellQuote(input) + " " + ShellQuote(ours));
+        const auto result =
+            Convert("--palette reference --fit stretch " + ShellQuote(input) + " " + ShellQuote(ours));
         ASSERT_EQ(result.status, 0) << result.output;
         EXPECT_EQ(result.output, "");
         RunShell("convert " + ShellQuote(input + "[0]") + " -type truecolor " + ShellQuote("BMP3:" + dir.Path("x.bmp")) +
@@ -99,7 +101,8 @@ TEST(PcpconvertCli, BmpInputGivesBmp2pcpsRecordedBytes) {
     for (const char* name : {"coffee", "astronaut"}) {
         const std::string output = dir.Path(std::string(name) + ".pcp");
         const auto result =
-            Convert("--palette=reference " + ShellQuote(kSamples + name + ".bmp") + " " + ShellQuote(output));
+            Convert("--palette=reference --fit=stretch " + ShellQuote(kSamples + name + ".bmp") + " " +
+                    ShellQuote(output));
         ASSERT_EQ(result.status, 0) << result.output;
         EXPECT_EQ(ReadFile(output), ReadFile(std::string(PCP_SOURCE_DIR) + "/tests/data/" + name + ".pcp")) << name;
     }
@@ -205,6 +208,9 @@ TEST(PcpconvertCli, ClashingOutputNamesAreRefusedBeforeAnythingIsWritten) {
 TEST(PcpconvertCli, WrongArgumentsGiveStatusTwoAndTheUsage) {
     const TempDir dir;
     const std::string image = ShellQuote(kSamples + "coffee.bmp");
+    const std::string colour =
+        "--background takes #RRGGBB or a colour name (black, white, grey, red, green, blue, yellow, cyan, "
+        "magenta), not ";
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"", "an input and an output are needed"},
         {image, "an input and an output are needed"},
@@ -220,6 +226,13 @@ TEST(PcpconvertCli, WrongArgumentsGiveStatusTwoAndTheUsage) {
         {"--keep-extension " + image + " a.pcp",
          "--keep-extension names the outputs of -o FOLDER; give OUTPUT's name as it should be"},
         {"--frce " + image + " a.pcp", "unknown option --frce"},
+        {"--fit fill " + image + " a.pcp", "--fit takes crop, pad or stretch, not 'fill'"},
+        {image + " a.pcp --fit", "--fit needs crop, pad or stretch"},
+        {"--gravity=top " + image + " a.pcp",
+         "--gravity takes centre, north, northeast, east, southeast, south, southwest, west or northwest, not 'top'"},
+        {"--background " + ShellQuote("#12345") + " " + image + " a.pcp", colour + "'#12345'"},
+        {"--background=purple " + image + " a.pcp", colour + "'purple'"},
+        {"--background " + ShellQuote("#12345g") + " " + image + " a.pcp", colour + "'#12345g'"},
     };
     for (const auto& [arguments, problem] : cases) {
         const auto result = Convert(arguments);
@@ -257,17 +270,78 @@ TEST(PcpconvertCli, BestPaletteIsTheDefault) {
     ASSERT_EQ(Convert("--palette best " + input + " " + ShellQuote(named)).status, 0);
     EXPECT_EQ(ReadFile(named), file);
 
-    // A BMP by name and through standard input: the library's best bytes.
-    const std::string bmp = kSamples + "astronaut.bmp";
+    // A BMP by name and through standard input: the library's best bytes,
+    // cropped by default.
+    const std::string bmp = kSamples + "coffee.bmp";
     const std::vector<std::uint8_t> bmpBytes = ReadFile(bmp);
     std::vector<std::uint8_t> expected;
-    ASSERT_FALSE(pcp::EncodeBmp(bmpBytes.data(), bmpBytes.size(), pcp::Palette::kBest, expected));
+    ASSERT_FALSE(pcp::EncodeBmp(bmpBytes.data(), bmpBytes.size(), pcp::EncodeOptions(), expected));
     const std::string fromBmp = dir.Path("bmp.pcp");
     ASSERT_EQ(Convert(ShellQuote(bmp) + " " + ShellQuote(fromBmp)).status, 0);
     EXPECT_EQ(ReadFile(fromBmp), expected);
     const std::string piped = dir.Path("piped.pcp");
     ASSERT_EQ(Convert("- " + ShellQuote(piped) + " < " + ShellQuote(bmp)).status, 0);
     EXPECT_EQ(ReadFile(piped), expected);
+}
+
+// The shape options reach the library as they are written: each run's file
+// is the library's for the same options, names and #RRGGBB alike, over a
+// JPEG (through the decoders) and a BMP (the library's own reader).
+TEST(PcpconvertCli, FitGravityAndBackgroundReachTheLibrary) {
+    const TempDir dir;
+    const std::string bmp = kSamples + "coffee.bmp";
+    const std::vector<std::uint8_t> bmpBytes = ReadFile(bmp);
+    struct Case {
+        std::string arguments;
+        pcp::Palette palette;
+        pcp::Fit fit;
+        pcp::Gravity gravity;
+        std::uint8_t background[3];
+    };
+    const Case cases[] = {
+        {"--fit crop --gravity east", pcp::Palette::kBest, pcp::Fit::kCrop, pcp::Gravity::kEast, {0, 0, 0}},
+        {"--palette reference --gravity=north", pcp::Palette::kReference, pcp::Fit::kCrop, pcp::Gravity::kNorth,
+         {0, 0, 0}},
+        {"--fit pad", pcp::Palette::kBest, pcp::Fit::kPad, pcp::Gravity::kCentre, {0, 0, 0}},
+        {"--palette reference --fit=pad --background Grey --gravity center", pcp::Palette::kReference, pcp::Fit::kPad,
+         pcp::Gravity::kCentre, {0x80, 0x80, 0x80}},
+        {"--fit pad --background " + ShellQuote("#FF8000") + " --gravity southwest", pcp::Palette::kBest,
+         pcp::Fit::kPad, pcp::Gravity::kSouthWest, {0xFF, 0x80, 0x00}},
+        {"--fit stretch --background white", pcp::Palette::kBest, pcp::Fit::kStretch, pcp::Gravity::kCentre,
+         {255, 255, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        pcp::EncodeOptions options;
+        options.palette = c.palette;
+        options.fit = c.fit;
+        options.gravity = c.gravity;
+        std::copy(c.background, c.background + 3, options.background);
+        std::vector<std::uint8_t> expected;
+        ASSERT_FALSE(pcp::EncodeBmp(bmpBytes.data(), bmpBytes.size(), options, expected));
+        const std::string output = dir.Path("out.pcp");
+        const auto result = Convert(c.arguments + " " + ShellQuote(bmp) + " " + ShellQuote(output));
+        ASSERT_EQ(result.status, 0) << result.output;
+        EXPECT_EQ(ReadFile(output), expected);
+    }
+    // A JPEG padded with a colour: the bands are exactly that colour, and
+    // the picture between them is the photograph (600 x 400 shows 75 wide).
+    const std::string output = dir.Path("jpeg.pcp");
+    const auto result = Convert("--fit pad --background " + ShellQuote("#3366cc") + " " +
+                                ShellQuote(kSamples + "coffee.jpg") + " " + ShellQuote(output));
+    ASSERT_EQ(result.status, 0) << result.output;
+    const std::vector<std::uint8_t> file = ReadFile(output);
+    pcp::RgbPicture picture;
+    ASSERT_FALSE(pcp::Decode(file.data(), file.size(), picture));
+    // 0x33, 0x66, 0xCC narrowed to 5 bits (6, 12, 24) and widened back.
+    const std::uint8_t band[3] = {50, 99, 198};
+    for (std::uint32_t y = 0; y < 50; ++y) {
+        for (std::uint32_t x = 0; x < 100; ++x) {
+            const std::uint8_t* pixel = picture.pixels.data() + 3 * (y * 100 + x);
+            const bool isBand = std::equal(band, band + 3, pixel);
+            ASSERT_EQ(isBand, x < 12 || x >= 87) << x << ", " << y;
+        }
+    }
 }
 
 }  // namespace
