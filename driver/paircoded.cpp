@@ -43,6 +43,8 @@ struct Shape {
     // viewer shows for it.
     std::uint16_t bandWord = 0;
     ColorItem background{0, 0, 0, 0, 0};
+    // The best method's settings, its diffusion level among them.
+    BestPictureSettings best = DefaultBestPictureSettings();
 
     PictureFrame Frame(std::uint32_t width, std::uint32_t height) const {
         return FramePicture(width, height, picture_format::kWidth, picture_format::kHeight, fit, gravity);
@@ -63,6 +65,10 @@ Error ShapeOf(const EncodeOptions& options, Shape& shape) {
     if (!KnownPalette(options.palette)) {
         return InvalidArgument("unknown palette method");
     }
+    if (options.dither < 0 || options.dither > 100) {
+        return InvalidArgument("the dither level is not from 0 to 100");
+    }
+    shape.best.ditherLevel = static_cast<float>(options.dither) / 100.0f;
     switch (options.fit) {
         case Fit::kStretch:
             shape.fit = FrameFit::kStretch;
@@ -172,7 +178,7 @@ public:
             return false;
         }
         builder.emplace(
-            width, height, shape.Frame(width, height), shape.bandWord, DefaultBestPictureSettings(),
+            width, height, shape.Frame(width, height), shape.bandWord, shape.best,
             bottomRowFirst ? BestPictureBuilder::RowOrder::kBottomFirst : BestPictureBuilder::RowOrder::kTopFirst);
         return true;
     }
@@ -360,7 +366,7 @@ public:
             if (width > kMaxBestWidth) {
                 error = BestTooWide();
             } else {
-                best.emplace(width, height, frame, shape.bandWord);
+                best.emplace(width, height, frame, shape.bandWord, shape.best);
             }
         } else if (!sample.Plan(frame.window, frame.content.width, frame.content.height)) {
             error = Error(ErrorCode::kOutOfMemory, "not enough memory to encode the picture");

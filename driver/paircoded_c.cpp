@@ -219,6 +219,7 @@ int EncodeOptionsOf(const pcp_encode_options* options, pcp::EncodeOptions& into,
     into.fit = static_cast<pcp::Fit>(options->fit);
     into.gravity = static_cast<pcp::Gravity>(options->gravity);
     std::memcpy(into.background, options->background, sizeof into.background);
+    into.dither = options->dither;
     return PCP_OK;
 }
 
@@ -233,6 +234,7 @@ void pcp_encode_options_init(pcp_encode_options* options) {
     options->fit = static_cast<int>(defaults.fit);
     options->gravity = static_cast<int>(defaults.gravity);
     std::memcpy(options->background, defaults.background, sizeof options->background);
+    options->dither = defaults.dither;
 }
 
 int pcp_encode_rgb_with(const unsigned char* rgb, uint32_t width, uint32_t height, size_t stride,

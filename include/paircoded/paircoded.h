@@ -143,14 +143,20 @@ enum {
 
 /* `background` is red, green, blue; the bands are exactly its 15-bit colour
    (each channel narrowed to 5 bits as the palette stores it). */
+/* The best method's diffusion: 0 (none, the sharpest) to 100 (full, the
+   smoothest gradients); the reference method ignores it. */
+#define PCP_DITHER_DEFAULT 25
+
 typedef struct pcp_encode_options {
     int palette;                  /* PCP_PALETTE_ */
     int fit;                      /* PCP_FIT_ */
     int gravity;                  /* PCP_GRAVITY_ */
     unsigned char background[3];
+    int dither;                   /* 0 to 100 */
 } pcp_encode_options;
 
-/* The defaults: the best palette, crop, centre, a black background. Fill a
+/* The defaults: the best palette, crop, centre, a black background,
+   PCP_DITHER_DEFAULT. Fill a
    pcp_encode_options with this before changing any field. Nothing happens
    for a null `options`. */
 PCP_API void pcp_encode_options_init(pcp_encode_options *options);

@@ -67,6 +67,12 @@ struct EncodeOptions {
     // Red, green, blue of pad's bands, which are exactly this colour's
     // 15-bit word.
     std::uint8_t background[3] = {0, 0, 0};
+    // How strongly the best method spreads each pixel's error to its
+    // neighbours, from 0 (none: every pixel its nearest colour, the sharpest
+    // picture) to 100 (full: gradients keep their tone when seen from a
+    // distance, at the cost of a finer grain). The reference method has its
+    // own fixed diffusion and ignores it.
+    int dither = PCP_DITHER_DEFAULT;
 };
 
 enum class ErrorCode : int {

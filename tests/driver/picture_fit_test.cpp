@@ -5,6 +5,7 @@
 #include <paircoded/paircoded.h>
 
 #include <cstring>
+#include <map>
 #include <paircoded/paircoded.hpp>
 #include <random>
 #include <set>
@@ -402,6 +403,43 @@ TEST(PictureFit, OptionsAreCheckedInCAndCpp) {
     ASSERT_EQ(pcp_encode_rgb_with(picture.rgb.data(), 30, 20, 90, &c, out, &size, nullptr), PCP_OK);
     EXPECT_EQ(Bytes(out, out + size), Encode(picture, cpp));
     EXPECT_EQ(Bytes(out, out + size), Encode(picture, Options(pcp::Palette::kBest, pcp::Fit::kCrop)));
+}
+
+// The diffusion level reaches the best method from C and C++ alike; the
+// reference method has a fixed diffusion of its own.
+TEST(PictureFit, TheDitherLevelReachesTheBestMethodOnly) {
+    pcp_encode_options c;
+    pcp_encode_options_init(&c);
+    EXPECT_EQ(c.dither, PCP_DITHER_DEFAULT);
+    EXPECT_EQ(pcp::EncodeOptions().dither, PCP_DITHER_DEFAULT);
+
+    const Picture picture = Picture::Noise(60, 30, 7);
+    unsigned char out[PCP_MAX_FILE_SIZE];
+    size_t size = 0;
+    pcp_error error;
+    for (const int level : {-1, 101}) {
+        c.dither = level;
+        EXPECT_EQ(pcp_encode_rgb_with(picture.rgb.data(), 60, 30, 180, &c, out, &size, &error), PCP_ERROR_ARGUMENT);
+        EXPECT_STREQ(error.message, "the dither level is not from 0 to 100");
+    }
+    std::map<int, Bytes> best;
+    for (const int level : {0, PCP_DITHER_DEFAULT, 100}) {
+        c.dither = level;
+        ASSERT_EQ(pcp_encode_rgb_with(picture.rgb.data(), 60, 30, 180, &c, out, &size, &error), PCP_OK);
+        best[level] = Bytes(out, out + size);
+        pcp::EncodeOptions cpp;
+        cpp.dither = level;
+        EXPECT_EQ(best[level], Encode(picture, cpp)) << level;
+    }
+    EXPECT_EQ(best[PCP_DITHER_DEFAULT], Encode(picture, pcp::EncodeOptions()));
+    EXPECT_NE(best[0], best[PCP_DITHER_DEFAULT]);
+    EXPECT_NE(best[PCP_DITHER_DEFAULT], best[100]);
+
+    pcp::EncodeOptions none = Options(pcp::Palette::kReference, pcp::Fit::kCrop);
+    none.dither = 0;
+    pcp::EncodeOptions full = none;
+    full.dither = 100;
+    EXPECT_EQ(Encode(picture, none), Encode(picture, full));
 }
 
 }  // namespace

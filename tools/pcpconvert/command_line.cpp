@@ -37,6 +37,8 @@ const char kHelp[] =
     "  --background COLOUR\n"
     "                     pad's bands: #RRGGBB or black (the default), white,\n"
     "                     grey, red, green, blue, yellow, cyan, magenta\n"
+    "  --dither LEVEL     the best method's diffusion: none (sharpest), full\n"
+    "                     (smoothest gradients) or 0 to 100 (default 25)\n"
     "  -j N               convert N pictures at once (default: one per core)\n"
     "  -v, --verbose      one line per picture: INPUT -> OUTPUT, or why skipped\n"
     "  -q                 no progress line and no summary\n"
@@ -73,7 +75,8 @@ bool ParsePalette(const std::string& text, pcp::Palette& palette) {
     return true;
 }
 
-// --fit, --gravity and --background: "--NAME VALUE" or "--NAME=VALUE".
+// --fit, --gravity, --background and --dither: "--NAME VALUE" or
+// "--NAME=VALUE".
 struct ShapeOption {
     const char* name;
     const char* takes;
@@ -87,6 +90,8 @@ const ShapeOption kShapeOptions[] = {
      [](const std::string& text, pcp::EncodeOptions& options) { return ParseGravity(text, options.gravity); }},
     {"--background", "#RRGGBB or a colour name (black, white, grey, red, green, blue, yellow, cyan, magenta)",
      [](const std::string& text, pcp::EncodeOptions& options) { return ParseColour(text, options.background); }},
+    {"--dither", "none, full or a level from 0 to 100",
+     [](const std::string& text, pcp::EncodeOptions& options) { return ParseDither(text, options.dither); }},
 };
 
 const ShapeOption* FindShapeOption(const std::string& argument) {

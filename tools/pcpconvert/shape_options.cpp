@@ -62,6 +62,23 @@ bool ParseGravity(const std::string& text, pcp::Gravity& gravity) {
     return false;
 }
 
+bool ParseDither(const std::string& text, int& level) {
+    const std::string name = Lowered(text);
+    if (name == "none" || name == "full") {
+        level = name == "none" ? 0 : 100;
+        return true;
+    }
+    if (name.empty() || name.size() > 3 || name.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    const int value = std::stoi(name);
+    if (value > 100) {
+        return false;
+    }
+    level = value;
+    return true;
+}
+
 bool ParseColour(const std::string& text, std::uint8_t rgb[3]) {
     std::uint32_t value = 0;
     if (text.size() == 7 && text[0] == '#') {

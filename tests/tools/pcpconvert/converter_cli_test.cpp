@@ -233,6 +233,8 @@ TEST(PcpconvertCli, WrongArgumentsGiveStatusTwoAndTheUsage) {
         {"--background " + ShellQuote("#12345") + " " + image + " a.pcp", colour + "'#12345'"},
         {"--background=purple " + image + " a.pcp", colour + "'purple'"},
         {"--background " + ShellQuote("#12345g") + " " + image + " a.pcp", colour + "'#12345g'"},
+        {"--dither 101 " + image + " a.pcp", "--dither takes none, full or a level from 0 to 100, not '101'"},
+        {"--dither=-5 " + image + " a.pcp", "--dither takes none, full or a level from 0 to 100, not '-5'"},
     };
     for (const auto& [arguments, problem] : cases) {
         const auto result = Convert(arguments);
