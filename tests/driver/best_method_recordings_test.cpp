@@ -73,6 +73,9 @@ TEST(BestMethodRecordings, LibraryGivesTheRecordedFileForAPictureWithoutWhite) {
 }
 
 TEST(BestMethodRecordings, ConverterGivesTheRecordedFileForTheJpegSample) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the system's JPEG decoder has an inverse DCT of its own";
+#endif
     const TempDir dir;
     std::vector<std::string> arguments = kConverterOptions;
     arguments.push_back(kSamples + "coffee.jpg");
