@@ -32,6 +32,13 @@ OutputStatus OpenTarget(const std::string& path, std::unique_ptr<Target>& target
 // the anonymous kind off to exercise the other.
 void AllowAnonymousTemporaryFiles(bool allowed);
 
+// Tests watch the steps that no end state shows: "named" once a named
+// temporary file is made, "renaming" just before a replacement checks the
+// name once more and renames over it. `folder` is the folder's descriptor
+// (-1 on Windows) and `temporary` the temporary's name. Null: no observer.
+using StepObserver = void (*)(const char* step, int folder, const std::string& temporary);
+void ObserveStepsForTesting(StepObserver observer);
+
 // The system's own words for an error code of OutputStatus::systemError.
 std::string SystemErrorText(int error);
 

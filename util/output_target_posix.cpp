@@ -32,6 +32,13 @@ namespace {
 constexpr int kAttempts = 100;
 
 std::atomic<bool> anonymousAllowed{true};
+std::atomic<StepObserver> stepObserver{nullptr};
+
+void Observe(const char* step, int folder, const std::string& temporary) {
+    if (const StepObserver observer = stepObserver.load()) {
+        observer(step, folder, temporary);
+    }
+}
 
 OutputStatus Failure(OutputFailure failure, int error, std::string folder = std::string()) {
     OutputStatus status;
@@ -325,6 +332,7 @@ OutputStatus ReplacementTarget::Create() {
         if (file) {
             temporaryName = temporary;
             cleanup.Register(Folder(), temporaryName);
+            Observe("named", Folder(), temporaryName);
         } else if (errno != EEXIST) {
             return CreationFailure(errno);
         }
@@ -413,6 +421,7 @@ OutputStatus ReplacementTarget::Commit() {
         } else if ((error = temporaryName.empty() ? NameTemporary() : 0) == 0) {
             // Just before the rename, the name must still be what the new
             // file took its owner, mode and attributes from.
+            Observe("renaming", Folder(), temporaryName);
             struct stat now {};
             if (fstatat(Folder(), place.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(now, current)) {
                 continue;
@@ -635,6 +644,8 @@ OutputStatus OpenTarget(const std::string& path, std::unique_ptr<Target>& result
 }
 
 void AllowAnonymousTemporaryFiles(bool allowed) { anonymousAllowed.store(allowed); }
+
+void ObserveStepsForTesting(StepObserver observer) { stepObserver.store(observer); }
 
 std::string SystemErrorText(int error) { return std::strerror(error); }
 

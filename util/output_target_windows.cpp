@@ -254,6 +254,8 @@ OutputStatus OpenTarget(const std::string& path, std::unique_ptr<Target>& result
 
 void AllowAnonymousTemporaryFiles(bool /*allowed*/) {}
 
+void ObserveStepsForTesting(StepObserver /*observer*/) {}
+
 void InstallCleanupHandler() {
     static std::once_flag once;
     std::call_once(once, [] { SetConsoleCtrlHandler(RemoveTemporaries, TRUE); });

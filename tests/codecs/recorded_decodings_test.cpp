@@ -27,10 +27,14 @@ int LargestDifference(const PpmImage& x, const PpmImage& y) {
 }
 
 TEST(RecordedDecodings, EveryKindGivesImageMagicksPixels) {
+    // rgb-key and grey-key hold a colour key (tRNS) that makes one colour
+    // transparent; small-table's codes reach past its two colours; the first
+    // frame of animated.webp stands for the whole.
     const char* files[] = {"rgb.png",        "rgba-16.png",      "grey-1.png",     "palette-transparent.png",
-                           "interlaced.png", "plain.gif",        "interlaced.gif", "transparent-framed.gif",
-                           "baseline.jpg",   "progressive.jpg",  "grey.jpg",       "cmyk.jpg",
-                           "turned.jpg",     "lossless.webp",    "lossy-alpha.webp"};
+                           "interlaced.png", "rgb-key.png",      "grey-key.png",   "plain.gif",
+                           "interlaced.gif", "transparent-framed.gif", "small-table.gif", "baseline.jpg",
+                           "progressive.jpg", "grey.jpg",        "cmyk.jpg",       "turned.jpg",
+                           "lossless.webp",  "lossy-alpha.webp", "animated.webp"};
     for (const std::string file : files) {
         SCOPED_TRACE(file);
         PpmImage recorded;

@@ -364,6 +364,7 @@ public:
         }
         previous = Load();
         set = !previous.empty() && Store(value) && Load() == value;
+        wanted = value;
     }
     ~KernelSetting() {
         if (!previous.empty()) {
@@ -376,6 +377,9 @@ public:
     KernelSetting(const KernelSetting&) = delete;
     KernelSetting& operator=(const KernelSetting&) = delete;
     bool Set() const { return set; }
+    // Still as set: a program that changes the switch without taking the
+    // lock would void what the test saw meanwhile.
+    bool StillSet() const { return set && Load() == wanted; }
 
 private:
     bool Store(const std::string& value) const {
@@ -391,6 +395,7 @@ private:
     }
     int fd;
     std::string previous;
+    std::string wanted;
     bool set = false;
 };
 
@@ -445,7 +450,11 @@ TEST_P(OutputRaces, LinksPlantedInAStickyFolderAreNeverFollowed) {
     ASSERT_EQ(lchown(output.c_str(), kAttacker, kAttacker), 0);
     Runs once;
     once.user = runner;
-    EXPECT_EQ(Write(output, once), 1) << "written through a planted link";
+    const int status = Write(output, once);
+    if (!protection.StillSet()) {
+        GTEST_SKIP() << "another program switched the kernel's link protection off during the run";
+    }
+    EXPECT_EQ(status, 1) << "written through a planted link";
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(unmade)));
     ASSERT_EQ(unlink(output.c_str()), 0);
 
@@ -457,6 +466,9 @@ TEST_P(OutputRaces, LinksPlantedInAStickyFolderAreNeverFollowed) {
         runs.removeOwnOutput = true;
         runs.stopWhen = [&] { return !(StateOf(victim) == before); };
         Write(output, runs);
+    }
+    if (!protection.StillSet()) {
+        GTEST_SKIP() << "another program switched the kernel's link protection off during the attack";
     }
     const FileState after = StateOf(victim);
     EXPECT_EQ(after, before) << "the victim has " << Describe(after) << ", had " << Describe(before);
