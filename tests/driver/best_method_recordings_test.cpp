@@ -25,7 +25,7 @@ const std::string kSamples = std::string(PCP_SOURCE_DIR) + "/samples/";
 const std::string kRecorded = std::string(PCP_SOURCE_DIR) + "/tests/data/best/";
 
 // pcpconvert's options for the recorded JPEG conversion, ahead of INPUT OUTPUT.
-const std::vector<std::string> kConverterOptions = {"--palette", "best"};
+const std::vector<std::string> kConverterOptions = {"--palette", "best", "--fit", "stretch"};
 
 bool Recording() {
     const char* value = std::getenv("PCP_RECORD_BEST");
