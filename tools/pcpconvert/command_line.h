@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "codecs/decode_options.h"
 #include "paircoded/paircoded.hpp"
 
 namespace pcpconvert {
@@ -13,6 +14,9 @@ struct Request {
     pcp::Palette palette = pcp::Palette::kBest;
     unsigned jobs = 0;  // pictures at once; 0: one per core
     bool quiet = false;
+    // Pictures of more pixels are refused; the memory one picture may hold
+    // follows from it.
+    std::uint64_t maxPixels = pcp::codecs::DecodeLimits::kDefaultMaxPixels;
     // Either one input and its output name, or inputs and the folder that
     // takes an output for each.
     std::vector<std::string> inputs;

@@ -76,7 +76,7 @@ private:
     // The message of a failure, empty on success.
     std::string ConvertOne(const std::string& input, const std::string& output) const {
         std::vector<std::uint8_t> file;
-        if (pcp::Error error = ConvertPicture(input, request.palette, file)) {
+        if (pcp::Error error = ConvertPicture(input, request.palette, file, request.maxPixels)) {
             return (input == "-" ? std::string("standard input") : input) + ": " + error.Message();
         }
         if (output == kStandardOutputName) {

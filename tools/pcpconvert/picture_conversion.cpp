@@ -1,12 +1,15 @@
 #include "pcpconvert/picture_conversion.h"
 
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
+#include "codecs/held_picture.h"
 #include "codecs/input_file.h"
 #include "codecs/picture_decoding.h"
 #include "driver/bmp_format.h"
+#include "util/little_endian.h"
 #include "util/fault_report.h"
 
 namespace pcpconvert {
@@ -69,13 +72,48 @@ std::string DescribeBmpRefusal(const pcp::Error& error) {
     }
 }
 
+// Standard input cannot be read twice, so the reader takes a BMP there whole:
+// as far as its header says the pixels go and no further, and only within
+// the limits. A header that is not of the kind read is refused from its
+// bytes alone.
+pcp::Error ReadStandardInputBmp(pcp::codecs::ByteSource& source, const pcp::codecs::DecodeLimits& limits,
+                                std::vector<std::uint8_t>& bytes) {
+    namespace bmp = pcp::bmp_format;
+    bytes.resize(bmp::kHeadersSize);
+    bytes.resize(source.Peek(bytes.data(), bmp::kHeadersSize));
+    if (bytes.size() == bmp::kHeadersSize && pcp::ReadLe32(&bytes[bmp::kInfoSizeOffset]) == bmp::kInfoHeaderSize &&
+        pcp::ReadLe16(&bytes[bmp::kPlanesOffset]) == bmp::kPlanes &&
+        pcp::ReadLe16(&bytes[bmp::kBitsPerPixelOffset]) == bmp::kBitsPerPixel &&
+        pcp::ReadLe32(&bytes[bmp::kCompressionOffset]) == 0) {
+        const auto width = static_cast<std::int32_t>(pcp::ReadLe32(&bytes[bmp::kWidthOffset]));
+        const auto height = static_cast<std::int32_t>(pcp::ReadLe32(&bytes[bmp::kHeightOffset]));
+        const std::uint64_t rows = height < 0 ? 0 - static_cast<std::uint64_t>(height) : static_cast<std::uint64_t>(height);
+        if (width > 0 && rows > 0) {
+            if (pcp::Error error = pcp::codecs::CheckPixels("BMP", static_cast<std::uint64_t>(width), rows, limits)) {
+                return error;
+            }
+            const std::uint64_t size = pcp::ReadLe32(&bytes[bmp::kPixelOffsetOffset]) +
+                                       bmp::RowBytes(static_cast<std::uint32_t>(width)) * rows;
+            if (size > limits.maxHeldBytes) {
+                return pcp::codecs::TooMuchToHold("BMP", size, limits);
+            }
+            bytes.resize(static_cast<std::size_t>(size));
+            bytes.resize(source.Read(bytes.data(), bytes.size()));
+        }
+    }
+    if (source.ReadFailed()) {
+        return pcp::Error(pcp::ErrorCode::kCannotRead, source.DescribeReadFailure());
+    }
+    return pcp::Error();
+}
+
 pcp::Error ConvertBmp(const std::string& input, pcp::codecs::ByteSource& source, pcp::Palette palette,
-                      std::vector<std::uint8_t>& file) {
+                      const pcp::codecs::DecodeLimits& limits, std::vector<std::uint8_t>& file) {
     pcp::Error error;
     if (input == pcp::codecs::kStandardInputName) {
         std::vector<std::uint8_t> bytes;
-        if (!source.ReadRest(bytes, SIZE_MAX - 1)) {
-            return pcp::Error(pcp::ErrorCode::kCannotRead, source.DescribeReadFailure());
+        if (pcp::Error refusal = ReadStandardInputBmp(source, limits, bytes)) {
+            return refusal;
         }
         error = pcp::EncodeBmp(bytes.data(), bytes.size(), palette, file);
     } else {
@@ -90,9 +128,8 @@ pcp::Error ConvertBmp(const std::string& input, pcp::codecs::ByteSource& source,
     return error ? pcp::Error(error.Code(), DescribeBmpRefusal(error)) : error;
 }
 
-}  // namespace
-
-pcp::Error ConvertPicture(const std::string& input, pcp::Palette palette, std::vector<std::uint8_t>& file) {
+pcp::Error Convert(const std::string& input, pcp::Palette palette, const pcp::codecs::DecodeLimits& limits,
+                   std::vector<std::uint8_t>& file) {
     std::unique_ptr<pcp::codecs::ByteSource> source;
     if (pcp::Error error = pcp::codecs::OpenInput(input, source)) {
         return error;
@@ -108,11 +145,12 @@ pcp::Error ConvertPicture(const std::string& input, pcp::Palette palette, std::v
             return pcp::Error(pcp::ErrorCode::kInvalidArgument,
                               "not a picture of a format read here (PNG, JPEG, WebP, GIF, BMP)");
         case pcp::codecs::InputFormat::kBmp:
-            return ConvertBmp(input, *source, palette, file);
+            return ConvertBmp(input, *source, palette, limits, file);
         default:
             break;
     }
     pcp::codecs::DecodeOptions options;
+    options.limits = limits;
     if (palette == pcp::Palette::kBest) {
         options.reduceWidth = kBestDecodeWidth;
         options.reduceHeight = kBestDecodeHeight;
@@ -122,6 +160,20 @@ pcp::Error ConvertPicture(const std::string& input, pcp::Palette palette, std::v
         return error;
     }
     return sink.Finish(file);
+}
+
+}  // namespace
+
+pcp::Error ConvertPicture(const std::string& input, pcp::Palette palette, std::vector<std::uint8_t>& file,
+                          std::uint64_t maxPixels) {
+    pcp::codecs::DecodeLimits limits = pcp::codecs::DecodeLimits::ForPixels(maxPixels);
+    limits.howToRaise = "--max-pixels N raises it";
+    // A picture that needs more memory than the system gives fails alone.
+    try {
+        return Convert(input, palette, limits, file);
+    } catch (const std::bad_alloc&) {
+        return pcp::Error(pcp::ErrorCode::kOutOfMemory, "not enough memory to convert the picture");
+    }
 }
 
 }  // namespace pcpconvert
