@@ -151,8 +151,12 @@ Bytes ZlibOfRepeatedByte(std::uint8_t byte, std::uint64_t count) {
         bits.PutCode("10");
     }
     bits.PutCode("11");
-    Bytes stream = {0x78, 0x01};
-    Append(stream, bits.Finish());
+    const Bytes codes = bits.Finish();
+    Bytes stream;
+    stream.reserve(codes.size() + 6);
+    stream.push_back(0x78);
+    stream.push_back(0x01);
+    Append(stream, codes);
     constexpr std::uint64_t kModulus = 65521;
     const std::uint64_t a = (1 + count % kModulus * byte) % kModulus;
     const std::uint64_t triangle = count % 2 == 0 ? (count / 2 % kModulus) * ((count + 1) % kModulus) % kModulus
@@ -164,6 +168,7 @@ Bytes ZlibOfRepeatedByte(std::uint8_t byte, std::uint64_t count) {
 
 Bytes PngChunk(const char* type, const Bytes& data) {
     Bytes chunk;
+    chunk.reserve(data.size() + 12);
     Put32BigEndian(chunk, static_cast<std::uint32_t>(data.size()));
     chunk.insert(chunk.end(), type, type + 4);
     Append(chunk, data);
@@ -260,7 +265,9 @@ Bytes ZeroGif(std::uint16_t width, std::uint16_t height, bool interlaced) {
 }
 
 Bytes ProgressiveJpeg(std::uint16_t width, std::uint16_t height, int components, int acScans) {
-    Bytes jpeg = {0xFF, 0xD8};
+    Bytes jpeg;
+    jpeg.reserve(1024);
+    jpeg.insert(jpeg.end(), {0xFF, 0xD8});
     jpeg.insert(jpeg.end(), {0xFF, 0xDB, 0, 67, 0});  // one table of 8-bit steps, all 1
     jpeg.insert(jpeg.end(), 64, 1);
     jpeg.insert(jpeg.end(), {0xFF, 0xC2});
@@ -299,10 +306,15 @@ Bytes ProgressiveJpeg(std::uint16_t width, std::uint16_t height, int components,
     return jpeg;
 }
 
-Bytes AnimatedWebp(std::uint32_t width, std::uint32_t height) {
-    // A lossless 1 x 1 picture: its five prefix codes each of one symbol (0,
-    // and 255 for alpha), so that its one pixel takes no bits.
+namespace {
+
+// The VP8L chunk of a lossless picture whose five prefix codes are each of
+// one symbol (0, and 255 for alpha), so that its pixels take no bits.
+Bytes BlackLosslessChunk(std::uint32_t width, std::uint32_t height) {
     BitWriter bits;
+    bits.Put(width - 1, 14);
+    bits.Put(height - 1, 14);
+    bits.Put(0, 4);  // no alpha, version 0
     bits.Put(0, 3);  // no transform, no colour cache, no meta codes
     for (int code = 0; code < 5; ++code) {
         bits.Put(1, 1);  // a simple code
@@ -315,8 +327,33 @@ Bytes AnimatedWebp(std::uint32_t width, std::uint32_t height) {
             bits.Put(0, 1);
         }
     }
-    Bytes lossless = {0x2F, 0, 0, 0, 0};  // 1 x 1, no alpha, version 0
+    Bytes lossless = {0x2F};
     Append(lossless, bits.Finish());
+    Bytes chunk = {'V', 'P', '8', 'L'};
+    PutLittle(chunk, static_cast<std::uint32_t>(lossless.size()), 4);
+    Append(chunk, lossless);
+    if (lossless.size() % 2 != 0) {
+        chunk.push_back(0);
+    }
+    return chunk;
+}
+
+Bytes Riff(const Bytes& body) {
+    Bytes webp = {'R', 'I', 'F', 'F'};
+    PutLittle(webp, static_cast<std::uint32_t>(body.size()), 4);
+    Append(webp, body);
+    return webp;
+}
+
+}  // namespace
+
+Bytes LosslessWebp(std::uint32_t width, std::uint32_t height) {
+    Bytes body = {'W', 'E', 'B', 'P'};
+    Append(body, BlackLosslessChunk(width, height));
+    return Riff(body);
+}
+
+Bytes AnimatedWebp(std::uint32_t width, std::uint32_t height) {
     Bytes frame;
     PutLittle(frame, 0, 3);  // x / 2
     PutLittle(frame, 0, 3);  // y / 2
@@ -324,12 +361,7 @@ Bytes AnimatedWebp(std::uint32_t width, std::uint32_t height) {
     PutLittle(frame, 0, 3);  // height - 1
     PutLittle(frame, 100, 3);  // duration
     frame.push_back(0);
-    frame.insert(frame.end(), {'V', 'P', '8', 'L'});
-    PutLittle(frame, static_cast<std::uint32_t>(lossless.size()), 4);
-    Append(frame, lossless);
-    if (lossless.size() % 2 != 0) {
-        frame.push_back(0);
-    }
+    Append(frame, BlackLosslessChunk(1, 1));
     Bytes body = {'W', 'E', 'B', 'P', 'V', 'P', '8', 'X', 10, 0, 0, 0, 0x02, 0, 0, 0};
     PutLittle(body, width - 1, 3);
     PutLittle(body, height - 1, 3);
@@ -337,10 +369,7 @@ Bytes AnimatedWebp(std::uint32_t width, std::uint32_t height) {
     body.insert(body.end(), {'A', 'N', 'M', 'F'});
     PutLittle(body, static_cast<std::uint32_t>(frame.size()), 4);
     Append(body, frame);
-    Bytes webp = {'R', 'I', 'F', 'F'};
-    PutLittle(webp, static_cast<std::uint32_t>(body.size()), 4);
-    Append(webp, body);
-    return webp;
+    return Riff(body);
 }
 
 }  // namespace testing_support

@@ -35,6 +35,10 @@ Bytes ZeroGif(std::uint16_t width, std::uint16_t height, bool interlaced);
 // be a multiple of 16384.
 Bytes ProgressiveJpeg(std::uint16_t width, std::uint16_t height, int components, int acScans);
 
+// A lossless WebP of `width` x `height` (at most 16384 each) black pixels,
+// each taking no bits.
+Bytes LosslessWebp(std::uint32_t width, std::uint32_t height);
+
 // An animated WebP whose canvas is `width` x `height` and whose only frame
 // is one black pixel at its top left.
 Bytes AnimatedWebp(std::uint32_t width, std::uint32_t height);
