@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -145,26 +146,40 @@ pcp::Error DecodeGif(ByteSource& source, const DecodeOptions& options, RowSink& 
     }
     const auto width = static_cast<std::uint32_t>(frame.Width);
     const auto height = static_cast<std::uint32_t>(frame.Height);
+    // What is decoded is the frame, whatever the screen it is placed on.
+    if (pcp::Error error = CheckPixels("GIF", width, height, options.limits)) {
+        return error;
+    }
     const Palette palette = MakePalette(*table, transparentIndex);
     std::vector<GifPixelType> indices(width);
 
     if (frame.Interlace) {
-        // The rows arrive in four passes over the frame.
-        HeldPicture picture;
-        if (pcp::Error error = picture.Allocate("GIF", width, height, options)) {
+        // The rows arrive in four passes over the frame: held whole as
+        // colour indices, a byte a pixel, and coloured as they are handed on.
+        std::unique_ptr<std::uint8_t[]> held;
+        if (pcp::Error error = AllocateHeld("GIF", std::uint64_t{width} * height, options.limits, held)) {
             return error;
         }
         constexpr std::uint32_t kFirstRow[] = {0, 4, 2, 1};
         constexpr std::uint32_t kRowStep[] = {8, 8, 4, 2};
         for (int pass = 0; pass < 4; ++pass) {
             for (std::uint32_t y = kFirstRow[pass]; y < height; y += kRowStep[pass]) {
-                if (DGifGetLine(reader.file, indices.data(), frame.Width) != GIF_OK) {
+                if (DGifGetLine(reader.file, held.get() + std::size_t{width} * y, frame.Width) != GIF_OK) {
                     return Failure(reader, reader.file->Error);
                 }
-                Colour(palette, indices.data(), width, picture.Row(y));
             }
         }
-        return picture.Deliver(sink, Orientation::kAsStored);
+        if (pcp::Error error = sink.Begin(width, height)) {
+            return error;
+        }
+        std::vector<std::uint8_t> rgb(std::size_t{width} * 3);
+        for (std::uint32_t y = 0; y < height; ++y) {
+            Colour(palette, held.get() + std::size_t{width} * y, width, rgb.data());
+            if (pcp::Error error = sink.AddRows(rgb.data(), rgb.size(), 1)) {
+                return error;
+            }
+        }
+        return pcp::Error();
     }
 
     if (pcp::Error error = sink.Begin(width, height)) {

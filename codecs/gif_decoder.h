@@ -9,7 +9,7 @@ namespace pcp::codecs {
 // The first frame of a GIF file through giflib, at the frame's own size (as
 // ImageMagick reads a frame, without the canvas around it); its transparent
 // colour, if any, becomes white. Rows go to the sink as they are decoded; an
-// interlaced frame is held whole first.
+// interlaced frame is held whole first, as colour indices.
 [[nodiscard]] pcp::Error DecodeGif(ByteSource& source, const DecodeOptions& options, RowSink& sink);
 
 }  // namespace pcp::codecs

@@ -1,5 +1,6 @@
 #include "codecs/held_picture.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -15,24 +16,56 @@ bool SwapsSides(Orientation orientation) {
 
 }  // namespace
 
-pcp::Error TooLargeToHold(const char* format, std::uint32_t width, std::uint32_t height,
-                          const DecodeOptions& options) {
-    return pcp::Error(pcp::ErrorCode::kTooLarge, std::string("the ") + format + " picture is too large (" +
+namespace {
+
+std::string Raising(const DecodeLimits& limits) {
+    return limits.howToRaise.empty() ? std::string() : "; " + limits.howToRaise;
+}
+
+}  // namespace
+
+pcp::Error CheckPixels(const char* format, std::uint64_t width, std::uint64_t height, const DecodeLimits& limits) {
+    if (width * height <= limits.maxPixels) {
+        return pcp::Error();
+    }
+    return pcp::Error(pcp::ErrorCode::kTooLarge, std::string("the ") + format + " picture has too many pixels (" +
                                                      std::to_string(width) + " x " + std::to_string(height) +
-                                                     " pixels; at most " + std::to_string(options.maxHeldPixels) +
-                                                     " pixels can be decoded whole)");
+                                                     "; the limit is " + std::to_string(limits.maxPixels) +
+                                                     " pixels" + Raising(limits) + ")");
+}
+
+pcp::Error TooMuchToHold(const char* format, std::uint64_t bytes, const DecodeLimits& limits) {
+    return pcp::Error(pcp::ErrorCode::kTooLarge,
+                      std::string("the ") + format + " picture needs " + std::to_string(bytes) +
+                          " bytes of memory held at once to be decoded (the limit for one picture is " +
+                          std::to_string(limits.maxHeldBytes) + " bytes, " +
+                          std::to_string(DecodeLimits::kHeldBytesPerPixel) + " for each pixel allowed" +
+                          Raising(limits) + ")");
+}
+
+pcp::Error NotEnoughMemory(const char* format) {
+    return pcp::Error(pcp::ErrorCode::kOutOfMemory, std::string("not enough memory to decode the ") + format + " file");
+}
+
+pcp::Error AllocateHeld(const char* format, std::uint64_t bytes, const DecodeLimits& limits,
+                        std::unique_ptr<std::uint8_t[]>& memory) {
+    if (bytes > limits.maxHeldBytes) {
+        return TooMuchToHold(format, bytes, limits);
+    }
+    if (bytes > SIZE_MAX) {
+        return NotEnoughMemory(format);
+    }
+    memory.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(bytes)]);
+    return memory == nullptr ? NotEnoughMemory(format) : pcp::Error();
 }
 
 pcp::Error HeldPicture::Allocate(const char* format, std::uint32_t newWidth, std::uint32_t newHeight,
-                                 const DecodeOptions& options) {
-    const std::uint64_t count = std::uint64_t{newWidth} * newHeight;
-    if (count > options.maxHeldPixels) {
-        return TooLargeToHold(format, newWidth, newHeight, options);
+                                 const DecodeLimits& limits) {
+    if (pcp::Error error = CheckPixels(format, newWidth, newHeight, limits)) {
+        return error;
     }
-    pixels.reset(new (std::nothrow) std::uint8_t[count * 3]);
-    if (pixels == nullptr) {
-        return pcp::Error(pcp::ErrorCode::kOutOfMemory, "not enough memory for the " + std::to_string(newWidth) +
-                                                            " x " + std::to_string(newHeight) + " pixels");
+    if (pcp::Error error = AllocateHeld(format, std::uint64_t{newWidth} * newHeight * 3, limits, pixels)) {
+        return error;
     }
     width = newWidth;
     height = newHeight;

@@ -28,11 +28,11 @@ enum class Orientation : std::uint8_t {
 // decode them (interlacing, orientation, whole-picture decoders).
 class HeldPicture {
 public:
-    // Sets the size; refuses (kTooLarge) a picture over options.maxHeldPixels
-    // before allocating anything, and reports an allocation failure. `format`
-    // names the file's format in the message.
+    // Sets the size; refuses (kTooLarge) a picture over the limits before
+    // allocating anything, and reports an allocation failure. `format` names
+    // the file's format in the message.
     [[nodiscard]] pcp::Error Allocate(const char* format, std::uint32_t width, std::uint32_t height,
-                                      const DecodeOptions& options);
+                                      const DecodeLimits& limits);
 
     std::uint8_t* Row(std::uint32_t y) { return pixels.get() + static_cast<std::size_t>(y) * Stride(); }
     std::size_t Stride() const { return static_cast<std::size_t>(width) * 3; }
@@ -48,8 +48,19 @@ private:
     std::unique_ptr<std::uint8_t[]> pixels;
 };
 
-// The refusal of a picture larger than a decoder may hold.
-pcp::Error TooLargeToHold(const char* format, std::uint32_t width, std::uint32_t height,
-                          const DecodeOptions& options);
+// The refusal (kTooLarge) of a picture of more pixels than the limit; no
+// error when it is within.
+[[nodiscard]] pcp::Error CheckPixels(const char* format, std::uint64_t width, std::uint64_t height,
+                                     const DecodeLimits& limits);
+// The refusal (kTooLarge) of a picture that needs `bytes` held at once to be
+// decoded, more than the limit allows for one picture.
+pcp::Error TooMuchToHold(const char* format, std::uint64_t bytes, const DecodeLimits& limits);
+// `bytes` for a picture to hold: refused beyond the limit before anything is
+// allocated, "not enough memory" (kOutOfMemory) when the system has not got
+// them.
+[[nodiscard]] pcp::Error AllocateHeld(const char* format, std::uint64_t bytes, const DecodeLimits& limits,
+                                      std::unique_ptr<std::uint8_t[]>& memory);
+// "not enough memory to decode the PNG file"
+pcp::Error NotEnoughMemory(const char* format);
 
 }  // namespace pcp::codecs

@@ -35,10 +35,16 @@ struct JpegReader {
     jpeg_source_mgr input{};
     std::jmp_buf jump{};
     bool created = false;
+    jpeg_progress_mgr progress{};
     ByteSource* source = nullptr;
     std::uint8_t block[kInputBlockSize] = {};
     char message[JMSG_LENGTH_MAX] = {};
     bool cutShort = false;
+    std::uint32_t maxScans = 0;
+    bool tooManyScans = false;
+    // The EXIF segment being looked at; no other metadata is kept.
+    std::uint8_t segment[DecodeLimits::kMaxKeptMetadataBytes] = {};
+    Orientation orientation = Orientation::kAsStored;
 
     ~JpegReader() {
         if (created) {
@@ -105,6 +111,60 @@ void SkipInput(j_decompress_ptr info, long count) {
     }
 }
 
+std::uint8_t NextByte(j_decompress_ptr info) {
+    if (info->src->bytes_in_buffer == 0) {
+        (*info->src->fill_input_buffer)(info);
+    }
+    --info->src->bytes_in_buffer;
+    return *info->src->next_input_byte++;
+}
+
+// Each APP1 segment is looked at for an EXIF orientation as it is read, in
+// place of keeping every one (a file may hold thousands).
+boolean ReadApp1(j_decompress_ptr info) {
+    JpegReader& reader = ReaderOf(reinterpret_cast<j_common_ptr>(info));
+    std::size_t length = std::size_t{NextByte(info)} << 8;
+    length |= NextByte(info);
+    length = length >= 2 ? length - 2 : 0;
+    if (reader.orientation != Orientation::kAsStored) {
+        SkipInput(info, static_cast<long>(length));
+        return TRUE;
+    }
+    for (std::size_t i = 0; i < length; ++i) {
+        reader.segment[i] = NextByte(info);
+    }
+    reader.orientation = ExifOrientation(reader.segment, length);
+    return TRUE;
+}
+
+// Called as scans are read: a file of more scans than the limit is given up
+// at the first row of the one beyond.
+void WatchScans(j_common_ptr common) {
+    auto* info = reinterpret_cast<j_decompress_ptr>(common);
+    JpegReader& reader = ReaderOf(common);
+    if (info->input_scan_number > 0 && static_cast<std::uint32_t>(info->input_scan_number) > reader.maxScans) {
+        reader.tooManyScans = true;
+        std::longjmp(reader.jump, 1);
+    }
+}
+
+// Bytes that libjpeg holds for the whole picture: the coefficients of every
+// block when the picture comes in more than one scan.
+std::uint64_t CoefficientBytes(const jpeg_decompress_struct& info) {
+    if (!jpeg_has_multiple_scans(const_cast<jpeg_decompress_struct*>(&info))) {
+        return 0;
+    }
+    std::uint64_t bytes = 0;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& component = info.comp_info[c];
+        const auto roundUp = [](std::uint64_t value, std::uint64_t step) { return (value + step - 1) / step * step; };
+        bytes += roundUp(component.width_in_blocks, static_cast<std::uint64_t>(component.h_samp_factor)) *
+                 roundUp(component.height_in_blocks, static_cast<std::uint64_t>(component.v_samp_factor)) *
+                 DCTSIZE2 * sizeof(JCOEF);
+    }
+    return bytes;
+}
+
 template <typename Calls>
 bool Guarded(JpegReader& reader, Calls&& calls) {
     if (setjmp(reader.jump) != 0) {
@@ -114,32 +174,26 @@ bool Guarded(JpegReader& reader, Calls&& calls) {
     return true;
 }
 
-pcp::Error Failure(const JpegReader& reader) {
+pcp::Error Failure(const JpegReader& reader, const DecodeLimits& limits) {
+    if (reader.tooManyScans) {
+        return pcp::Error(pcp::ErrorCode::kTooLarge, "the JPEG file has more than " + std::to_string(limits.maxScans) +
+                                                         " scans, the most read (encoders write about ten)");
+    }
     if (reader.cutShort) {
         return pcp::Error(pcp::ErrorCode::kDamagedPicture, "the JPEG file is cut short");
     }
     if (reader.source->ReadFailed()) {
         return pcp::Error(pcp::ErrorCode::kCannotRead, reader.source->DescribeReadFailure());
     }
-    if (reader.errors.msg_code == JERR_NO_BACKING_STORE || reader.errors.msg_code == JERR_OUT_OF_MEMORY) {
-        return pcp::Error(pcp::ErrorCode::kTooLarge,
-                          "the JPEG picture needs more memory to decode than is allowed (" +
-                              std::to_string(reader.info.image_width) + " x " +
-                              std::to_string(reader.info.image_height) + " pixels)");
+    // libjpeg asks for backing store only when its tables would pass the
+    // limit it was given.
+    if (reader.errors.msg_code == JERR_NO_BACKING_STORE) {
+        return TooMuchToHold("JPEG", CoefficientBytes(reader.info), limits);
+    }
+    if (reader.errors.msg_code == JERR_OUT_OF_MEMORY) {
+        return NotEnoughMemory("JPEG");
     }
     return pcp::Error(pcp::ErrorCode::kDamagedPicture, std::string("cannot decode the JPEG file: ") + reader.message);
-}
-
-Orientation OrientationOf(const jpeg_decompress_struct& info) {
-    for (jpeg_saved_marker_ptr marker = info.marker_list; marker != nullptr; marker = marker->next) {
-        if (marker->marker == kExifMarker) {
-            const Orientation orientation = ExifOrientation(marker->data, marker->data_length);
-            if (orientation != Orientation::kAsStored) {
-                return orientation;
-            }
-        }
-    }
-    return Orientation::kAsStored;
 }
 
 bool SwapsSides(Orientation orientation) { return static_cast<int>(orientation) >= 5; }
@@ -184,6 +238,8 @@ pcp::Error DecodeJpeg(ByteSource& source, const DecodeOptions& options, RowSink&
     reader.input.skip_input_data = SkipInput;
     reader.input.resync_to_restart = jpeg_resync_to_restart;
     reader.input.term_source = EndInput;
+    reader.maxScans = options.limits.maxScans;
+    reader.progress.progress_monitor = WatchScans;
 
     bool cmyk = false;
     Orientation orientation = Orientation::kAsStored;
@@ -191,11 +247,12 @@ pcp::Error DecodeJpeg(ByteSource& source, const DecodeOptions& options, RowSink&
         jpeg_create_decompress(&reader.info);
         reader.created = true;
         reader.info.src = &reader.input;
+        reader.info.progress = &reader.progress;
         reader.info.mem->max_memory_to_use = static_cast<long>(
-            std::min<std::uint64_t>(options.maxDecoderMemory, static_cast<std::uint64_t>(LONG_MAX)));
-        jpeg_save_markers(&reader.info, kExifMarker, 0xFFFF);
+            std::min<std::uint64_t>(options.limits.maxHeldBytes, static_cast<std::uint64_t>(LONG_MAX)));
+        jpeg_set_marker_processor(&reader.info, kExifMarker, ReadApp1);
         jpeg_read_header(&reader.info, TRUE);
-        orientation = OrientationOf(reader.info);
+        orientation = reader.orientation;
         cmyk = reader.info.jpeg_color_space == JCS_CMYK || reader.info.jpeg_color_space == JCS_YCCK;
         reader.info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
         if (options.reduceWidth > 0 && options.reduceHeight > 0) {
@@ -206,16 +263,22 @@ pcp::Error DecodeJpeg(ByteSource& source, const DecodeOptions& options, RowSink&
         jpeg_calc_output_dimensions(&reader.info);
     });
     if (!started) {
-        return Failure(reader);
+        return Failure(reader, options.limits);
+    }
+    if (pcp::Error error =
+            CheckPixels("JPEG", reader.info.image_width, reader.info.image_height, options.limits)) {
+        return error;
     }
     const std::uint32_t width = reader.info.output_width;
     const std::uint32_t height = reader.info.output_height;
-    if (orientation != Orientation::kAsStored &&
-        std::uint64_t{width} * height > options.maxHeldPixels) {
-        return TooLargeToHold("JPEG", width, height, options);
+    const bool holding = orientation != Orientation::kAsStored;
+    const std::uint64_t heldBytes =
+        CoefficientBytes(reader.info) + (holding ? std::uint64_t{width} * height * 3 : 0);
+    if (heldBytes > options.limits.maxHeldBytes) {
+        return TooMuchToHold("JPEG", heldBytes, options.limits);
     }
     if (!Guarded(reader, [&] { jpeg_start_decompress(&reader.info); })) {
-        return Failure(reader);
+        return Failure(reader, options.limits);
     }
 
     const std::size_t decodedRowBytes = std::size_t{width} * (cmyk ? 4 : 3);
@@ -230,9 +293,8 @@ pcp::Error DecodeJpeg(ByteSource& source, const DecodeOptions& options, RowSink&
     std::vector<std::uint8_t> rgb(cmyk ? rgbRowBytes * batchRows : 0);
 
     HeldPicture held;
-    const bool holding = orientation != Orientation::kAsStored;
     if (holding) {
-        if (pcp::Error error = held.Allocate("JPEG", width, height, options)) {
+        if (pcp::Error error = held.Allocate("JPEG", width, height, options.limits)) {
             return error;
         }
     } else if (pcp::Error error = sink.Begin(width, height)) {
@@ -247,7 +309,7 @@ pcp::Error DecodeJpeg(ByteSource& source, const DecodeOptions& options, RowSink&
             }
         });
         if (!read) {
-            return Failure(reader);
+            return Failure(reader, options.limits);
         }
         if (holding) {
             for (std::uint32_t i = 0; i < count; ++i) {

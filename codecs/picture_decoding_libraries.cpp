@@ -2,16 +2,20 @@
 // libjpeg(-turbo), libwebp and giflib.
 #include "codecs/picture_decoding.h"
 
+#include <new>
 #include <string>
 
 #include "codecs/gif_decoder.h"
+#include "codecs/held_picture.h"
 #include "codecs/jpeg_decoder.h"
 #include "codecs/png_decoder.h"
 #include "codecs/webp_decoder.h"
 
 namespace pcp::codecs {
 
-pcp::Error DecodePicture(InputFormat format, ByteSource& source, const DecodeOptions& options, RowSink& sink) {
+namespace {
+
+pcp::Error Decode(InputFormat format, ByteSource& source, const DecodeOptions& options, RowSink& sink) {
     switch (format) {
         case InputFormat::kPng:
             return DecodePng(source, options, sink);
@@ -27,6 +31,19 @@ pcp::Error DecodePicture(InputFormat format, ByteSource& source, const DecodeOpt
     }
     return pcp::Error(pcp::ErrorCode::kInvalidArgument,
                       std::string("not a picture that can be decoded here (") + FormatName(format) + ")");
+}
+
+}  // namespace
+
+pcp::Error DecodePicture(InputFormat format, ByteSource& source, const DecodeOptions& options, RowSink& sink) {
+    // Memory that the decoders' own containers, or the sink, could not get
+    // fails this picture alone. The libraries' code is never left by an
+    // exception: nothing they call back allocates.
+    try {
+        return Decode(format, source, options, sink);
+    } catch (const std::bad_alloc&) {
+        return NotEnoughMemory(FormatName(format));
+    }
 }
 
 }  // namespace pcp::codecs

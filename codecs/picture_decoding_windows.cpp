@@ -154,7 +154,7 @@ pcp::Error DecodePicture(InputFormat format, ByteSource& source, const DecodeOpt
                           std::string("not a picture that can be decoded here (") + FormatName(format) + ")");
     }
     std::vector<std::uint8_t> file;
-    if (!source.ReadRest(file, std::min<std::uint64_t>(kMaxFileSize, options.maxDecoderMemory))) {
+    if (!source.ReadRest(file, std::min<std::uint64_t>(kMaxFileSize, options.limits.maxHeldBytes))) {
         if (source.ReadFailed()) {
             return pcp::Error(pcp::ErrorCode::kCannotRead, source.DescribeReadFailure());
         }
@@ -190,8 +190,8 @@ pcp::Error DecodePicture(InputFormat format, ByteSource& source, const DecodeOpt
         return pcp::Error(pcp::ErrorCode::kDamagedPicture,
                           std::string("the ") + FormatName(format) + " picture has no pixels");
     }
-    if (std::uint64_t{width} * height > options.maxHeldPixels) {
-        return TooLargeToHold(FormatName(format), width, height, options);
+    if (pcp::Error error = CheckPixels(FormatName(format), width, height, options.limits)) {
+        return error;
     }
     WICPixelFormatGUID stored;
     if (FAILED(result = frame->GetPixelFormat(&stored))) {
@@ -215,7 +215,7 @@ pcp::Error DecodePicture(InputFormat format, ByteSource& source, const DecodeOpt
     HeldPicture picture;
     const bool holding = orientation != Orientation::kAsStored;
     if (holding) {
-        if (pcp::Error error = picture.Allocate(FormatName(format), width, height, options)) {
+        if (pcp::Error error = picture.Allocate(FormatName(format), width, height, options.limits)) {
             return error;
         }
     } else if (pcp::Error error = sink.Begin(width, height)) {

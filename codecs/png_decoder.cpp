@@ -3,6 +3,8 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <csetjmp>
 #include <cstring>
 #include <string>
@@ -17,6 +19,11 @@ namespace {
 // Rows decoded between two deliveries to the sink, fewer for wide pictures.
 constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
 constexpr std::uint32_t kMaxBatchRows = 16;
+// libpng's chunk cache holds text and unknown chunks; 1 leaves it no room.
+constexpr png_uint_32 kNoChunkCache = 1;
+// The longest chunk other than pixel data read at all (skipped, not kept):
+// libpng's own default, stated. A longer one is refused as damaged.
+constexpr png_alloc_size_t kMaxChunkBytes = 8'000'000;
 
 // libpng reports errors by a long jump out of its own code. Everything that
 // must survive the jump lives here, outside the frames it leaves, and holds
@@ -67,60 +74,115 @@ pcp::Error Failure(const PngReader& reader) {
     return pcp::Error(pcp::ErrorCode::kDamagedPicture, std::string("cannot decode the PNG file: ") + reader.message);
 }
 
-// Decoded rows (RGB or RGBA, 8 or 16 bits a channel) to 8-bit RGB.
+// Rows as the file stores them (no transformation asked of libpng, so an
+// interlaced picture is held in its stored form, 1 bit a pixel where that is
+// what it is) to 8-bit RGB, transparency over white, with the arithmetic of
+// libpng's expansions followed by pixel_conversion.h's.
 class RowConverter {
 public:
-    RowConverter(std::uint32_t width, bool alpha, bool sixteenBits)
-        : width(width), channels(alpha ? 4 : 3), sixteenBits(sixteenBits) {}
-
-    // True when decoded rows are already what the sink takes.
-    bool PassesThrough() const { return channels == 3 && !sixteenBits; }
-
-    void Convert(const std::uint8_t* in, std::uint8_t* out) const {
-        for (std::uint32_t x = 0; x < width; ++x, out += 3) {
-            if (sixteenBits) {
-                std::uint32_t value[4];
-                for (std::uint32_t c = 0; c < channels; ++c, in += 2) {
-                    value[c] = std::uint32_t{in[0]} << 8 | in[1];
-                }
-                for (std::uint32_t c = 0; c < 3; ++c) {
-                    out[c] = EightBitsOf(channels == 4 ? OverWhite16(value[c], value[3]) : value[c]);
-                }
-            } else if (channels == 4) {
-                for (std::uint32_t c = 0; c < 3; ++c) {
-                    out[c] = OverWhite(in[c], in[3]);
-                }
-                in += 4;
-            } else {
-                std::memcpy(out, in, 3);
-                in += 3;
+    RowConverter(png_structp png, png_infop info)
+        : width(png_get_image_width(png, info)),
+          colourType(png_get_color_type(png, info)),
+          depth(png_get_bit_depth(png, info)) {
+        png_bytep transAlpha = nullptr;
+        int transCount = 0;
+        png_color_16p transColour = nullptr;
+        hasTrans = png_get_valid(png, info, PNG_INFO_tRNS) != 0 &&
+                   png_get_tRNS(png, info, &transAlpha, &transCount, &transColour) != 0;
+        if (hasTrans && transColour != nullptr) {
+            trans = *transColour;
+        }
+        if (colourType == PNG_COLOR_TYPE_PALETTE) {
+            png_colorp palette = nullptr;
+            int count = 0;
+            png_get_PLTE(png, info, &palette, &count);
+            // An index beyond the palette is black, as libpng expands it.
+            for (int i = 0; i < 256; ++i) {
+                const png_color colour = i < count ? palette[i] : png_color{0, 0, 0};
+                const std::uint32_t alpha = hasTrans && transAlpha != nullptr && i < transCount ? transAlpha[i] : 255;
+                table[i] = {OverWhite(colour.red, alpha), OverWhite(colour.green, alpha), OverWhite(colour.blue, alpha)};
+            }
+        } else if (colourType == PNG_COLOR_TYPE_GRAY && depth <= 8) {
+            const std::uint32_t top = (1u << depth) - 1;
+            for (std::uint32_t value = 0; value <= top; ++value) {
+                const std::uint32_t alpha = hasTrans && value == (trans.gray & top) ? 0 : 255;
+                const std::uint8_t grey = OverWhite(value * (255 / top), alpha);
+                table[value] = {grey, grey, grey};
             }
         }
     }
 
-private:
-    std::uint32_t width;
-    std::uint32_t channels;
-    bool sixteenBits;
-};
+    // True when stored rows are already what the sink takes.
+    bool PassesThrough() const { return colourType == PNG_COLOR_TYPE_RGB && depth == 8 && !hasTrans; }
 
-// Asks libpng for RGB or RGBA rows of 8 or 16 bits a channel, whatever the
-// file's colour type.
-void AskForRgb(png_structp png, png_infop info) {
-    const int colourType = png_get_color_type(png, info);
-    if (colourType == PNG_COLOR_TYPE_PALETTE) {
-        png_set_palette_to_rgb(png);
+    void Convert(const std::uint8_t* in, std::uint8_t* out) const {
+        switch (colourType) {
+            case PNG_COLOR_TYPE_PALETTE:
+                ConvertIndexed(in, out);
+                break;
+            case PNG_COLOR_TYPE_GRAY:
+                if (depth <= 8) {
+                    ConvertIndexed(in, out);
+                } else {
+                    ConvertChannels(in, out, 1, false);
+                }
+                break;
+            case PNG_COLOR_TYPE_GRAY_ALPHA:
+                ConvertChannels(in, out, 1, true);
+                break;
+            case PNG_COLOR_TYPE_RGB:
+                ConvertChannels(in, out, 3, false);
+                break;
+            default:
+                ConvertChannels(in, out, 3, true);
+                break;
+        }
     }
-    if (colourType == PNG_COLOR_TYPE_GRAY && png_get_bit_depth(png, info) < 8) {
-        png_set_expand_gray_1_2_4_to_8(png);
+
+private:
+    // Palette indices or grey values of up to 8 bits, packed from the high
+    // bits of each byte, through the table.
+    void ConvertIndexed(const std::uint8_t* in, std::uint8_t* out) const {
+        const std::uint32_t mask = (1u << depth) - 1;
+        for (std::uint32_t x = 0; x < width; ++x, out += 3) {
+            const std::size_t bit = std::size_t{x} * depth;
+            const std::uint32_t value = in[bit / 8] >> (8 - depth - bit % 8) & mask;
+            std::memcpy(out, table[value].data(), 3);
+        }
     }
-    if (png_get_valid(png, info, PNG_INFO_tRNS) != 0) {
-        png_set_tRNS_to_alpha(png);
+
+    // Grey or RGB of 8 or 16 bits, with an alpha channel or a transparent
+    // colour.
+    void ConvertChannels(const std::uint8_t* in, std::uint8_t* out, std::uint32_t colours, bool alphaChannel) const {
+        const bool sixteenBits = depth == 16;
+        const std::size_t sampleBytes = sixteenBits ? 2 : 1;
+        const std::uint32_t opaque = sixteenBits ? 65535 : 255;
+        for (std::uint32_t x = 0; x < width; ++x, out += 3) {
+            std::uint32_t value[4];
+            for (std::uint32_t c = 0; c < colours + (alphaChannel ? 1 : 0); ++c, in += sampleBytes) {
+                value[c] = sixteenBits ? std::uint32_t{in[0]} << 8 | in[1] : in[0];
+            }
+            std::uint32_t alpha = alphaChannel ? value[colours] : opaque;
+            if (hasTrans && !alphaChannel) {
+                const bool transparent = colours == 1 ? value[0] == trans.gray
+                                                      : value[0] == trans.red && value[1] == trans.green &&
+                                                            value[2] == trans.blue;
+                alpha = transparent ? 0 : opaque;
+            }
+            for (std::uint32_t c = 0; c < 3; ++c) {
+                const std::uint32_t channel = value[colours == 1 ? 0 : c];
+                out[c] = sixteenBits ? EightBitsOf(OverWhite16(channel, alpha)) : OverWhite(channel, alpha);
+            }
+        }
     }
-    if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) {
-        png_set_gray_to_rgb(png);
-    }
-}
+
+    std::uint32_t width;
+    int colourType;
+    int depth;
+    bool hasTrans = false;
+    png_color_16 trans{};
+    std::array<std::array<std::uint8_t, 3>, 256> table{};
+};
 
 }  // namespace
 
@@ -129,15 +191,20 @@ pcp::Error DecodePng(ByteSource& source, const DecodeOptions& options, RowSink& 
     reader.source = &source;
     reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, OnError, OnWarning);
     if (reader.png == nullptr || (reader.info = png_create_info_struct(reader.png)) == nullptr) {
-        return pcp::Error(pcp::ErrorCode::kOutOfMemory, "not enough memory to decode the PNG file");
+        return NotEnoughMemory("PNG");
     }
     png_set_read_fn(reader.png, &reader, OnRead);
+    // Nothing but the pixels and their colours is used: every other chunk
+    // (text, compressed or not, profiles, unknown chunks) is skipped unread
+    // rather than kept, and none is cached.
+    png_set_keep_unknown_chunks(reader.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_chunk_cache_max(reader.png, kNoChunkCache);
+    png_set_chunk_malloc_max(reader.png, kMaxChunkBytes);
 
-    bool interlaced = false;
+    int passes = 1;
     const bool headerRead = Guarded(reader, [&] {
         png_read_info(reader.png, reader.info);
-        AskForRgb(reader.png, reader.info);
-        interlaced = png_set_interlace_handling(reader.png) > 1;
+        passes = png_set_interlace_handling(reader.png);
         png_read_update_info(reader.png, reader.info);
     });
     if (!headerRead) {
@@ -145,34 +212,41 @@ pcp::Error DecodePng(ByteSource& source, const DecodeOptions& options, RowSink& 
     }
     const std::uint32_t width = png_get_image_width(reader.png, reader.info);
     const std::uint32_t height = png_get_image_height(reader.png, reader.info);
+    if (pcp::Error error = CheckPixels("PNG", width, height, options.limits)) {
+        return error;
+    }
     const std::size_t rowBytes = png_get_rowbytes(reader.png, reader.info);
-    const RowConverter converter(width, png_get_channels(reader.png, reader.info) == 4,
-                                 png_get_bit_depth(reader.png, reader.info) == 16);
+    const RowConverter converter(reader.png, reader.info);
 
-    if (interlaced) {
-        // Every pass adds pixels to every part of the picture: it is decoded
-        // whole, then handed on.
-        const std::uint64_t bytesPerPixel = rowBytes / width;
-        if (std::uint64_t{width} * height * bytesPerPixel / 3 > options.maxHeldPixels) {
-            return TooLargeToHold("PNG", width, height, options);
-        }
-        HeldPicture picture;
-        std::vector<std::uint8_t> decoded;
-        std::vector<png_bytep> rows(height);
-        if (pcp::Error error = picture.Allocate("PNG", width, height, options)) {
+    if (passes > 1) {
+        // Every pass adds pixels to every part of the picture: it is held
+        // whole as stored, then handed on.
+        std::unique_ptr<std::uint8_t[]> stored;
+        if (pcp::Error error = AllocateHeld("PNG", std::uint64_t{rowBytes} * height, options.limits, stored)) {
             return error;
         }
-        decoded.resize(rowBytes * height);
-        for (std::uint32_t y = 0; y < height; ++y) {
-            rows[y] = decoded.data() + rowBytes * y;
-        }
-        if (!Guarded(reader, [&] { png_read_image(reader.png, rows.data()); })) {
+        std::memset(stored.get(), 0, rowBytes * height);
+        const bool read = Guarded(reader, [&] {
+            for (int pass = 0; pass < passes; ++pass) {
+                for (std::uint32_t y = 0; y < height; ++y) {
+                    png_read_row(reader.png, stored.get() + rowBytes * y, nullptr);
+                }
+            }
+        });
+        if (!read) {
             return Failure(reader);
         }
-        for (std::uint32_t y = 0; y < height; ++y) {
-            converter.Convert(rows[y], picture.Row(y));
+        if (pcp::Error error = sink.Begin(width, height)) {
+            return error;
         }
-        return picture.Deliver(sink, Orientation::kAsStored);
+        std::vector<std::uint8_t> rgb(std::size_t{width} * 3);
+        for (std::uint32_t y = 0; y < height; ++y) {
+            converter.Convert(stored.get() + rowBytes * y, rgb.data());
+            if (pcp::Error error = sink.AddRows(rgb.data(), rgb.size(), 1)) {
+                return error;
+            }
+        }
+        return pcp::Error();
     }
 
     if (pcp::Error error = sink.Begin(width, height)) {

@@ -11,6 +11,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CORPUS = os.path.join(ROOT, "fuzz", "corpus")
@@ -246,6 +247,125 @@ def picture_decoding_seeds():
             write("picture_decoding", name, data)
 
 
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def zero_png(width, height, depth, interlaced, extra=b"", data_size=None):
+    """Grey pixels of 0; `data_size` cuts the pixel data short of a claimed size."""
+    def row(pixels):
+        return 1 + (pixels * depth + 7) // 8
+    if data_size is None:
+        passes = [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)]
+        data_size = 0
+        for x0, y0, dx, dy in (passes if interlaced else [(0, 0, 1, 1)]):
+            columns = max(0, (width - x0 + dx - 1) // dx)
+            rows = max(0, (height - y0 + dy - 1) // dy)
+            data_size += rows * row(columns) if columns else 0
+    header = struct.pack(">IIBBBBB", width, height, depth, 0, 0, 0, 1 if interlaced else 0)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header) + extra
+            + png_chunk(b"IDAT", zlib.compress(bytes(data_size), 9)) + png_chunk(b"IEND", b""))
+
+
+def zero_gif(width, height, interlaced):
+    """One frame of colour 0, its LZW codes as long as the code table allows."""
+    codes, state = [], {"running": 258, "bits": 9}
+    def put(code):
+        codes.append((code, state["bits"]))
+        if state["running"] < 4097:
+            state["running"] += 1
+            if state["running"] > (1 << state["bits"]) and state["bits"] < 12:
+                state["bits"] += 1
+    def clear():
+        put(256)
+        state["running"], state["bits"] = 258, 9
+    left, run = width * height, 1
+    clear()
+    while left > 0:
+        if 256 + run > 4095:
+            clear()
+            run = 1
+        taken = min(run, left)
+        put(0 if taken == 1 else 256 + taken)
+        left -= taken
+        run += 1
+    put(257)
+    value, used = 0, 0
+    for code, bits in codes:
+        value |= code << used
+        used += bits
+    data = value.to_bytes((used + 7) // 8, "little")
+    blocks = b"".join(bytes([len(data[i:i + 255])]) + data[i:i + 255] for i in range(0, len(data), 255))
+    return (b"GIF89a" + struct.pack("<HHBBB", width, height, 0x80, 0, 0) + bytes([0, 0, 0, 255, 255, 255])
+            + b"\x2c" + struct.pack("<HHHHB", 0, 0, width, height, 0x40 if interlaced else 0) + b"\x08"
+            + blocks + b"\x00\x3b")
+
+
+def progressive_jpeg(width, height, components, ac_scans, cut=None):
+    """Mid grey: a DC scan, then identical AC scans of the first component
+    that skip every block (whose count is a power of 2 up to 16384)."""
+    blocks = ((width + 7) // 8) * ((height + 7) // 8)
+    run_bits = min(blocks.bit_length() - 1, 14)
+    out = b"\xff\xd8\xff\xdb\x00\x43\x00" + bytes([1] * 64)
+    out += b"\xff\xc2" + struct.pack(">HBHHB", 8 + 3 * components, 8, height, width, components)
+    out += b"".join(bytes([c, 0x11, 0]) for c in range(1, components + 1))
+    out += b"\xff\xc4\x00\x26" + b"\x00\x01" + bytes(15) + b"\x00" + b"\x10\x01" + bytes(15) + bytes([run_bits << 4])
+    out += b"\xff\xda" + struct.pack(">HB", 6 + 2 * components, components)
+    out += b"".join(bytes([c, 0]) for c in range(1, components + 1)) + b"\x00\x00\x00"
+    dc_bits = blocks * components
+    dc = bytearray((dc_bits + 7) // 8)
+    if dc_bits % 8:
+        dc[-1] = (1 << (8 - dc_bits % 8)) - 1
+    out += bytes(dc[:cut] if cut else dc)
+    ac_bits = 1 + run_bits
+    ac = bytearray((ac_bits + 7) // 8)
+    if ac_bits % 8:
+        ac[-1] = (1 << (8 - ac_bits % 8)) - 1
+    for _ in range(ac_scans):
+        out += b"\xff\xda\x00\x08\x01\x01\x00\x01\x3f\x00" + bytes(ac)
+    return out + b"\xff\xd9"
+
+
+def lossless_webp_chunk(width, height):
+    """A VP8L chunk whose prefix codes are each of one symbol: no bits a pixel."""
+    bits = [(width - 1, 14), (height - 1, 14), (0, 4), (0, 3)]
+    for code in range(5):
+        bits += [(1, 1), (0, 1)] + ([(1, 1), (255, 8)] if code == 3 else [(0, 1), (0, 1)])
+    value, used = 0, 0
+    for field, size in bits:
+        value |= field << used
+        used += size
+    data = b"\x2f" + value.to_bytes((used + 7) // 8, "little")
+    return b"VP8L" + struct.pack("<I", len(data)) + data + (b"\x00" if len(data) % 2 else b"")
+
+
+def riff(body):
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
+def animated_webp(width, height):
+    """A canvas of `width` x `height` with one frame of one pixel."""
+    frame = bytes(12) + (100).to_bytes(3, "little") + b"\x00" + lossless_webp_chunk(1, 1)
+    return riff(b"WEBPVP8X" + struct.pack("<I", 10) + b"\x02\x00\x00\x00" + (width - 1).to_bytes(3, "little")
+                + (height - 1).to_bytes(3, "little") + b"ANIM" + struct.pack("<I", 6) + b"\xff\xff\xff\xff\x00\x00"
+                + b"ANMF" + struct.pack("<I", len(frame)) + frame)
+
+
+def hostile_decoding_seeds():
+    """Small variants of files that claim costly pictures: text chunks that
+    inflate a thousandfold, canvases and frames of extreme sizes, progressive
+    JPEGs of too many scans or too many coefficients."""
+    text = png_chunk(b"zTXt", b"Comment\x00\x00" + zlib.compress(b"a" * 100000, 9))
+    write("picture_decoding", "text-chunks.png", zero_png(8, 8, 8, False, extra=text * 3))
+    write("picture_decoding", "interlaced-1-bit.png", zero_png(64, 32, 1, True))
+    write("picture_decoding", "1000000-wide.png", zero_png(1000000, 8000, 1, False, data_size=4096))
+    write("picture_decoding", "large-canvas.webp", animated_webp(16383, 8192))
+    write("picture_decoding", "16384-squared.webp", riff(b"WEBP" + lossless_webp_chunk(16384, 16384)))
+    write("picture_decoding", "interlaced-zero.gif", zero_gif(300, 200, True))
+    write("picture_decoding", "many-scans.jpg", progressive_jpeg(128, 128, 1, 120))
+    write("picture_decoding", "progressive-160-mp.jpg", progressive_jpeg(16000, 10000, 3, 0, cut=64))
+
+
 def main():
     converter = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "bmp2pcp")
     coffee = read_bmp(os.path.join(ROOT, "samples", "coffee.bmp"))
@@ -256,6 +376,7 @@ def main():
     image_operation_seeds()
     paircode_seeds()
     picture_decoding_seeds()
+    hostile_decoding_seeds()
 
 
 if __name__ == "__main__":

@@ -17,8 +17,8 @@ namespace {
 // allocated beyond them.
 pcp::codecs::DecodeOptions FuzzOptions() {
     pcp::codecs::DecodeOptions options;
-    options.maxHeldPixels = std::uint64_t{1} << 22;
-    options.maxDecoderMemory = std::uint64_t{1} << 27;
+    options.limits.maxPixels = std::uint64_t{1} << 22;
+    options.limits.maxHeldBytes = std::uint64_t{1} << 26;
     return options;
 }
 

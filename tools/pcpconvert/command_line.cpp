@@ -40,6 +40,9 @@ const char kHelp[] =
     "  --dither LEVEL     the best method's diffusion: none (sharpest), full\n"
     "                     (smoothest gradients) or 0 to 100 (default 25)\n"
     "  -j N               convert N pictures at once (default: one per core)\n"
+    "  --max-pixels N     refuse pictures of more than N pixels (default 268435456,\n"
+    "                     16384 x 16384); one picture may hold 2 bytes for each\n"
+    "                     of them in memory while it is decoded\n"
     "  -v, --verbose      one line per picture: INPUT -> OUTPUT, or why skipped\n"
     "  -q                 no progress line and no summary\n"
     "  -h, --help         show this text\n"
@@ -62,6 +65,14 @@ bool ParseJobs(const std::string& text, unsigned& jobs) {
     }
     jobs = static_cast<unsigned>(std::strtoul(text.c_str(), nullptr, 10));
     return jobs >= 1;
+}
+
+bool ParsePixels(const std::string& text, std::uint64_t& pixels) {
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    pixels = std::strtoull(text.c_str(), nullptr, 10);
+    return pixels >= 1;
 }
 
 bool ParsePalette(const std::string& text, pcp::Palette& palette) {
@@ -166,6 +177,21 @@ Parse ParseCommandLine(const std::vector<std::string>& arguments, Request& reque
             }
             if (!ParsePalette(value, request.palette)) {
                 problem = "--palette takes best or reference, not '" + value + "'";
+                return Parse::kWrongArguments;
+            }
+        } else if (argument == "--max-pixels" || argument.rfind("--max-pixels=", 0) == 0) {
+            std::string value;
+            if (argument == "--max-pixels") {
+                if (!hasValue) {
+                    problem = "--max-pixels needs a number of pixels";
+                    return Parse::kWrongArguments;
+                }
+                value = arguments[++i];
+            } else {
+                value = argument.substr(13);
+            }
+            if (!ParsePixels(value, request.maxPixels)) {
+                problem = "--max-pixels takes a number of pixels from 1 up, not '" + value + "'";
                 return Parse::kWrongArguments;
             }
         } else if (const ShapeOption* option = FindShapeOption(argument)) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "codecs/decode_options.h"
 #include "paircoded/paircoded.hpp"
 
 namespace pcpconvert {
@@ -21,6 +22,9 @@ struct Request {
     bool force = false;
     bool noClobber = false;
     bool keepExtension = false;  // -o's outputs named NAME.EXT.pcp
+    // Pictures of more pixels are refused; the memory one picture may hold
+    // follows from it.
+    std::uint64_t maxPixels = pcp::codecs::DecodeLimits::kDefaultMaxPixels;
     // Either one input and its output name, or inputs and the folder that
     // takes an output for each.
     std::vector<std::string> inputs;

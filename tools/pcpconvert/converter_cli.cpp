@@ -203,7 +203,7 @@ private:
         std::vector<std::uint8_t> file;
         pcp::EncodeOptions options = request.shape;
         options.palette = request.palette;
-        if (pcp::Error error = ConvertPicture(input, options, file)) {
+        if (pcp::Error error = ConvertPicture(input, options, file, request.maxPixels)) {
             return {Result::kFailed, ShownInput(input) + ": " + error.Message()};
         }
         if (output == kStandardStreamName) {

@@ -133,18 +133,25 @@ TEST(PcpconvertBadInput, EveryDamagedFileGetsItsMessageAndNoOutput) {
         {"damaged.png", pngDamaged, "cannot decode the PNG file: IDAT: "},
         {"no-pixels.png", PngClaiming(png, 0, 100), "cannot decode the PNG file: Invalid IHDR data"},
         // Streamed, so nothing of its claimed size is allocated.
-        {"claims-100000-squared.png", PngClaiming(png, 100000, 100000), "cannot decode the PNG file: Not enough "
-                                                                        "image data"},
-        {"claims-100000-squared-interlaced.png", PngClaiming(png, 100000, 100000, true),
-         "the PNG picture is too large (100000 x 100000 pixels; at most 134217728 pixels can be decoded whole)"},
+        {"claims-16000-squared.png", PngClaiming(png, 16000, 16000), "cannot decode the PNG file: Not enough "
+                                                                     "image data"},
+        {"claims-16000-squared-interlaced.png", PngClaiming(png, 16000, 16000, true),
+         "the PNG picture needs 768000000 bytes of memory held at once to be decoded (the limit for one picture is "
+         "536870912 bytes, 2 for each pixel allowed; --max-pixels N raises it)"},
+        {"claims-100000-squared.png", PngClaiming(png, 100000, 100000),
+         "the PNG picture has too many pixels (100000 x 100000; the limit is 268435456 pixels; --max-pixels N raises "
+         "it)"},
         {"cut-in-header.jpg", CutAt(jpeg, 100), "the JPEG file is cut short"},
         {"cut-in-pixels.jpg", CutAt(jpeg, jpeg.size() / 2), "the JPEG file is cut short"},
         {"marker-in-data.jpg", jpegWithMarker, "cannot decode the JPEG file: Corrupt JPEG data: premature end of data "
                                                "segment"},
         {"no-pixels.jpg", JpegClaiming(jpeg, 150, 0), "cannot decode the JPEG file: Empty JPEG image (DNL not "
                                                       "supported)"},
-        {"claims-65000-squared.jpg", JpegClaiming(jpeg, 65000, 65000),
+        {"claims-16000-squared.jpg", JpegClaiming(jpeg, 16000, 16000),
          "cannot decode the JPEG file: Corrupt JPEG data: premature end of data segment"},
+        {"claims-65000-squared.jpg", JpegClaiming(jpeg, 65000, 65000),
+         "the JPEG picture has too many pixels (65000 x 65000; the limit is 268435456 pixels; --max-pixels N raises "
+         "it)"},
         {"cut.webp", CutAt(webp, webp.size() / 2), "the WebP file is cut short"},
         {"damaged.webp", webpDamaged, "cannot decode the WebP file: its data is damaged"},
         {"cut.gif", CutAt(gif, gif.size() / 2), "the GIF file is cut short"},
