@@ -1,12 +1,16 @@
 // Decoding through the libraries made for each format: libpng,
-// libjpeg(-turbo), libwebp and giflib.
+// libjpeg(-turbo), libwebp, giflib, libtiff and libheif; BMP by the
+// project's own decoder.
 #include "codecs/picture_decoding.h"
 
 #include <string>
 
+#include "codecs/bmp_decoder.h"
 #include "codecs/gif_decoder.h"
+#include "codecs/heif_decoder.h"
 #include "codecs/jpeg_decoder.h"
 #include "codecs/png_decoder.h"
+#include "codecs/tiff_decoder.h"
 #include "codecs/webp_decoder.h"
 
 namespace pcp::codecs {
@@ -22,6 +26,12 @@ pcp::Error DecodePicture(InputFormat format, ByteSource& source, const DecodeOpt
         case InputFormat::kGif:
             return DecodeGif(source, options, sink);
         case InputFormat::kBmp:
+            return DecodeBmp(source, options, sink);
+        case InputFormat::kTiff:
+            return DecodeTiff(source, options, sink);
+        case InputFormat::kHeic:
+        case InputFormat::kAvif:
+            return DecodeHeif(format, source, options, sink);
         case InputFormat::kUnknown:
             break;
     }

@@ -6,7 +6,6 @@
 
 #include "codecs/input_file.h"
 #include "codecs/picture_decoding.h"
-#include "driver/bmp_format.h"
 #include "util/fault_report.h"
 
 namespace pcpconvert {
@@ -18,11 +17,6 @@ namespace {
 // is long gone.
 constexpr std::uint32_t kBestDecodeWidth = 4 * pcp::kPictureWidth;
 constexpr std::uint32_t kBestDecodeHeight = 4 * pcp::kPictureHeight;
-
-// The one kind of BMP read, and how to make one of any picture.
-constexpr char kBmpAdvice[] =
-    "; only uncompressed 24-bit BMP files with the 40-byte header are read: save the picture as PNG, or as such a "
-    "BMP (ImageMagick: convert IN -type truecolor BMP3:OUT.bmp)";
 
 // Hands decoded rows straight to the streaming encoder.
 class EncodingSink : public pcp::codecs::RowSink {
@@ -49,47 +43,6 @@ private:
     std::optional<pcp::RowEncoder> encoder;
 };
 
-// Why a BMP is not of the kind read, from the field that was refused.
-std::string DescribeBmpRefusal(const pcp::Error& error) {
-    namespace bmp = pcp::bmp_format;
-    if (error.Code() != pcp::ErrorCode::kUnsupportedBmp) {
-        return error.Message();
-    }
-    switch (error.Offset()) {
-        case bmp::kInfoSizeOffset:
-            return std::string("the BMP file's header is not the 40-byte kind") + kBmpAdvice;
-        case bmp::kPlanesOffset:
-            return std::string("the BMP file has more than one plane") + kBmpAdvice;
-        case bmp::kBitsPerPixelOffset:
-            return std::string("the BMP file does not have 24 bits a pixel") + kBmpAdvice;
-        case bmp::kCompressionOffset:
-            return std::string("the BMP file is compressed") + kBmpAdvice;
-        default:
-            return error.Message() + kBmpAdvice;
-    }
-}
-
-pcp::Error ConvertBmp(const std::string& input, pcp::codecs::ByteSource& source, pcp::Palette palette,
-                      std::vector<std::uint8_t>& file) {
-    pcp::Error error;
-    if (input == pcp::codecs::kStandardInputName) {
-        std::vector<std::uint8_t> bytes;
-        if (!source.ReadRest(bytes, SIZE_MAX - 1)) {
-            return pcp::Error(pcp::ErrorCode::kCannotRead, source.DescribeReadFailure());
-        }
-        error = pcp::EncodeBmp(bytes.data(), bytes.size(), palette, file);
-    } else {
-        // By name, the reader takes only the rows that the scaling uses.
-        error = pcp::EncodeBmpFile(input, palette, file);
-        // Its messages name the file as bmp2pcp's do; the name is said once.
-        const std::string named = "Input file '" + input + "'";
-        if (error && error.Message().rfind(named, 0) == 0) {
-            error = pcp::Error(error.Code(), "the file" + error.Message().substr(named.size()), error.Offset());
-        }
-    }
-    return error ? pcp::Error(error.Code(), DescribeBmpRefusal(error)) : error;
-}
-
 }  // namespace
 
 pcp::Error ConvertPicture(const std::string& input, pcp::Palette palette, std::vector<std::uint8_t>& file) {
@@ -103,14 +56,9 @@ pcp::Error ConvertPicture(const std::string& input, pcp::Palette palette, std::v
                                     : pcp::Error(pcp::ErrorCode::kDamagedPicture, "the file is empty");
     }
     const pcp::codecs::InputFormat format = pcp::codecs::PeekFormat(*source);
-    switch (format) {
-        case pcp::codecs::InputFormat::kUnknown:
-            return pcp::Error(pcp::ErrorCode::kInvalidArgument,
-                              "not a picture of a format read here (PNG, JPEG, WebP, GIF, BMP)");
-        case pcp::codecs::InputFormat::kBmp:
-            return ConvertBmp(input, *source, palette, file);
-        default:
-            break;
+    if (format == pcp::codecs::InputFormat::kUnknown) {
+        return pcp::Error(pcp::ErrorCode::kInvalidArgument,
+                          "not a picture of a format read here (PNG, JPEG, WebP, GIF, BMP, TIFF, HEIC, AVIF)");
     }
     pcp::codecs::DecodeOptions options;
     if (palette == pcp::Palette::kBest) {

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "codecs/byte_source.h"
+#include "codecs/decode_options.h"
+#include "codecs/row_sink.h"
+
+namespace pcp::codecs {
+
+// A BMP file of any kind that ImageMagick reads: the 12-byte OS/2 header and
+// the 40-, 52-, 56-, 64-, 108- and 124-byte Windows headers; 1-, 4- and 8-bit
+// palettes, plain or run-length coded; 16- and 32-bit pixels with bit fields
+// or the default layouts; 24-bit pixels. Colours and alpha (over white) are
+// those ImageMagick gives. Top-down pictures are handed on row by row;
+// bottom-up and run-length coded ones are held whole first (3 bytes a pixel,
+// 1 for run-length coded), within options.maxHeldPixels.
+[[nodiscard]] pcp::Error DecodeBmp(ByteSource& source, const DecodeOptions& options, RowSink& sink);
+
+}  // namespace pcp::codecs
