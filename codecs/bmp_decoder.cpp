@@ -187,6 +187,9 @@ struct BmpLayout {
 // Checks that the bits a pixel and the compression go together.
 pcp::Error CheckPixelKind(const BmpLayout& layout) {
     const std::uint32_t bits = layout.bitsPerPixel;
+    if (layout.headerSize == kOs2HeaderSize && (layout.compression == kBitFields || layout.compression == kJpeg)) {
+        return NotRead("uses the OS/2 Huffman or 24-bit run-length coding");
+    }
     switch (layout.compression) {
         case kNone:
             if (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32) {
@@ -201,7 +204,7 @@ pcp::Error CheckPixelKind(const BmpLayout& layout) {
             return Damaged("its run-length coding does not match its " + std::to_string(bits) + " bits a pixel");
         case kBitFields:
         case kAlphaBitFields:
-            if (layout.headerSize != kOs2HeaderSize && (bits == 16 || bits == 32)) {
+            if (bits == 16 || bits == 32) {
                 return pcp::Error();
             }
             return NotRead("has bit fields in " + std::to_string(bits) + "-bit pixels");

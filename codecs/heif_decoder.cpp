@@ -28,6 +28,10 @@ struct OptionsFreer {
 
 pcp::Error Failure(InputFormat format, const heif_error& error) {
     const std::string name = FormatName(format);
+    if (error.subcode == heif_suberror_Security_limit_exceeded) {
+        return pcp::Error(pcp::ErrorCode::kTooLarge,
+                          "the " + name + " picture is too large for libheif to decode (" + error.message + ")");
+    }
     switch (error.code) {
         case heif_error_Memory_allocation_error:
             return pcp::Error(pcp::ErrorCode::kOutOfMemory, "not enough memory to decode the " + name + " file");

@@ -107,6 +107,44 @@ int OnError(TIFF*, void* user, const char*, const char* format, va_list argument
 
 int OnWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
+// Warnings that libtiff still sends to its process-wide handler, which
+// writes them on standard error, are dropped.
+void SilenceProcessWideWarnings() {
+    static const bool silenced = [] {
+        TIFFSetWarningHandler(nullptr);
+        return true;
+    }();
+    (void)silenced;
+}
+
+// A file that libtiff cannot open because its first directory lies beyond
+// its end was cut short.
+bool DirectoryBeyondEnd(const TiffInput& input) {
+    std::uint8_t header[8];
+    std::uint64_t size = input.size;
+    if (input.stream != nullptr) {
+        if (fseeko(input.stream, input.start, SEEK_SET) != 0 ||
+            std::fread(header, 1, sizeof header, input.stream) != sizeof header ||
+            fseeko(input.stream, 0, SEEK_END) != 0) {
+            return false;
+        }
+        size = static_cast<std::uint64_t>(ftello(input.stream) - input.start);
+    } else if (input.size >= sizeof header) {
+        std::memcpy(header, input.data, sizeof header);
+    } else {
+        return true;
+    }
+    if (header[2] != 42 && header[3] != 42) {
+        return false;  // BigTIFF: left to libtiff's message
+    }
+    const bool bigEndian = header[0] == 'M';
+    const std::uint32_t offset = bigEndian ? std::uint32_t{header[4]} << 24 | std::uint32_t{header[5]} << 16 |
+                                                 std::uint32_t{header[6]} << 8 | header[7]
+                                           : std::uint32_t{header[7]} << 24 | std::uint32_t{header[6]} << 16 |
+                                                 std::uint32_t{header[5]} << 8 | header[4];
+    return std::uint64_t{offset} + 2 > size;
+}
+
 struct TiffCloser {
     void operator()(TIFF* tiff) const { TIFFClose(tiff); }
 };
@@ -507,6 +545,7 @@ pcp::Error DecodeTiff(ByteSource& source, const DecodeOptions& options, RowSink&
         input.size = file.size();
     }
 
+    SilenceProcessWideWarnings();
     const std::unique_ptr<TIFFOpenOptions, OptionsFreer> openOptions(TIFFOpenOptionsAlloc());
     if (openOptions == nullptr) {
         return pcp::Error(pcp::ErrorCode::kOutOfMemory, "not enough memory to decode the TIFF file");
@@ -521,6 +560,9 @@ pcp::Error DecodeTiff(ByteSource& source, const DecodeOptions& options, RowSink&
                                                                     &input, OnRead, OnWrite, OnSeek, OnClose, OnSize,
                                                                     OnMap, OnUnmap, openOptions.get()));
     if (tiff == nullptr) {
+        if (DirectoryBeyondEnd(input)) {
+            return pcp::Error(pcp::ErrorCode::kDamagedPicture, "the TIFF file is cut short");
+        }
         return Damaged(input);
     }
     PageLayout layout;
