@@ -176,8 +176,10 @@ struct BmpLayout {
     // A 32-bit picture of the 40-byte header keeps its fourth byte as alpha,
     // unless that byte is 0 in every pixel (as ImageMagick reads it).
     bool alphaUnlessAllClear = false;
-    // Indices beyond the palette take its first colour.
+    // The palette and how many colours it claims; a pixel of an index
+    // beyond them makes the file damaged, as ImageMagick judges it.
     std::array<Colour, 256> palette = {};
+    std::uint32_t paletteSize = 0;
 
     bool RunLength() const { return compression == kRunLength8 || compression == kRunLength4; }
     std::uint64_t StoredRowBytes() const { return (std::uint64_t{width} * bitsPerPixel + 31) / 32 * 4; }
@@ -318,7 +320,7 @@ pcp::Error ReadLayout(BmpInput& input, BmpLayout& layout) {
             const std::uint8_t* entry = bytes + std::size_t{i} * entrySize;
             layout.palette[i] = {entry[2], entry[1], entry[0]};
         }
-        std::fill(layout.palette.begin() + std::max(present, 1U), layout.palette.end(), layout.palette[0]);
+        layout.paletteSize = entries;
     }
 
     if (layout.dataOffset < input.Position()) {
@@ -330,9 +332,12 @@ pcp::Error ReadLayout(BmpInput& input, BmpLayout& layout) {
     return pcp::Error();
 }
 
+pcp::Error IndexBeyondPalette() { return Damaged("a pixel's colour lies beyond its palette"); }
+
 // One stored row to 8-bit RGB. With `alphaOut`, the colours are kept as
-// they are and alpha goes there; otherwise alpha is laid over white.
-void ColourRow(const BmpLayout& layout, const std::uint8_t* stored, std::uint8_t* rgb, std::uint8_t* alphaOut) {
+// they are and alpha goes there; otherwise alpha is laid over white. False
+// when a pixel's index lies beyond the palette.
+[[nodiscard]] bool ColourRow(const BmpLayout& layout, const std::uint8_t* stored, std::uint8_t* rgb, std::uint8_t* alphaOut) {
     const std::uint32_t width = layout.width;
     switch (layout.bitsPerPixel) {
         case 1:
@@ -343,10 +348,13 @@ void ColourRow(const BmpLayout& layout, const std::uint8_t* stored, std::uint8_t
             const std::uint32_t indexMask = (1U << bits) - 1;
             for (std::uint32_t x = 0; x < width; ++x, rgb += 3) {
                 const std::uint32_t shift = (perByte - 1 - x % perByte) * bits;
-                const Colour& colour = layout.palette[(stored[x / perByte] >> shift) & indexMask];
-                std::memcpy(rgb, colour.data(), 3);
+                const std::uint32_t index = (stored[x / perByte] >> shift) & indexMask;
+                if (index >= layout.paletteSize) {
+                    return false;
+                }
+                std::memcpy(rgb, layout.palette[index].data(), 3);
             }
-            return;
+            return true;
         }
         case 24:
             for (std::uint32_t x = 0; x < width; ++x, rgb += 3, stored += 3) {
@@ -354,7 +362,7 @@ void ColourRow(const BmpLayout& layout, const std::uint8_t* stored, std::uint8_t
                 rgb[1] = stored[1];
                 rgb[2] = stored[0];
             }
-            return;
+            return true;
         default:
             break;
     }
@@ -380,6 +388,7 @@ void ColourRow(const BmpLayout& layout, const std::uint8_t* stored, std::uint8_t
             }
         }
     }
+    return true;
 }
 
 pcp::Error TooWide(const BmpLayout& layout, const DecodeOptions& options) {
@@ -405,7 +414,9 @@ pcp::Error StreamTopDown(BmpInput& input, const BmpLayout& layout, RowSink& sink
             if (!input.Read(stored.data(), storedBytes)) {
                 return input.Failure();
             }
-            ColourRow(layout, stored.data(), rgb.data() + rgbBytes * i, nullptr);
+            if (!ColourRow(layout, stored.data(), rgb.data() + rgbBytes * i, nullptr)) {
+                return IndexBeyondPalette();
+            }
         }
         if (pcp::Error error = sink.AddRows(rgb.data(), rgbBytes, count)) {
             return error;
@@ -439,8 +450,10 @@ pcp::Error HoldWhole(BmpInput& input, const BmpLayout& layout, const DecodeOptio
             return input.Failure();
         }
         const std::uint32_t y = layout.topDown ? i : layout.height - 1 - i;
-        ColourRow(layout, stored.data(), picture.Row(y),
-                  layout.alphaUnlessAllClear ? alpha.data() + std::size_t{y} * layout.width : nullptr);
+        if (!ColourRow(layout, stored.data(), picture.Row(y),
+                       layout.alphaUnlessAllClear ? alpha.data() + std::size_t{y} * layout.width : nullptr)) {
+            return IndexBeyondPalette();
+        }
     }
     if (layout.alphaUnlessAllClear &&
         std::any_of(alpha.begin(), alpha.end(), [](std::uint8_t value) { return value != 0; })) {
@@ -531,6 +544,9 @@ pcp::Error DecodeRunLengths(BmpInput& input, const BmpLayout& layout, const Deco
     for (std::uint32_t row = 0; row < layout.height; ++row) {
         const std::uint8_t* stored = indices.data() + std::size_t{layout.StoredRow(row)} * layout.width;
         for (std::uint32_t column = 0; column < layout.width; ++column) {
+            if (stored[column] >= layout.paletteSize) {
+                return IndexBeyondPalette();
+            }
             std::memcpy(rgb.data() + std::size_t{column} * 3, layout.palette[stored[column]].data(), 3);
         }
         if (pcp::Error error = sink.AddRows(rgb.data(), rgb.size(), 1)) {

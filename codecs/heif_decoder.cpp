@@ -26,11 +26,26 @@ struct OptionsFreer {
     void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
 };
 
+// libheif's words for a failure, on one line.
+std::string OneLine(const char* text) {
+    std::string line = text != nullptr ? text : "unknown error";
+    for (char& c : line) {
+        if (c == '\n' || c == '\r' || c == '\t') {
+            c = ' ';
+        }
+    }
+    while (!line.empty() && line.back() == ' ') {
+        line.pop_back();
+    }
+    return line;
+}
+
 pcp::Error Failure(InputFormat format, const heif_error& error) {
     const std::string name = FormatName(format);
+    const std::string message = OneLine(error.message);
     if (error.subcode == heif_suberror_Security_limit_exceeded) {
         return pcp::Error(pcp::ErrorCode::kTooLarge,
-                          "the " + name + " picture is too large for libheif to decode (" + error.message + ")");
+                          "the " + name + " picture is too large for libheif to decode (" + message + ")");
     }
     switch (error.code) {
         case heif_error_Memory_allocation_error:
@@ -38,7 +53,7 @@ pcp::Error Failure(InputFormat format, const heif_error& error) {
         case heif_error_Unsupported_feature:
         case heif_error_Unsupported_filetype:
             return pcp::Error(pcp::ErrorCode::kInvalidArgument,
-                              "the " + name + " file uses a feature that cannot be decoded: " + error.message);
+                              "the " + name + " file uses a feature that cannot be decoded: " + message);
         case heif_error_Decoder_plugin_error:
             if (error.subcode == heif_suberror_Unsupported_codec) {
                 return pcp::Error(pcp::ErrorCode::kUnavailable,
@@ -52,7 +67,7 @@ pcp::Error Failure(InputFormat format, const heif_error& error) {
         return pcp::Error(pcp::ErrorCode::kDamagedPicture, "the " + name + " file is cut short");
     }
     return pcp::Error(pcp::ErrorCode::kDamagedPicture,
-                      "cannot decode the " + name + " file: " + (error.message != nullptr ? error.message : "?"));
+                      "cannot decode the " + name + " file: " + message);
 }
 
 }  // namespace

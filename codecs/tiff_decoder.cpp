@@ -101,6 +101,11 @@ int OnError(TIFF*, void* user, const char*, const char* format, va_list argument
     auto* input = static_cast<TiffInput*>(user);
     if (input->message[0] == '\0') {
         std::vsnprintf(input->message, sizeof input->message, format, arguments);
+        for (char& c : input->message) {
+            if (c == '\n' || c == '\r' || c == '\t') {
+                c = ' ';
+            }
+        }
     }
     return 1;
 }
