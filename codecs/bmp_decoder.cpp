@@ -483,7 +483,6 @@ pcp::Error DecodeRunLengths(BmpInput& input, const BmpLayout& layout, const Deco
     std::vector<std::uint8_t> rgb;
     try {
         indices.resize(static_cast<std::size_t>(count));
-        rgb.resize(std::size_t{layout.width} * 3);
     } catch (const std::bad_alloc&) {
         return pcp::Error(pcp::ErrorCode::kOutOfMemory, "not enough memory to decode the BMP file");
     }
@@ -541,17 +540,30 @@ pcp::Error DecodeRunLengths(BmpInput& input, const BmpLayout& layout, const Deco
     if (pcp::Error error = sink.Begin(layout.width, layout.height)) {
         return error;
     }
-    for (std::uint32_t row = 0; row < layout.height; ++row) {
-        const std::uint8_t* stored = indices.data() + std::size_t{layout.StoredRow(row)} * layout.width;
-        for (std::uint32_t column = 0; column < layout.width; ++column) {
-            if (stored[column] >= layout.paletteSize) {
-                return IndexBeyondPalette();
+    const std::size_t rgbBytes = std::size_t{layout.width} * 3;
+    const std::uint32_t batchRows =
+        static_cast<std::uint32_t>(std::clamp<std::size_t>(kBatchBytes / rgbBytes, 1, kMaxBatchRows));
+    try {
+        rgb.resize(rgbBytes * batchRows);
+    } catch (const std::bad_alloc&) {
+        return pcp::Error(pcp::ErrorCode::kOutOfMemory, "not enough memory to decode the BMP file");
+    }
+    for (std::uint32_t row = 0; row < layout.height;) {
+        const std::uint32_t count = std::min(batchRows, layout.height - row);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint8_t* stored = indices.data() + std::size_t{layout.StoredRow(row + i)} * layout.width;
+            std::uint8_t* out = rgb.data() + rgbBytes * i;
+            for (std::uint32_t column = 0; column < layout.width; ++column, out += 3) {
+                if (stored[column] >= layout.paletteSize) {
+                    return IndexBeyondPalette();
+                }
+                std::memcpy(out, layout.palette[stored[column]].data(), 3);
             }
-            std::memcpy(rgb.data() + std::size_t{column} * 3, layout.palette[stored[column]].data(), 3);
         }
-        if (pcp::Error error = sink.AddRows(rgb.data(), rgb.size(), 1)) {
+        if (pcp::Error error = sink.AddRows(rgb.data(), rgbBytes, count)) {
             return error;
         }
+        row += count;
     }
     return pcp::Error();
 }
