@@ -70,6 +70,24 @@ pcp::Error Failure(InputFormat format, const heif_error& error) {
                       "cannot decode the " + name + " file: " + message);
 }
 
+// The AV1 decoder for AVIF pictures: libaom's where there is one, since
+// dav1d, which libheif prefers, writes its complaints about damaged data on
+// standard error, where they would add lines to the program's one message.
+const char* QuietAv1Decoder() {
+    static const char* const chosen = [] {
+        const heif_decoder_descriptor* decoders[8];
+        const int count = heif_get_decoder_descriptors(heif_compression_AV1, decoders, 8);
+        for (int i = 0; i < count; ++i) {
+            const char* id = heif_decoder_descriptor_get_id_name(decoders[i]);
+            if (id != nullptr && std::string(id) == "aom") {
+                return "aom";
+            }
+        }
+        return static_cast<const char*>(nullptr);
+    }();
+    return chosen;
+}
+
 }  // namespace
 
 pcp::Error DecodeHeif(InputFormat format, ByteSource& source, const DecodeOptions& options, RowSink& sink) {
@@ -117,6 +135,9 @@ pcp::Error DecodeHeif(InputFormat format, ByteSource& source, const DecodeOption
                                                             " file");
     }
     decoding->ignore_transformations = 0;
+    if (format == InputFormat::kAvif) {
+        decoding->decoder_id = QuietAv1Decoder();
+    }
     heif_image* rawImage = nullptr;
     if (heif_error error =
             heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
