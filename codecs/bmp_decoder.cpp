@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -426,8 +428,61 @@ pcp::Error StreamTopDown(BmpInput& input, const BmpLayout& layout, RowSink& sink
     return pcp::Error();
 }
 
-// Rows stored bottom row first, or with alpha that may turn out unused: the
-// whole picture is needed before its first row can be handed on.
+#ifndef _WIN32
+// Rows stored bottom row first, read from the top row back where the input
+// can be sought (bytes in memory, a file), one batch of rows held.
+pcp::Error StreamBottomUp(ByteSource& source, const BmpLayout& layout, RowSink& sink) {
+    std::size_t memorySize = 0;
+    const std::uint8_t* memory = source.Memory(memorySize);
+    long start = 0;
+    std::FILE* stream = memory == nullptr ? source.SeekableStream(start) : nullptr;
+    const std::size_t storedBytes = static_cast<std::size_t>(layout.StoredRowBytes());
+    const std::size_t rgbBytes = std::size_t{layout.width} * 3;
+    const std::uint32_t batchRows = static_cast<std::uint32_t>(
+        std::clamp<std::size_t>(kBatchBytes / std::max(storedBytes, rgbBytes), 1, kMaxBatchRows));
+    std::vector<std::uint8_t> stored(memory != nullptr ? 0 : storedBytes);
+    std::vector<std::uint8_t> rgb(rgbBytes * batchRows);
+    if (pcp::Error error = sink.Begin(layout.width, layout.height)) {
+        return error;
+    }
+    for (std::uint32_t y = 0; y < layout.height;) {
+        const std::uint32_t count = std::min(batchRows, layout.height - y);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint64_t offset =
+                layout.dataOffset + std::uint64_t{layout.height - 1 - (y + i)} * storedBytes;
+            const std::uint8_t* row = nullptr;
+            if (memory != nullptr) {
+                if (offset > memorySize || storedBytes > memorySize - offset) {
+                    return pcp::Error(pcp::ErrorCode::kDamagedPicture, "the BMP file is cut short");
+                }
+                row = memory + offset;
+            } else {
+                if (fseeko(stream, static_cast<off_t>(start + static_cast<long long>(offset)), SEEK_SET) != 0 ||
+                    std::fread(stored.data(), 1, storedBytes, stream) != storedBytes) {
+                    if (std::ferror(stream)) {
+                        return pcp::Error(pcp::ErrorCode::kCannotRead,
+                                          std::string("cannot read the input: ") + std::strerror(errno));
+                    }
+                    return pcp::Error(pcp::ErrorCode::kDamagedPicture, "the BMP file is cut short");
+                }
+                row = stored.data();
+            }
+            if (!ColourRow(layout, row, rgb.data() + rgbBytes * i, nullptr)) {
+                return IndexBeyondPalette();
+            }
+        }
+        if (pcp::Error error = sink.AddRows(rgb.data(), rgbBytes, count)) {
+            return error;
+        }
+        y += count;
+    }
+    return pcp::Error();
+}
+#endif
+
+// Rows stored bottom row first from an input that can only be read forward,
+// or with alpha that may turn out unused: the whole picture is needed before
+// its first row can be handed on.
 pcp::Error HoldWhole(BmpInput& input, const BmpLayout& layout, const DecodeOptions& options, RowSink& sink) {
     const std::uint64_t pixels = std::uint64_t{layout.width} * layout.height;
     if (layout.alphaUnlessAllClear && pixels > options.maxHeldPixels / 4 * 3) {
@@ -585,6 +640,15 @@ pcp::Error DecodeBmp(ByteSource& source, const DecodeOptions& options, RowSink& 
     if (layout.topDown && !layout.alphaUnlessAllClear) {
         return StreamTopDown(input, layout, sink);
     }
+#ifndef _WIN32
+    if (!layout.alphaUnlessAllClear) {
+        std::size_t memorySize = 0;
+        long start = 0;
+        if (source.Memory(memorySize) != nullptr || source.SeekableStream(start) != nullptr) {
+            return StreamBottomUp(source, layout, sink);
+        }
+    }
+#endif
     return HoldWhole(input, layout, options, sink);
 }
 

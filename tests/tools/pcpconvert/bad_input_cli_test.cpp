@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -196,12 +197,12 @@ TEST(PcpconvertBadInput, EveryDamagedFileGetsItsMessageAndNoOutput) {
                                                    "palette"},
         {"holding-a-jpeg.bmp", bmpHoldingJpeg, "the BMP file holds a JPEG picture, a kind of BMP that is not read"},
         {"no-pixels.bmp", bmpClaiming(bmp, 0, 100), "cannot decode the BMP file: it claims 0 x 100 pixels"},
-        // Bottom-up rows are held whole: refused before anything is held.
-        {"claims-60000-squared.bmp", bmpClaiming(bmp, 60000, 60000),
-         "the BMP picture is too large (60000 x 60000 pixels; at most 134217728 pixels can be decoded whole)"},
+        // Run-length codes are decoded whole: refused before anything is
+        // held. Rows are streamed, one held at a time: bottom-up ones from
+        // the top row back, which lies beyond the file's end.
         {"claims-60000-squared-run-length.bmp", bmpClaiming(runLength, 60000, 60000),
          "the BMP picture is too large (60000 x 60000 pixels; at most 134217728 pixels can be decoded whole)"},
-        // Top-down rows are streamed: one row is held.
+        {"claims-60000-squared.bmp", bmpClaiming(bmp, 60000, 60000), "the BMP file is cut short"},
         {"claims-60000-squared-top-down.bmp", bmpClaiming(bmp, 60000, -60000), "the BMP file is cut short"},
         {"cut-in-header.tif", CutAt(tiff, 100), "the TIFF file is cut short"},
         {"cut.tif", CutAt(tiff, tiff.size() / 2), "the TIFF file is cut short"},
@@ -232,6 +233,33 @@ TEST(PcpconvertBadInput, EveryDamagedFileGetsItsMessageAndNoOutput) {
             std::filesystem::remove(output);
         }
     }
+}
+
+// From a pipe, bottom-up rows cannot be read from the top row back: the
+// picture is held whole, and one claiming more than may be held is refused
+// before anything is.
+TEST(PcpconvertBadInput, ABottomUpBmpFromAPipeClaimingTooMuchIsRefused) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the pipe is made by a POSIX shell";
+#endif
+    const TempDir dir;
+    testing_support::BmpBuilder builder;
+    builder.width = 2;
+    builder.height = 2;
+    std::mt19937 random(1);
+    builder.FillRandomPixels(random, 4);
+    Bytes bmp = builder.Build();
+    for (int i = 0; i < 4; ++i) {
+        bmp[18 + i] = bmp[22 + i] = static_cast<std::uint8_t>(60000U >> (8 * i));
+    }
+    WriteFile(dir.Path("claims-60000-squared.bmp"), bmp);
+    const std::string output = dir.Path("out.pcp");
+    const auto result = RunCommand("cat " + ShellQuote(dir.Path("claims-60000-squared.bmp")) + " | " +
+                                   ShellQuote(kConverter) + " --palette reference - " + ShellQuote(output) + " 2>&1");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "pcpconvert: standard input: the BMP picture is too large (60000 x 60000 pixels; at most "
+                             "134217728 pixels can be decoded whole)\n");
+    EXPECT_FALSE(std::filesystem::exists(output));
 }
 
 TEST(PcpconvertBadInput, FoldersAndMissingFilesAreNamed) {
