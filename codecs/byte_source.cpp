@@ -6,7 +6,11 @@
 
 namespace pcp::codecs {
 
-ByteSource::ByteSource(std::FILE* stream, bool owned) : stream(stream), owned(owned) {}
+ByteSource::ByteSource(std::FILE* stream, bool owned) : stream(stream), owned(owned) {
+    if (stream != nullptr) {
+        streamStart = std::ftell(stream);
+    }
+}
 
 ByteSource::ByteSource(const std::uint8_t* data, std::size_t size) : memory(data), memorySize(size) {}
 
@@ -81,6 +85,16 @@ bool ByteSource::ReadRest(std::vector<std::uint8_t>& bytes, std::size_t limit) {
         }
     }
     return false;
+}
+
+const std::uint8_t* ByteSource::Memory(std::size_t& size) const {
+    size = memorySize;
+    return memory;
+}
+
+std::FILE* ByteSource::SeekableStream(long& start) const {
+    start = streamStart;
+    return memory == nullptr && stream != nullptr && streamStart >= 0 ? stream : nullptr;
 }
 
 std::string ByteSource::DescribeReadFailure() const {

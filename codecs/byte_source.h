@@ -30,6 +30,13 @@ public:
     // left (`bytes` then holds `limit` + 1 bytes) or a read failed.
     [[nodiscard]] bool ReadRest(std::vector<std::uint8_t>& bytes, std::size_t limit);
 
+    // For a library that reads where it likes (libtiff), before anything has
+    // been read (peeking is fine): the bytes in memory, or the stream when
+    // it can be sought, with the offset in it of the input's first byte.
+    // Null when neither; then the input can only be read forward.
+    const std::uint8_t* Memory(std::size_t& size) const;
+    std::FILE* SeekableStream(long& start) const;
+
     bool ReadFailed() const { return readError != 0; }
     // "cannot read the input: <the system's reason>"
     std::string DescribeReadFailure() const;
@@ -39,6 +46,9 @@ private:
 
     std::FILE* stream = nullptr;
     bool owned = false;
+    // Where the stream stood when the source was made; -1 when it cannot
+    // be sought.
+    long streamStart = -1;
     const std::uint8_t* memory = nullptr;
     std::size_t memorySize = 0;
     std::size_t memoryPosition = 0;

@@ -34,12 +34,10 @@ private:
 
 }  // namespace
 
-Orientation ExifOrientation(const std::uint8_t* segment, std::size_t size) {
-    if (size < kExifPrefixSize + 8 || std::memcmp(segment, "Exif\0\0", kExifPrefixSize) != 0) {
+Orientation TiffOrientation(const std::uint8_t* tiffData, std::size_t tiffSize) {
+    if (tiffSize < 8) {
         return Orientation::kAsStored;
     }
-    const std::uint8_t* tiffData = segment + kExifPrefixSize;
-    const std::size_t tiffSize = size - kExifPrefixSize;
     bool bigEndian = false;
     if (std::memcmp(tiffData, "MM\0\x2A", 4) == 0) {
         bigEndian = true;
@@ -66,6 +64,13 @@ Orientation ExifOrientation(const std::uint8_t* segment, std::size_t size) {
         }
     }
     return Orientation::kAsStored;
+}
+
+Orientation ExifOrientation(const std::uint8_t* segment, std::size_t size) {
+    if (size < kExifPrefixSize + 8 || std::memcmp(segment, "Exif\0\0", kExifPrefixSize) != 0) {
+        return Orientation::kAsStored;
+    }
+    return TiffOrientation(segment + kExifPrefixSize, size - kExifPrefixSize);
 }
 
 Orientation JpegFileOrientation(const std::uint8_t* file, std::size_t size) {

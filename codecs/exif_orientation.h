@@ -13,6 +13,10 @@ namespace pcp::codecs {
 // is damaged or names no valid orientation.
 Orientation ExifOrientation(const std::uint8_t* segment, std::size_t size);
 
+// The Orientation tag of a TIFF structure's first image file directory
+// (a TIFF file, or the EXIF data inside a segment); kAsStored as above.
+Orientation TiffOrientation(const std::uint8_t* tiff, std::size_t size);
+
 // The orientation that a whole JPEG file's EXIF segments give, found by
 // walking its segments up to the first scan; for decoders that do not
 // report it.

@@ -10,8 +10,9 @@ namespace pcp::codecs {
 // Recognises the input's format by its first bytes (which stay unread).
 InputFormat PeekFormat(ByteSource& source);
 
-// Decodes a PNG, JPEG, WebP or GIF input into the sink. BMP files are the
-// library's own (pcp::EncodeBmp) and, like an unknown format, are refused here.
+// Decodes a PNG, JPEG, WebP, GIF, BMP, TIFF, HEIC or AVIF input into the
+// sink; an unknown format is refused. (Builds without a format's library
+// refuse it with a message that says so.)
 [[nodiscard]] pcp::Error DecodePicture(InputFormat format, ByteSource& source, const DecodeOptions& options,
                                        RowSink& sink);
 

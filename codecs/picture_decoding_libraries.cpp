@@ -1,14 +1,18 @@
 // Decoding through the libraries made for each format: libpng,
-// libjpeg(-turbo), libwebp and giflib.
+// libjpeg(-turbo), libwebp, giflib, libtiff and libheif; BMP by the
+// project's own decoder.
 #include "codecs/picture_decoding.h"
 
 #include <new>
 #include <string>
 
+#include "codecs/bmp_decoder.h"
 #include "codecs/gif_decoder.h"
 #include "codecs/held_picture.h"
+#include "codecs/heif_decoder.h"
 #include "codecs/jpeg_decoder.h"
 #include "codecs/png_decoder.h"
+#include "codecs/tiff_decoder.h"
 #include "codecs/webp_decoder.h"
 
 namespace pcp::codecs {
@@ -26,6 +30,12 @@ pcp::Error Decode(InputFormat format, ByteSource& source, const DecodeOptions& o
         case InputFormat::kGif:
             return DecodeGif(source, options, sink);
         case InputFormat::kBmp:
+            return DecodeBmp(source, options, sink);
+        case InputFormat::kTiff:
+            return DecodeTiff(source, options, sink);
+        case InputFormat::kHeic:
+        case InputFormat::kAvif:
+            return DecodeHeif(format, source, options, sink);
         case InputFormat::kUnknown:
             break;
     }

@@ -1,5 +1,6 @@
 // Decoding through the Windows Imaging Component, the system's own decoders:
-// PNG, JPEG, GIF, and WebP where the system has its codec. The file is read
+// PNG, JPEG, GIF, TIFF, and WebP where the system has its codec; BMP by the
+// project's own decoder; HEIC and AVIF not in this build. The file is read
 // into memory and the first frame decoded whole; alpha, 16-bit channels and
 // the EXIF orientation are dealt with here, as elsewhere; CMYK is left to the
 // system's converter.
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "codecs/bmp_decoder.h"
 #include "codecs/exif_orientation.h"
 #include "codecs/held_picture.h"
 #include "codecs/pixel_conversion.h"
@@ -149,7 +151,15 @@ void ToRgb(Taken taken, const std::uint8_t* in, std::uint8_t* rgb, std::uint32_t
 }  // namespace
 
 pcp::Error DecodePicture(InputFormat format, ByteSource& source, const DecodeOptions& options, RowSink& sink) {
-    if (format == InputFormat::kBmp || format == InputFormat::kUnknown) {
+    if (format == InputFormat::kBmp) {
+        return DecodeBmp(source, options, sink);
+    }
+    if (format == InputFormat::kHeic || format == InputFormat::kAvif) {
+        return pcp::Error(pcp::ErrorCode::kUnavailable, std::string(FormatName(format)) +
+                                                            " pictures cannot be read by the Windows build; convert "
+                                                            "them to JPEG or PNG first");
+    }
+    if (format == InputFormat::kUnknown) {
         return pcp::Error(pcp::ErrorCode::kInvalidArgument,
                           std::string("not a picture that can be decoded here (") + FormatName(format) + ")");
     }
@@ -208,9 +218,10 @@ pcp::Error DecodePicture(InputFormat format, ByteSource& source, const DecodeOpt
         }
         pixels = converter.Get();
     }
-    // Read from the file's own segments: not every system reports it.
-    const Orientation orientation = format == InputFormat::kJpeg ? JpegFileOrientation(file.data(), file.size())
-                                                                 : Orientation::kAsStored;
+    // Read from the file's own tags: not every system reports it.
+    const Orientation orientation = format == InputFormat::kJpeg   ? JpegFileOrientation(file.data(), file.size())
+                                    : format == InputFormat::kTiff ? TiffOrientation(file.data(), file.size())
+                                                                   : Orientation::kAsStored;
 
     HeldPicture picture;
     const bool holding = orientation != Orientation::kAsStored;

@@ -205,9 +205,11 @@ def paircode_seeds():
 
 
 def picture_decoding_seeds():
-    """Small PNG, JPEG, WebP and GIF files of every kind the decoders take,
-    made by ImageMagick, cwebp, img2webp and libjpeg's tools from a shrunk
-    sample (no time stamps, so the bytes come out the same every run)."""
+    """Small PNG, JPEG, WebP, GIF, BMP, TIFF, HEIC and AVIF files of every
+    kind the decoders take, made by ImageMagick, cwebp, img2webp, libjpeg's
+    tools, tiffcp and heif-enc from a shrunk sample (no time stamps, so the
+    bytes come out the same every run), and run-length coded BMP files made
+    here."""
     coffee = os.path.join(ROOT, "samples", "coffee.bmp")
     plain = "-strip -define png:exclude-chunks=date,time"
     alpha = "-alpha set -channel A -fx i/w +channel"
@@ -232,6 +234,26 @@ def picture_decoding_seeds():
         "interlaced.gif": "convert SRC -resize 24x16! -colors 30 -interlace GIF gif:OUT",
         "transparent-framed.gif": "convert SRC -resize 24x16! %s -channel A -threshold 50%% +channel -colors 30 "
                                   "-set page 40x30+3+2 gif:OUT" % alpha,
+        "os2-palette.bmp": "convert SRC -resize 24x16! -colors 16 BMP2:OUT",
+        "palette-4.bmp": "convert SRC -resize 24x16! -colors 16 -type palette BMP3:OUT",
+        "run-length-8.bmp": "convert SRC -resize 24x16! -type palette BMP3:OUT",
+        "alpha-32.bmp": "convert SRC -resize 24x16! %s BMP:OUT" % alpha,
+        "alpha-40.bmp": "convert SRC -resize 24x16! %s -define bmp3:alpha=true BMP3:OUT" % alpha,
+        "argb4444.bmp": "convert SRC -resize 24x16! %s -define bmp:subtype=ARGB4444 BMP:OUT" % alpha,
+        "rgb565.bmp": "convert SRC -resize 24x16! -define bmp:subtype=RGB565 BMP:OUT",
+        "lzw.tif": "convert SRC -resize 24x16! -strip -compress LZW tiff:OUT",
+        "cmyk-16.tif": "convert SRC -resize 24x16! -strip -colorspace CMYK -depth 16 tiff:OUT",
+        "palette.tif": "convert SRC -resize 24x16! -strip -type palette tiff:OUT",
+        "associated-alpha.tif": "convert SRC -resize 24x16! -strip %s -define tiff:alpha=associated tiff:OUT"
+                                % alpha,
+        "group4.tif": "convert SRC -resize 24x16! -strip -monochrome -compress Group4 tiff:OUT",
+        "jpeg.tif": "convert SRC -resize 24x16! -strip -compress JPEG tiff:OUT",
+        "turned.tif": "convert SRC -resize 24x16! -strip -orient RightTop tiff:OUT",
+        "planes-apart.tif": "convert SRC -resize 24x16! -strip -interlace plane tiff:OUT",
+        "tiled.tif": "convert SRC -resize 24x16! -strip -depth 16 tiff:OUT.plain && tiffcp -t -w 16 -l 16 OUT.plain OUT",
+        "plain.heic": "convert SRC -resize 24x16! %s png24:OUT.png && heif-enc -q 50 OUT.png -o OUT" % plain,
+        "alpha.avif": "convert SRC -resize 24x16! %s %s png32:OUT.png && heif-enc -A -q 50 OUT.png -o OUT"
+                      % (alpha, plain),
     }
     with tempfile.TemporaryDirectory() as scratch:
         for name, recipe in recipes.items():
@@ -245,6 +267,19 @@ def picture_decoding_seeds():
                 segment = b"\xff\xe1" + struct.pack(">H", 2 + 6 + len(tiff)) + b"Exif\x00\x00" + tiff
                 write("picture_decoding", "turned.jpg", data[:2] + segment + data[2:])
             write("picture_decoding", name, data)
+    # Run-length coded BMP files as ImageMagick does not write them: 4-bit
+    # codes, a jump over pixels left unwritten, absolute runs, a top-down one.
+    palette = bytes([0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 40, 80, 120, 0])
+    codes4 = bytes([3, 0x12, 0, 0, 0, 2, 1, 1, 0, 5, 0x31, 0x23, 0x10, 0, 0, 0, 4, 0x03, 0, 1])
+    codes8 = bytes([2, 1, 0, 0, 0, 2, 1, 0, 0, 3, 2, 1, 3, 0, 0, 1])
+    for name, bits, compression, height, codes in (("run-length-4.bmp", 4, 2, 4, codes4),
+                                                   ("run-length-8-jumps.bmp", 8, 1, 3, codes8)):
+        header = struct.pack("<IiiHHIIiiII", 40, 6, height, 1, bits, compression, len(codes), 2835, 2835, 4, 0)
+        offset = 14 + len(header) + len(palette)
+        write("picture_decoding", name,
+              b"BM" + struct.pack("<IHHI", offset + len(codes), 0, 0, offset) + header + palette + codes)
+    write("picture_decoding", "top-down.bmp", bmp([[(10 * x, 20 * y, 5 * x * y) for x in range(5)] for y in range(3)],
+                                                  top_down=True))
 
 
 def png_chunk(kind, data):

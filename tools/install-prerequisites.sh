@@ -5,11 +5,11 @@
 #
 #   tools/install-prerequisites.sh build   cmake, g++, make, pkg-config and the decoder
 #                                          libraries (libpng, libjpeg-turbo, libwebp,
-#                                          giflib): the three programs; dpkg-dev and
-#                                          file: their Debian packages
+#                                          giflib, libtiff, libheif): the three programs;
+#                                          dpkg-dev and file: their Debian packages
 #   tools/install-prerequisites.sh test    and GoogleTest, Netpbm, ImageMagick, cwebp,
-#                                          libjpeg's tools, acl, attr, strace and tmux: every
-#                                          test
+#                                          libjpeg's tools, tiffcp, heif-enc, acl, attr,
+#                                          strace and tmux: every test
 #   tools/install-prerequisites.sh ci      and what CI runs besides: Google Benchmark,
 #                                          clang and libFuzzer, valgrind, Python, lintian,
 #                                          MinGW-w64, Wine, groff, unzip and the GoogleTest
@@ -36,6 +36,9 @@ esac
 missing=""
 need_command() { command -v "$1" > /dev/null 2>&1 || missing="$missing $2"; }
 need_file() { [ -e "$1" ] || missing="$missing $2"; }
+# Headers that live under a folder named for the machine are found by
+# pkg-config (counted missing while pkg-config itself is).
+need_module() { pkg-config --exists "$1" 2> /dev/null || missing="$missing $2"; }
 
 need_command cmake cmake
 need_command g++ g++
@@ -46,6 +49,8 @@ need_file /usr/include/png.h libpng-dev
 need_file /usr/include/jpeglib.h libjpeg-dev
 need_file /usr/include/webp/demux.h libwebp-dev
 need_file /usr/include/gif_lib.h libgif-dev
+need_module libtiff-4 libtiff-dev
+need_module libheif libheif-dev
 # The Debian packages (cmake --workflow --preset deb): CPack finds the
 # binaries with file and their dependencies with dpkg-shlibdeps.
 need_command dpkg-shlibdeps dpkg-dev
@@ -68,6 +73,8 @@ if [ "$level" != build ]; then
     # Makers of the decoders' test pictures.
     need_command cwebp webp
     need_command cjpeg libjpeg-turbo-progs
+    need_command tiffcp libtiff-tools
+    need_command heif-enc libheif-examples
 fi
 if [ "$level" = ci ] || [ "$level" = bench ]; then
     need_file /usr/include/benchmark/benchmark.h libbenchmark-dev

@@ -18,27 +18,27 @@ using Bytes = std::vector<std::uint8_t>;
 const std::string kSeeds = std::string(PCP_SOURCE_DIR) + "/fuzz/corpus/picture_decoding/";
 const std::string kData = std::string(PCP_SOURCE_DIR) + "/tests/data/";
 
-// An interlaced PNG is held whole as libpng gives its rows: 16-bit RGBA
-// takes 8 bytes a pixel, and the limit counts those bytes as 3-byte pixels.
+// An interlaced PNG is held whole as it is stored: 16-bit RGBA takes 8 bytes
+// a pixel, and the limit counts those bytes.
 TEST(DecoderLimits, AnInterlacedPngIsHeldWithinTheLimitByItsBytes) {
 #ifdef _WIN32
     GTEST_SKIP() << "the system's decoder holds pictures its own way";
 #endif
     const struct {
         const char* file;
-        std::uint64_t fits;  // the smallest limit that takes it
+        std::uint64_t fits;  // the smallest limit in bytes that takes it
     } cases[] = {
-        {"interlaced.png", 24 * 16},               // 8-bit RGB: 3 bytes a pixel
-        {"interlaced-rgba-16.png", 10 * 10 * 8 / 3},  // 16-bit RGBA: 8 bytes a pixel
+        {"interlaced.png", 24 * 16 * 3},          // 8-bit RGB: 3 bytes a pixel
+        {"interlaced-rgba-16.png", 10 * 10 * 8},  // 16-bit RGBA: 8 bytes a pixel
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.file);
         pcp::codecs::DecodeOptions options;
         PpmImage picture;
-        options.maxHeldPixels = test.fits;
+        options.limits.maxHeldBytes = test.fits;
         const pcp::Error taken = testing_support::DecodeFileForTest(kSeeds + test.file, options, picture);
         EXPECT_FALSE(taken) << taken.Message();
-        options.maxHeldPixels = test.fits - 1;
+        options.limits.maxHeldBytes = test.fits - 1;
         EXPECT_EQ(testing_support::DecodeFileForTest(kSeeds + test.file, options, picture).Code(),
                   pcp::ErrorCode::kTooLarge);
     }

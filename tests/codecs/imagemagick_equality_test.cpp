@@ -10,6 +10,7 @@
 
 #include "support/bmp_builder.h"
 #include "support/collecting_sink.h"
+#include "support/picture_kinds.h"
 #include "support/ppm_file.h"
 #include "support/program_run.h"
 
@@ -156,6 +157,36 @@ TEST(ImageMagickEquality, Jpeg) {
         },
         ".jpg");
 }
+
+// Every kind of BMP and TIFF file, each read as ImageMagick reads the first
+// page, turned, alpha over white.
+void ExpectKindsSameAsImageMagick(const std::vector<testing_support::PictureKind>& kinds) {
+#ifdef _WIN32
+    GTEST_SKIP() << "ImageMagick and tiffcp are run as Linux programs through a POSIX shell";
+#endif
+    RequireTools();
+    ASSERT_EQ(RunCommand("command -v tiffcp > /dev/null 2>&1").status, 0)
+        << "tiffcp is missing: tools/install-prerequisites.sh test installs it";
+    const TempDir dir;
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const std::string file = dir.Path(kind.name);
+        std::string failure;
+        ASSERT_TRUE(testing_support::MakePictureFile(kind, kSamples + "coffee.bmp", file, failure)) << failure;
+        PpmImage ours;
+        const pcp::Error error = testing_support::DecodeFileForTest(file, {}, ours);
+        ASSERT_FALSE(error) << error.Message();
+        const PpmImage theirs = ImageMagickReading(dir, file, {kind.name, "", testing_support::kImageMagickReading, "[0]"});
+        ASSERT_EQ(ours.width, theirs.width);
+        ASSERT_EQ(ours.height, theirs.height);
+        EXPECT_TRUE(ours == theirs) << CountDifferentBytes(ours, theirs) << " of " << ours.rgb.size()
+                                    << " bytes differ";
+    }
+}
+
+TEST(ImageMagickEquality, BmpOfEveryKind) { ExpectKindsSameAsImageMagick(testing_support::BmpKinds()); }
+
+TEST(ImageMagickEquality, TiffOfEveryKind) { ExpectKindsSameAsImageMagick(testing_support::TiffKinds()); }
 
 // printf's octal escapes for bytes (the shell's printf knows no \x).
 std::string PrintfEscaped(const std::vector<int>& bytes) {

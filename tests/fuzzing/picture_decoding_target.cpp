@@ -7,7 +7,7 @@
 #include "codecs/picture_decoding.h"
 #include "fuzzing/fuzz_targets.h"
 
-// Any bytes through the decoders of PNG, JPEG, WebP and GIF as pcpconvert
+// Any bytes through the decoders of every format pcpconvert reads, as it
 // reads a file: recognised by content, streamed to a sink that checks the
 // order of the calls and hands the rows on to the streaming encoder.
 namespace fuzz_targets {

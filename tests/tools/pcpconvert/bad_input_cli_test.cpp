@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -110,8 +111,47 @@ TEST(PcpconvertBadInput, EveryDamagedFileGetsItsMessageAndNoOutput) {
     const Bytes gif = make("good.gif", "convert " + source + " -resize 150x100! -colors 100 gif:");
     make("good-for-webp.png", "convert " + source + " -resize 150x100! png24:");
     const Bytes webp = make("good.webp", "cwebp -quiet -lossless " + ShellQuote(dir.Path("good-for-webp.png")) + " -o ");
-    const Bytes bmpVersion5 = make("version-5.bmp", "convert " + source + " -resize 150x100! BMP:");
-    ASSERT_FALSE(png.empty() || jpeg.empty() || gif.empty() || webp.empty() || bmpVersion5.empty());
+    const Bytes bmp = make("alpha.bmp", "convert " + source + " -resize 150x100! -alpha set BMP:");
+    const Bytes runLength = make("run-length.bmp", "convert " + source + " -resize 150x100! -type palette BMP3:");
+    const Bytes palette = make("palette.bmp", "convert " + source + " -resize 150x100! -colors 16 -type palette BMP3:");
+    const Bytes tiff = make("good.tif", "convert " + source + " -resize 150x100! tiff:");
+    const Bytes tiles = make("tiles.tif", "tiffcp -t -w 32 -l 32 " + ShellQuote(dir.Path("good.tif")) + " ");
+    const Bytes heic = make("good.heic", "heif-enc -q 50 " + ShellQuote(dir.Path("good-for-webp.png")) + " -o ");
+    ASSERT_FALSE(png.empty() || jpeg.empty() || gif.empty() || webp.empty() || bmp.empty() || runLength.empty() ||
+                 palette.size() < 48 ||
+                 tiff.empty() || tiles.empty() || heic.empty());
+    // BMP sizes: width and height at 18, compression at 30.
+    const auto bmpClaiming = [](Bytes file, std::int32_t width, std::int32_t height) {
+        for (int i = 0; i < 4; ++i) {
+            file[18 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(width) >> (8 * i));
+            file[22 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(height) >> (8 * i));
+        }
+        return file;
+    };
+    // Two colours claimed (at 46) by a picture that uses 16.
+    Bytes paletteShort = palette;
+    paletteShort[46] = 2;
+    paletteShort[47] = 0;
+    Bytes bmpHoldingJpeg = bmp;
+    bmpHoldingJpeg[30] = 4;
+    // A HEIF file's size is in its 'ispe' property: two 32-bit words after
+    // the box's type and version.
+    Bytes heicClaiming = heic;
+    const std::size_t ispe = Find(heic, "ispe") + 8;
+    for (std::size_t i = 0; i < 8; ++i) {
+        heicClaiming[ispe + i] = i % 4 == 2 ? 0xEA : i % 4 == 3 ? 0x60 : 0;  // 60000
+    }
+    // A TIFF file whose first page claims 100000 x 100000 pixels, its strips
+    // as they were.
+    const auto tiffClaiming = [&](const std::string& name) {
+        const std::string path = dir.Path(name);
+        const auto result = RunCommand("tiffset -s 256 100000 " + ShellQuote(path) + " && tiffset -s 257 100000 " +
+                                       ShellQuote(path) + " 2>&1");
+        EXPECT_EQ(result.status, 0) << result.output;
+        return ReadFile(path);
+    };
+    const Bytes tiffHuge = tiffClaiming("good.tif");
+    const Bytes tilesHuge = tiffClaiming("tiles.tif");
 
     Bytes pngDamaged = png;
     pngDamaged[Find(png, "IDAT") + 40] ^= 0xFF;
@@ -157,13 +197,35 @@ TEST(PcpconvertBadInput, EveryDamagedFileGetsItsMessageAndNoOutput) {
         {"cut.gif", CutAt(gif, gif.size() / 2), "the GIF file is cut short"},
         {"empty-frame.gif", gifEmptyFrame, "the GIF file has a frame without pixels"},
         {"bad-code-size.gif", gifBadCodeSize, "cannot decode the GIF file: its data is damaged"},
-        {"version-5.bmp", bmpVersion5,
-         "the BMP file's header is not the 40-byte kind; only uncompressed 24-bit BMP files with the 40-byte header "
-         "are read: save the picture as PNG, or as such a BMP (ImageMagick: convert IN -type truecolor "
-         "BMP3:OUT.bmp)"},
+        {"cut-in-header.bmp", CutAt(bmp, 30), "the BMP file is cut short"},
+        {"cut-in-pixels.bmp", CutAt(bmp, bmp.size() / 2), "the BMP file is cut short"},
+        {"cut-run-length.bmp", CutAt(runLength, runLength.size() / 2), "the BMP file is cut short"},
+        {"index-beyond-palette.bmp", paletteShort, "cannot decode the BMP file: a pixel's colour lies beyond its "
+                                                   "palette"},
+        {"holding-a-jpeg.bmp", bmpHoldingJpeg, "the BMP file holds a JPEG picture, a kind of BMP that is not read"},
+        {"no-pixels.bmp", bmpClaiming(bmp, 0, 100), "cannot decode the BMP file: it claims 0 x 100 pixels"},
+        // More pixels than the limit: refused before anything is held.
+        // Within it, rows are streamed, one held at a time: bottom-up ones
+        // from the top row back, which lies beyond the file's end.
+        {"claims-60000-squared-run-length.bmp", bmpClaiming(runLength, 60000, 60000),
+         "the BMP picture has too many pixels (60000 x 60000; the limit is 268435456 pixels; --max-pixels N raises "
+         "it)"},
+        {"claims-16000-squared.bmp", bmpClaiming(bmp, 16000, 16000), "the BMP file is cut short"},
+        {"claims-16000-squared-top-down.bmp", bmpClaiming(bmp, 16000, -16000), "the BMP file is cut short"},
+        {"cut-in-header.tif", CutAt(tiff, 100), "the TIFF file is cut short"},
+        {"cut.tif", CutAt(tiff, tiff.size() / 2), "the TIFF file is cut short"},
+        {"claims-100000-squared.tif", tiffHuge,
+         "the TIFF picture has too many pixels (100000 x 100000; the limit is 268435456 pixels; --max-pixels N raises "
+         "it)"},
+        {"claims-100000-squared-tiles.tif", tilesHuge, "cannot decode the TIFF file: "},
+        {"cut-in-header.heic", CutAt(heic, 200), "cannot decode the HEIC file: Invalid input: No 'meta' box"},
+        {"cut.heic", CutAt(heic, heic.size() / 2), "the HEIC file is cut short"},
+        {"claims-60000-squared.heic", heicClaiming, "the HEIC picture is too large for libheif to decode (Memory "
+                                                    "allocation error: Security limit exceeded: Image size 60000x60000 "
+                                                    "exceeds the maximum image size 32768x32768)"},
         {"empty.png", {}, "the file is empty"},
         {"text.png", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, "not a picture of a format read here (PNG, JPEG, WebP, GIF, "
-                                                           "BMP)"},
+                                                           "BMP, TIFF, HEIC, AVIF)"},
     };
     const std::string output = dir.Path("out.pcp");
     for (const Case& c : cases) {
@@ -181,6 +243,33 @@ TEST(PcpconvertBadInput, EveryDamagedFileGetsItsMessageAndNoOutput) {
             std::filesystem::remove(output);
         }
     }
+}
+
+// From a pipe, bottom-up rows cannot be read from the top row back: the
+// picture is held whole, and one claiming more than may be held is refused
+// before anything is.
+TEST(PcpconvertBadInput, ABottomUpBmpFromAPipeClaimingTooMuchIsRefused) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the pipe is made by a POSIX shell";
+#endif
+    const TempDir dir;
+    testing_support::BmpBuilder builder;
+    builder.width = 2;
+    builder.height = 2;
+    std::mt19937 random(1);
+    builder.FillRandomPixels(random, 4);
+    Bytes bmp = builder.Build();
+    for (int i = 0; i < 4; ++i) {
+        bmp[18 + i] = bmp[22 + i] = static_cast<std::uint8_t>(60000U >> (8 * i));
+    }
+    WriteFile(dir.Path("claims-60000-squared.bmp"), bmp);
+    const std::string output = dir.Path("out.pcp");
+    const auto result = RunCommand("cat " + ShellQuote(dir.Path("claims-60000-squared.bmp")) + " | " +
+                                   ShellQuote(kConverter) + " --palette reference - " + ShellQuote(output) + " 2>&1");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "pcpconvert: standard input: the BMP picture has too many pixels (60000 x 60000; the "
+                             "limit is 268435456 pixels; --max-pixels N raises it)\n");
+    EXPECT_FALSE(std::filesystem::exists(output));
 }
 
 TEST(PcpconvertBadInput, FoldersAndMissingFilesAreNamed) {

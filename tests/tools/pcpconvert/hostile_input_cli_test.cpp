@@ -164,11 +164,9 @@ TEST(PcpconvertHostileInput, StandardInputIsReadOnlyAsFarAsTheHeaderSays) {
     bmp[26] = 1;
     bmp[28] = 24;
     const std::vector<std::pair<Bytes, std::string>> cases = {
-        {{'B', 'M'},
-         "the BMP file's header is not the 40-byte kind; only uncompressed 24-bit BMP files with the 40-byte header "
-         "are read: save the picture as PNG, or as such a BMP (ImageMagick: convert IN -type truecolor "
-         "BMP3:OUT.bmp)"},
-        {bmp, std::string("the BMP picture needs 768000054") + kHeldLimit},
+        {{'B', 'M'}, "the BMP file has a header of 0 bytes, a kind of BMP that is not read"},
+        // Bottom-up rows from a pipe are held whole, 3 bytes a pixel.
+        {bmp, std::string("the BMP picture needs 768000000") + kHeldLimit},
         {{'R', 'I', 'F', 'F', 0xF0, 0xFF, 0xFF, 0xFF, 'W', 'E', 'B', 'P'},
          std::string("the WebP picture needs 4294967288") + kHeldLimit},
     };

@@ -357,7 +357,7 @@ TEST(PcpconvertOutputs, NamesInMessagesCannotForgeALine) {
         std::string output;
     } cases[] = {
         {ShellQuote(forged) + " " + ShellQuote(dir.Path("o.pcp")),
-         "pcpconvert: " + forgedShown + ": not a picture of a format read here (PNG, JPEG, WebP, GIF, BMP)\n"},
+         "pcpconvert: " + forgedShown + ": not a picture of a format read here (PNG, JPEG, WebP, GIF, BMP, TIFF, HEIC, AVIF)\n"},
         {coffee + " " + ShellQuote(odd),
          "pcpconvert: " + oddShown + " is a JPEG picture, not a pair-coded picture; use -f to replace it\n"},
         {"-v " + ShellQuote(odd) + " " + ShellQuote(forged + ".pcp"), oddShown + " -> " + forgedShown + ".pcp\n"},
