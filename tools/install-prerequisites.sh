@@ -5,10 +5,13 @@
 #
 #   tools/install-prerequisites.sh build   cmake, g++, make, pkg-config and the decoder
 #                                          libraries (libpng, libjpeg-turbo, libwebp,
-#                                          giflib): the three programs; dpkg-dev and
-#                                          file: their Debian packages
+#                                          giflib): the three programs; gdk-pixbuf's
+#                                          development files: the desktop's loader;
+#                                          dpkg-dev and file: their Debian packages
 #   tools/install-prerequisites.sh test    and GoogleTest, Netpbm, ImageMagick, cwebp,
-#                                          libjpeg's tools, acl, attr and strace: every test
+#                                          libjpeg's tools, acl, attr, strace,
+#                                          gdk-pixbuf's thumbnailer and the MIME
+#                                          database's tools: every test
 #   tools/install-prerequisites.sh ci      and what CI runs besides: Google Benchmark,
 #                                          clang and libFuzzer, valgrind, Python, lintian,
 #                                          MinGW-w64, Wine, groff, unzip and the GoogleTest
@@ -16,7 +19,9 @@
 #   tools/install-prerequisites.sh bench   the programs, Google Benchmark and the peers
 #                                          that bench/ compares with: Netpbm, ImageMagick,
 #                                          pngquant; numpy for the quality measures and
-#                                          the photographs they are taken on
+#                                          the photographs they are taken on; an X
+#                                          server without a screen, GNOME's image
+#                                          viewer and xwd for the desktop's screenshot
 set -eu
 
 level=${1:-build}
@@ -41,6 +46,8 @@ need_file /usr/include/png.h libpng-dev
 need_file /usr/include/jpeglib.h libjpeg-dev
 need_file /usr/include/webp/demux.h libwebp-dev
 need_file /usr/include/gif_lib.h libgif-dev
+# The desktop's gdk-pixbuf loader (desktop/).
+need_file /usr/include/gdk-pixbuf-2.0/gdk-pixbuf/gdk-pixbuf-io.h libgdk-pixbuf-2.0-dev
 # The Debian packages (cmake --workflow --preset deb): CPack finds the
 # binaries with file and their dependencies with dpkg-shlibdeps.
 need_command dpkg-shlibdeps dpkg-dev
@@ -52,6 +59,10 @@ if [ "$level" = test ] || [ "$level" = ci ]; then
     need_command setfacl acl
     need_command setfattr attr
     need_command strace strace
+    # The loader's tests: a MIME database of their own, and the thumbnail
+    # that the thumbnailer entry's command makes.
+    need_command update-mime-database shared-mime-info
+    need_command gdk-pixbuf-thumbnailer libgdk-pixbuf2.0-bin
 fi
 if [ "$level" != build ]; then
     # Peers for the PCX tests and the benchmarks. A `convert` elsewhere on
@@ -73,6 +84,10 @@ if [ "$level" = bench ]; then
     # of its side-by-side picture.
     need_file /usr/share/backgrounds/mate/nature/Aqua.jpg mate-backgrounds
     need_file /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf fonts-dejavu-core
+    # docs/desktop.md's screenshot (desktop/screenshot.sh).
+    need_command Xvfb xvfb
+    need_command eog eog
+    need_command xwd x11-apps
 fi
 if [ "$level" = ci ]; then
     need_command clang++ clang
