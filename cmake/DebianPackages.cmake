@@ -3,7 +3,10 @@
 #   libpaircoded2     the shared library, named after its SONAME;
 #   libpaircoded-dev  headers, static library, the .so link, CMake package
 #                     and pkg-config files; it needs the runtime package of
-#                     the very same version for the link.
+#                     the very same version for the link;
+#   paircoded-pixbuf-loader  the gdk-pixbuf loader, the MIME type and the
+#                     thumbnailer's entry, as Debian ships other formats'
+#                     gdk-pixbuf loaders.
 # Made by `cmake --workflow --preset deb` (a build configured for the prefix
 # /usr, so that the library lands in the multiarch folder). Every package
 # carries Debian's machine-readable copyright file and a changelog, both
@@ -12,6 +15,7 @@
 set(PCP_PROGRAMS_PACKAGE bmp2pcp)
 set(PCP_RUNTIME_PACKAGE libpaircoded${PROJECT_VERSION_MAJOR})
 set(PCP_DEVELOPMENT_PACKAGE libpaircoded-dev)
+set(PCP_PIXBUF_LOADER_PACKAGE paircoded-pixbuf-loader)
 
 set(PCP_PACKAGING_DIR ${CMAKE_CURRENT_BINARY_DIR}/packaging)
 
@@ -104,6 +108,9 @@ set(CPACK_COMPONENTS_ALL programs development)
 if(TARGET paircoded)
   list(APPEND CPACK_COMPONENTS_ALL runtime)
 endif()
+if(TARGET pcppixbufloader)
+  list(APPEND CPACK_COMPONENTS_ALL pixbufloader)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${PCP_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SOURCE ${PCP_PROGRAMS_PACKAGE})
@@ -167,3 +174,22 @@ This package holds what programs in C99 and C++17 build on: the headers,
 the shared library's link, the static library with the image classes too,
 a CMake package (PairCodedPicture) and pkg-config files (paircoded,
 pcpcore).")
+
+# The loader needs no maintainer script: gdk-pixbuf's library package holds
+# a dpkg trigger on its loader folder that rebuilds the loaders' cache, and
+# shared-mime-info one on /usr/share/mime/packages that rebuilds the MIME
+# database, each run once after all packages are unpacked. dpkg-shlibdeps
+# names gdk-pixbuf and GLib; the library is linked in.
+set(CPACK_DEBIAN_PIXBUFLOADER_PACKAGE_NAME ${PCP_PIXBUF_LOADER_PACKAGE})
+set(CPACK_DEBIAN_PIXBUFLOADER_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PIXBUFLOADER_PACKAGE_RECOMMENDS "shared-mime-info, libgdk-pixbuf2.0-bin")
+set(CPACK_DEBIAN_PIXBUFLOADER_DESCRIPTION "pair-coded picture support for GTK programs and image viewers
+A pair-coded picture is 100 x 50 pixels in 64 colours: a 15-bit palette,
+a dictionary of the 64 most frequent pairs of adjacent pixels and a stream
+of runs, single pixels and pair references.
+
+This package lets image viewers, file managers and every program that
+reads pictures through gdk-pixbuf open pair-coded pictures (read only):
+a gdk-pixbuf loader, the MIME type image/x-pair-coded-picture for files
+named *.pcp, and a thumbnailer entry that makes their thumbnails with
+gdk-pixbuf-thumbnailer.")

@@ -72,6 +72,37 @@ else()
             COMPONENT development)
   endif()
   pcp_install_package_documents(development ${PCP_DEVELOPMENT_PACKAGE})
+
+  # Shell completion of the three programs, where each shell looks for that
+  # of installed programs (zsh: Debian's folder for packages under /usr).
+  if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+    set(PCP_ZSH_COMPLETION_DIR ${CMAKE_INSTALL_DATAROOTDIR}/zsh/vendor-completions)
+  else()
+    set(PCP_ZSH_COMPLETION_DIR ${CMAKE_INSTALL_DATAROOTDIR}/zsh/site-functions)
+  endif()
+  foreach(program IN LISTS PCP_PROGRAMS)
+    install(FILES tools/completion/bash/${program} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions
+            COMPONENT programs)
+    install(FILES tools/completion/zsh/_${program} DESTINATION ${PCP_ZSH_COMPLETION_DIR} COMPONENT programs)
+    install(FILES tools/completion/fish/${program}.fish DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/fish/vendor_completions.d
+            COMPONENT programs)
+  endforeach()
+
+  # The desktop's viewers, a package of their own: the gdk-pixbuf loader in
+  # gdk-pixbuf's loader folder below the prefix, the MIME type and the
+  # thumbnailer's entry. Installing the package rebuilds gdk-pixbuf's loader
+  # cache and the MIME database through the triggers that gdk-pixbuf and
+  # shared-mime-info hold on those folders; after `cmake --install` into a
+  # prefix, gdk-pixbuf-query-loaders and update-mime-database do it
+  # (docs/desktop.md).
+  if(TARGET pcppixbufloader)
+    install(TARGETS pcppixbufloader LIBRARY DESTINATION ${PCP_PIXBUF_LOADER_DIR} COMPONENT pixbufloader)
+    install(FILES desktop/pair-coded-picture.xml DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/mime/packages
+            COMPONENT pixbufloader)
+    install(FILES ${CMAKE_BINARY_DIR}/desktop/pair-coded-picture.thumbnailer
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/thumbnailers COMPONENT pixbufloader)
+    pcp_install_package_documents(pixbufloader ${PCP_PIXBUF_LOADER_PACKAGE})
+  endif()
 endif()
 
 set(CPACK_PACKAGE_NAME bmp2pcp)

@@ -6,10 +6,12 @@
 #   tools/install-prerequisites.sh build   cmake, g++, make, pkg-config and the decoder
 #                                          libraries (libpng, libjpeg-turbo, libwebp,
 #                                          giflib, libtiff, libheif): the three programs;
-#                                          dpkg-dev and file: their Debian packages
+#                                          gdk-pixbuf's development files: the desktop's
+#                                          loader; dpkg-dev and file: their Debian packages
 #   tools/install-prerequisites.sh test    and GoogleTest, Netpbm, ImageMagick, cwebp,
 #                                          libjpeg's tools, tiffcp, heif-enc, acl, attr,
-#                                          strace and tmux: every test
+#                                          strace, tmux, gdk-pixbuf's thumbnailer and the
+#                                          MIME database's tools: every test
 #   tools/install-prerequisites.sh ci      and what CI runs besides: Google Benchmark,
 #                                          clang and libFuzzer, valgrind, Python, lintian,
 #                                          MinGW-w64, Wine, groff, unzip and the GoogleTest
@@ -17,7 +19,9 @@
 #   tools/install-prerequisites.sh bench   the programs, Google Benchmark and the peers
 #                                          that bench/ compares with: Netpbm, ImageMagick,
 #                                          pngquant; numpy for the quality measures and
-#                                          the photographs they are taken on
+#                                          the photographs they are taken on; an X
+#                                          server without a screen, GNOME's image
+#                                          viewer and xwd for the desktop's screenshot
 #   tools/install-prerequisites.sh web     the programs, and the web page's: Emscripten
 #                                          with node's acorn module; for its tests
 #                                          Chromium, ChromeDriver, Python's Selenium and
@@ -51,6 +55,8 @@ need_file /usr/include/webp/demux.h libwebp-dev
 need_file /usr/include/gif_lib.h libgif-dev
 need_module libtiff-4 libtiff-dev
 need_module libheif libheif-dev
+# The desktop's gdk-pixbuf loader (desktop/).
+need_file /usr/include/gdk-pixbuf-2.0/gdk-pixbuf/gdk-pixbuf-io.h libgdk-pixbuf-2.0-dev
 # The Debian packages (cmake --workflow --preset deb): CPack finds the
 # binaries with file and their dependencies with dpkg-shlibdeps.
 need_command dpkg-shlibdeps dpkg-dev
@@ -64,6 +70,10 @@ if [ "$level" = test ] || [ "$level" = ci ]; then
     need_command strace strace
     # The viewer's preview, seen in terminals of several sizes.
     need_command tmux tmux
+    # The loader's tests: a MIME database of their own, and the thumbnail
+    # that the thumbnailer entry's command makes.
+    need_command update-mime-database shared-mime-info
+    need_command gdk-pixbuf-thumbnailer libgdk-pixbuf2.0-bin
 fi
 if [ "$level" != build ]; then
     # Peers for the PCX tests and the benchmarks. A `convert` elsewhere on
@@ -83,10 +93,17 @@ fi
 if [ "$level" = bench ]; then
     need_command pngquant pngquant
     need_file /usr/lib/python3/dist-packages/numpy/__init__.py python3-numpy
+    # The check set of bench/quality_compare.sh --check-set: photographs
+    # that were not used while tuning.
+    need_file /usr/lib/python3/dist-packages/skimage/__init__.py python3-skimage
     # Photographs for bench/quality_compare.sh, and a font for the labels
     # of its side-by-side picture.
     need_file /usr/share/backgrounds/mate/nature/Aqua.jpg mate-backgrounds
     need_file /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf fonts-dejavu-core
+    # docs/desktop.md's screenshot (desktop/screenshot.sh).
+    need_command Xvfb xvfb
+    need_command eog eog
+    need_command xwd x11-apps
 fi
 if [ "$level" = ci ]; then
     need_command clang++ clang

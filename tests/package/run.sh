@@ -20,7 +20,10 @@
 #   installed with dpkg on this machine (as root, or through sudo) the
 #   programs on the PATH convert and show the bundled samples, their manual
 #   pages open, and the examples build against the system's copy through
-#   pkg-config and CMake alone; purged, they leave no file behind.
+#   pkg-config and CMake alone; gdk-pixbuf's cache and the MIME database
+#   know the loader's package through their triggers, and its thumbnailer
+#   entry makes a thumbnail; purged, they leave no file behind, nor the
+#   loader in gdk-pixbuf's cache.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -39,7 +42,11 @@ for file in bin/bmp2pcp bin/pcpview bin/pcpconvert lib/libpcpcore.a lib/pkgconfi
             lib/cmake/PairCodedPicture/PairCodedPictureConfig.cmake \
             lib/cmake/PairCodedPicture/PairCodedPictureConfigVersion.cmake \
             include/paircoded/paircoded.hpp include/paircoded/paircoded.h \
-            share/man/man1/bmp2pcp.1.gz share/man/man1/pcpview.1.gz share/man/man1/pcpconvert.1.gz; do
+            share/man/man1/bmp2pcp.1.gz share/man/man1/pcpview.1.gz share/man/man1/pcpconvert.1.gz \
+            share/bash-completion/completions/pcpconvert share/zsh/site-functions/_pcpview \
+            share/fish/vendor_completions.d/bmp2pcp.fish share/mime/packages/pair-coded-picture.xml \
+            share/thumbnailers/pair-coded-picture.thumbnailer \
+            "$(pkg-config --variable=gdk_pixbuf_moduledir gdk-pixbuf-2.0 | sed 's|^/usr/||')/libpixbufloader-pcp.so"; do
     [ -f "$prefix/$file" ] || { echo "missing from the installation: $file" >&2; exit 1; }
 done
 if grep -r -l -a -e "$root" -e "$build" "$prefix"; then
@@ -179,7 +186,8 @@ cmake --workflow --preset deb > "$work/deb.log" 2>&1 || { cat "$work/deb.log" >&
 version=$(sed -n 's/^#define PCP_VERSION_STRING "\(.*\)"$/\1/p' include/paircoded/paircoded.h)
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 libdir=/usr/lib/$multiarch
-packages=(bmp2pcp libpaircoded2 libpaircoded-dev)
+packages=(bmp2pcp libpaircoded2 libpaircoded-dev paircoded-pixbuf-loader)
+loaders=$(pkg-config --variable=gdk_pixbuf_moduledir gdk-pixbuf-2.0)
 debs=()
 for package in "${packages[@]}"; do
     file=$(ls build-deb/"${package}_${version}"_*.deb 2> /dev/null) ||
@@ -204,16 +212,21 @@ step "Debian packages: fields and contents"
 # What each package holds, and nothing of another's part of the split.
 declare -A required=(
     [bmp2pcp]="/usr/bin/bmp2pcp /usr/bin/pcpview /usr/bin/pcpconvert /usr/share/man/man1/bmp2pcp.1.gz
-               /usr/share/man/man1/pcpview.1.gz /usr/share/man/man1/pcpconvert.1.gz"
+               /usr/share/man/man1/pcpview.1.gz /usr/share/man/man1/pcpconvert.1.gz
+               /usr/share/bash-completion/completions/pcpconvert /usr/share/zsh/vendor-completions/_pcpconvert
+               /usr/share/fish/vendor_completions.d/pcpconvert.fish"
     [libpaircoded2]="$libdir/libpaircoded.so.2"
     [libpaircoded-dev]="/usr/include/paircoded/paircoded.h /usr/include/paircoded/paircoded.hpp $libdir/libpaircoded.so
                         $libdir/libpcpcore.a $libdir/pkgconfig/pcpcore.pc $libdir/pkgconfig/paircoded.pc
                         $libdir/cmake/PairCodedPicture/PairCodedPictureConfig.cmake"
+    [paircoded-pixbuf-loader]="$loaders/libpixbufloader-pcp.so /usr/share/mime/packages/pair-coded-picture.xml
+                               /usr/share/thumbnailers/pair-coded-picture.thumbnailer"
 )
 declare -A allowed=(
-    [bmp2pcp]="^/usr/(bin/[a-z0-9]+|share/man/man1/[a-z0-9]+\.1\.gz|share/doc/bmp2pcp/.+)$"
+    [bmp2pcp]="^/usr/(bin/[a-z0-9]+|share/man/man1/[a-z0-9]+\.1\.gz|share/doc/bmp2pcp/.+|share/bash-completion/completions/[a-z0-9]+|share/zsh/vendor-completions/_[a-z0-9]+|share/fish/vendor_completions\.d/[a-z0-9]+\.fish)$"
     [libpaircoded2]="^($libdir/libpaircoded\.so\.2(\.[0-9.]+)?|/usr/share/doc/libpaircoded2/.+)$"
     [libpaircoded-dev]="^(/usr/include/paircoded/.+|$libdir/(libpcpcore\.a|libpaircoded\.so|pkgconfig/[a-z]+\.pc|cmake/PairCodedPicture/.+)|/usr/share/doc/libpaircoded-dev/.+)$"
+    [paircoded-pixbuf-loader]="^($loaders/libpixbufloader-pcp\.so|/usr/share/(mime/packages/pair-coded-picture\.xml|thumbnailers/pair-coded-picture\.thumbnailer|doc/paircoded-pixbuf-loader/.+))$"
 )
 for index in "${!packages[@]}"; do
     package=${packages[$index]} deb=${debs[$index]}
@@ -267,6 +280,15 @@ done
 for library in libc6 libpng16-16 libjpeg62-turbo libwebp7 libwebpdemux2 libgif7; do
     depends "${debs[0]}" | grep -q "^$library " || { echo "bmp2pcp does not depend on $library" >&2; exit 1; }
 done
+# The loader has the library linked in: gdk-pixbuf and GLib are its needs.
+for library in libc6 libgdk-pixbuf-2.0-0 libglib2.0-0; do
+    depends "${debs[3]}" | grep -q "^$library " ||
+        { echo "paircoded-pixbuf-loader does not depend on $library" >&2; exit 1; }
+done
+if depends "${debs[3]}" | grep -q '^libpaircoded'; then
+    echo "paircoded-pixbuf-loader depends on the shared library it has linked in" >&2
+    exit 1
+fi
 echo "each package holds its part, described and depending as it should"
 
 step "Debian packages: installed with dpkg"
@@ -321,6 +343,29 @@ done
 )
 echo "the programs on the PATH convert and show the samples as recorded; man finds their pages"
 
+step "Debian packages: the desktop knows pair-coded pictures"
+# gdk-pixbuf's and shared-mime-info's triggers ran: the loaders cache names
+# the loader, the MIME database the type; the thumbnailer entry's command
+# makes a thumbnail as a file manager would run it.
+loaders_cache=$(dirname "$loaders")/loaders.cache
+grep -qF "\"$loaders/libpixbufloader-pcp.so\"" "$loaders_cache" ||
+    { echo "$loaders_cache does not name the loader after the install" >&2; exit 1; }
+grep -qF 'image/x-pair-coded-picture:*.pcp' /usr/share/mime/globs2 ||
+    { echo "the MIME database does not know *.pcp after the install" >&2; exit 1; }
+(
+    unset GDK_PIXBUF_MODULE_FILE XDG_DATA_DIRS XDG_DATA_HOME
+    cp "$root/tests/data/coffee.pcp" "$work/system coffee.pcp"
+    command=$(sed -n 's/^Exec=//p' /usr/share/thumbnailers/pair-coded-picture.thumbnailer)
+    command=${command//%s/128}
+    command=${command//%u/"file://${work// /%20}/system%20coffee.pcp"}
+    command=${command//%o/"$work/thumbnail.png"}
+    # shellcheck disable=SC2086  # the entry's words, as a file manager splits them
+    $command
+    file "$work/thumbnail.png" | grep -qF 'PNG image data, 128 x 64' ||
+        { file "$work/thumbnail.png"; echo "the thumbnailer entry made no 128 x 64 thumbnail" >&2; exit 1; }
+)
+echo "loaders cache, MIME database and thumbnailer know pair-coded pictures"
+
 step "Debian packages: the examples against the system's library, no prefix given"
 for language in cpp c; do
     cmake -S "examples/$language" -B "$work/system-$language" > /dev/null
@@ -353,7 +398,7 @@ grep -qF "libpaircoded2 (>= $version)" "$work/shlibdeps.txt" ||
     { echo "dpkg-shlibdeps does not name libpaircoded2 (>= $version) for a program built on it" >&2; exit 1; }
 
 step "Debian packages: purged"
-dpkg_run --purge libpaircoded-dev libpaircoded2 bmp2pcp
+dpkg_run --purge paircoded-pixbuf-loader libpaircoded-dev libpaircoded2 bmp2pcp
 installed=no
 for package in "${packages[@]}"; do
     status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2> /dev/null || true)
@@ -370,6 +415,10 @@ for folder in /usr/include/paircoded "$libdir/cmake/PairCodedPicture" /usr/share
               /usr/share/doc/libpaircoded2 /usr/share/doc/libpaircoded-dev; do
     [ ! -e "$folder" ] || { echo "$folder is left after the purge" >&2; exit 1; }
 done
+if grep -F libpixbufloader-pcp "$loaders_cache" || grep -F x-pair-coded-picture /usr/share/mime/globs2; then
+    echo "gdk-pixbuf's cache or the MIME database still names the loader (above) after the purge" >&2
+    exit 1
+fi
 if /sbin/ldconfig -p | grep -F libpaircoded; then
     echo "the loader's cache still names the library (above) after the purge" >&2
     exit 1

@@ -1,0 +1,16 @@
+# fish completion for pcpconvert
+complete -c pcpconvert -s o -r -a '(__fish_complete_directories)' -d 'Write each INPUT as FOLDER/NAME.pcp'
+complete -c pcpconvert -l palette -x -a 'best reference' -d 'Palette method'
+complete -c pcpconvert -s j -x -d 'Pictures converted at once'
+complete -c pcpconvert -s q -d 'No progress line'
+complete -c pcpconvert -s f -l force -d 'Replace existing outputs'
+complete -c pcpconvert -s n -l no-clobber -d 'Keep existing outputs'
+complete -c pcpconvert -s v -d 'Say what is done'
+complete -c pcpconvert -l keep-extension -d "Keep the input name's extension"
+complete -c pcpconvert -l max-pixels -x -d 'Refuse larger pictures'
+complete -c pcpconvert -l fit -x -a 'crop pad stretch' -d 'How the picture becomes 100 x 50'
+complete -c pcpconvert -l gravity -x -a 'centre north south east west northeast northwest southeast southwest' -d 'What crop keeps'
+complete -c pcpconvert -l background -x -d 'Colour of the bands of pad'
+complete -c pcpconvert -l dither -x -d 'Dithering level'
+complete -c pcpconvert -s h -l help -d 'Show the help'
+complete -c pcpconvert -l version -d 'Show the version'
