@@ -5,7 +5,7 @@ complete -c pcpconvert -s j -x -d 'Pictures converted at once'
 complete -c pcpconvert -s q -d 'No progress line'
 complete -c pcpconvert -s f -l force -d 'Replace existing outputs'
 complete -c pcpconvert -s n -l no-clobber -d 'Keep existing outputs'
-complete -c pcpconvert -s v -d 'Say what is done'
+complete -c pcpconvert -s v -l verbose -d 'Say what is done'
 complete -c pcpconvert -l keep-extension -d "Keep the input name's extension"
 complete -c pcpconvert -l max-pixels -x -d 'Refuse larger pictures'
 complete -c pcpconvert -l fit -x -a 'crop pad stretch' -d 'How the picture becomes 100 x 50'
