@@ -52,6 +52,11 @@ TEST(RecordedDecodings, EveryKindGivesImageMagicksPixels) {
         EXPECT_EQ(decoded.width, recorded.width);
         EXPECT_EQ(decoded.height, recorded.height);
 #ifdef _WIN32
+        // Codes past a GIF's colour table are the decoder's own choice, and
+        // the system's shows other colours there than giflib's black.
+        if (file == "small-table.gif") {
+            continue;
+        }
         // Windows's JPEG decoder has an inverse DCT and chroma upsampling of
         // its own: close, not the same.
         if (file.size() > 4 && file.compare(file.size() - 4, 4, ".jpg") == 0) {
