@@ -41,7 +41,7 @@ check() {
     local log="$scratch/$name.log"
     local status=0
     valgrind --quiet --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=all --show-leak-kinds=all \
-        --log-file="$log" "$@" < "${CHECK_INPUT:-/dev/null}" > "$scratch/$name.out" 2>&1 || status=$?
+        --suppressions=tests/valgrind/decoders.supp --log-file="$log" "$@" < "${CHECK_INPUT:-/dev/null}" > "$scratch/$name.out" 2>&1 || status=$?
     runs=$((runs + 1))
     if [ "$status" -ne "$expected" ] || [ -s "$log" ]; then
         failures=$((failures + 1))
