@@ -306,9 +306,10 @@ private:
                 float acc = 0;
                 for (int yy = yLow; yy <= yHigh; ++yy) {
                     const std::uint8_t* row = &label[static_cast<std::size_t>(yy * w)];
-                    const float* tapRow = &taps2[static_cast<std::size_t>((yy - y + near) * side + near - x)];
+                    // The taps of row yy, centred on column x.
+                    const float* tapRow = taps2.data() + static_cast<std::size_t>((yy - y + near) * side + near);
                     for (int xx = xLow; xx <= xHigh; ++xx) {
-                        acc += row[xx] == k ? tapRow[xx] : 0.0f;
+                        acc += row[xx] == k ? tapRow[xx - x] : 0.0f;
                     }
                 }
                 pairSum[k] += acc;
