@@ -155,24 +155,8 @@ int pcp_write_file(const char* path, const unsigned char* file, size_t size, pcp
 }
 
 size_t pcp_render_ansi(const unsigned char rgb[PCP_WIDTH * PCP_HEIGHT * 3], char* text, size_t capacity) {
-    if (rgb == nullptr) {
-        return 0;
-    }
-    try {
-        pcp::RgbPicture picture;
-        picture.width = PCP_WIDTH;
-        picture.height = PCP_HEIGHT;
-        picture.pixels.assign(rgb, rgb + PCP_WIDTH * PCP_HEIGHT * 3);
-        const std::string rendered = pcp::RenderTerminalPreview(picture);
-        if (text == nullptr || capacity <= rendered.size()) {
-            return rendered.size() + 1;
-        }
-        std::memcpy(text, rendered.c_str(), rendered.size() + 1);
-        return rendered.size();
-    } catch (...) {
-        // Only memory can run short here; nothing was written.
-        return 0;
-    }
+    // The whole width is one column per pixel: the same text.
+    return pcp_render_ansi_columns(rgb, PCP_WIDTH, text, capacity);
 }
 
 // ---- Previews that fit a terminal ----
