@@ -12,7 +12,6 @@
 #include <string>
 
 #include "bench_pictures.h"
-#include "driver/bmp_reader.h"
 #include "image/area_downscale.h"
 #include "paircode/picture_format.h"
 #include "paircode/picture_writer.h"
@@ -96,12 +95,7 @@ BENCHMARK(BM_Best12MPRowByRow)->Unit(benchmark::kMillisecond);
 // before the timing.
 std::vector<std::uint8_t> SmallPhotograph() {
     TrueColorImage picture;
-    std::FILE* file = std::fopen((std::string(PCP_SOURCE_DIR) + "/samples/coffee.bmp").c_str(), "rb");
-    const bool read = file != nullptr && ReadBmp(file, picture).Succeeded();
-    if (file != nullptr) {
-        std::fclose(file);
-    }
-    if (!read) {
+    if (!bench_support::LoadBmp(std::string(PCP_SOURCE_DIR) + "/samples/coffee.bmp", picture)) {
         std::fprintf(stderr, "cannot read samples/coffee.bmp\n");
         std::abort();
     }

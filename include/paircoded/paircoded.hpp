@@ -32,6 +32,12 @@ inline constexpr std::size_t kMaxPictureFileSize = PCP_MAX_FILE_SIZE;
 // "MAJOR.MINOR.PATCH" of the library linked.
 PCP_API const char* Version();
 
+// Ends a message about a fault of the library or of a program itself
+// (ErrorCode::kInternal): where to report it and what helps.
+inline constexpr char kReportThisFault[] =
+    "please report this fault on the issue tracker of the repository the program was built from, with the command, "
+    "this message and, if it may be shared, the input";
+
 enum class Palette : int {
     kReference = PCP_PALETTE_REFERENCE,  // exactly the bytes of the bmp2pcp program
     kBest = PCP_PALETTE_BEST,            // the best picture the format can hold
@@ -259,6 +265,15 @@ public:
     // rows `stride` bytes apart. An error (a bad size, too many rows) sticks:
     // every later call reports it.
     [[nodiscard]] Error AddRows(const std::uint8_t* rgb, std::size_t stride, std::uint32_t rows);
+    // The first row at or after `row` (0 the top) that it reads, the
+    // picture's height when none: the reference palette reads only the rows
+    // its scaling samples, the best palette every row. A caller that can
+    // pass rows cheaply (a file read at positions, rows left unconverted)
+    // gives it only those, and the rows between to SkipRows.
+    [[nodiscard]] std::uint32_t NextRowRead(std::uint32_t row) const;
+    // Passes over the next `rows` rows, none of which it reads; skipping a
+    // row that it reads is an error that sticks.
+    [[nodiscard]] Error SkipRows(std::uint32_t rows);
     // Once every row is in: the file's bytes.
     [[nodiscard]] Error Finish(std::vector<std::uint8_t>& file);
 

@@ -54,7 +54,7 @@ std::vector<std::uint8_t> ConvertInMemory(const BmpBuilder& bmp) {
     TrueColorImage picture;
     EXPECT_TRUE(picture.Create(bmp.width, static_cast<std::uint32_t>(bmp.height), ColorItem{0, 0, 0, 0, 0}));
     std::copy(bmp.pixels.begin(), bmp.pixels.end(), picture.Pixel(0));
-    return testing_support::ConvertPictureInMemory(picture);
+    return testing_support::ConvertWholePicture(picture).file;
 }
 
 bool Holds(const std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t> sequence) {

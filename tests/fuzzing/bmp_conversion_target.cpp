@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/bmp_format.h"
-#include "driver/bmp_reader.h"
+#include "codecs/bmp_format.h"
 #include "fuzzing/fuzz_targets.h"
 #include "paircode/picture_decoder.h"
 #include "paircode/picture_format.h"
@@ -21,56 +20,65 @@ namespace fuzz_targets {
 namespace {
 
 // The header checks, written plainly: in file order, a byte past the end
-// fails whichever check reads it.
-BmpRefusal ExpectedHeaderRefusal(const std::uint8_t* data, std::size_t size) {
+// fails whichever check reads it. The refused field's offset beside.
+ErrorDetail ExpectedHeaderRefusal(const std::uint8_t* data, std::size_t size, std::size_t& offset) {
     const auto byteIs = [&](std::size_t at, std::uint8_t value) { return at < size && data[at] == value; };
     if (!byteIs(0, 'B') || !byteIs(1, 'M')) {
-        return BmpRefusal::kNotBmp;
+        offset = 0;
+        return ErrorDetail::kBmpSignature;
     }
     if (!byteIs(14, 40)) {
-        return BmpRefusal::kNotVersion3;
+        offset = 14;
+        return ErrorDetail::kBmpHeaderSize;
     }
     if (!byteIs(26, 1)) {
-        return BmpRefusal::kNotOnePlane;
+        offset = 26;
+        return ErrorDetail::kBmpPlanes;
     }
     if (!byteIs(28, 24)) {
-        return BmpRefusal::kNot24Bit;
+        offset = 28;
+        return ErrorDetail::kBmpBitsPerPixel;
     }
     for (std::size_t at = 30; at < 34; ++at) {
         if (!byteIs(at, 0)) {
-            return BmpRefusal::kCompressed;
+            offset = 30;
+            return ErrorDetail::kBmpCompression;
         }
     }
-    return BmpRefusal::kNone;
+    return ErrorDetail::kNone;
 }
 
-// The refusal must be the one the header's bytes call for, with the code and
-// offset of its field and, for the size checks, the size the header claims.
+// The refusal must be the one the header's bytes call for, with the code,
+// offset and detail of its field and, for the size checks, the size the
+// header claims.
 std::string CheckRefusal(const Error& error, const std::uint8_t* data, std::size_t size) {
-    const BmpRefusal header = ExpectedHeaderRefusal(data, size);
-    if (header != BmpRefusal::kNone) {
-        return error.Code() == ErrorCode::kUnsupportedBmp && error.Offset() == BmpRefusalOffset(header)
+    std::size_t offset = 0;
+    const ErrorDetail header = ExpectedHeaderRefusal(data, size, offset);
+    if (header != ErrorDetail::kNone) {
+        return error.Code() == ErrorCode::kUnsupportedBmp && error.Detail() == header && error.HasOffset() &&
+                       error.Offset() == offset
                    ? std::string()
                    : "a header fault is reported as another one: " + error.Message();
     }
     const std::uint32_t width = ReadLe32(data + 18);
     const std::uint32_t heightField = ReadLe32(data + 22);
     const std::uint32_t rows = heightField >= 0x80000000u ? 0u - heightField : heightField;
-    const auto names = [&](const std::string& text) { return error.Message().find(text) != std::string::npos; };
+    const auto sized = [&](ErrorCode code, ErrorDetail detail, std::size_t at) {
+        return error.Code() == code && error.Detail() == detail && error.Offset() == at &&
+               error.PictureWidth() == width && error.PictureHeight() == (detail == ErrorDetail::kBmpHeight ? heightField : rows);
+    };
     if (heightField == 0x80000000u) {
-        return error.Code() == ErrorCode::kUnsupportedBmp && names("invalid height")
+        return sized(ErrorCode::kUnsupportedBmp, ErrorDetail::kBmpHeight, 22)
                    ? std::string()
                    : "the most negative height is not refused as invalid: " + error.Message();
     }
     if (width == 0 || rows == 0) {
-        return error.Code() == ErrorCode::kUnsupportedBmp &&
-                       names("(width " + std::to_string(width) + ", height " + std::to_string(rows) + ")")
+        return sized(ErrorCode::kUnsupportedBmp, ErrorDetail::kNoPixels, 18)
                    ? std::string()
                    : "a picture without pixels is refused for another reason: " + error.Message();
     }
-    if (static_cast<std::uint64_t>(width) * rows > kMaxBmpPixels) {
-        return error.Code() == ErrorCode::kTooLarge &&
-                       names(std::to_string(width) + " x " + std::to_string(rows) + " pixels")
+    if (static_cast<std::uint64_t>(width) * rows > kDefaultMaxPixels) {
+        return sized(ErrorCode::kTooLarge, ErrorDetail::kPixelLimit, 18)
                    ? std::string()
                    : "a picture beyond the limit is refused for another reason: " + error.Message();
     }

@@ -26,7 +26,8 @@ struct Target {
 // BMP bytes read from memory and converted, and the picture decoded again.
 std::string BmpConversion(const std::uint8_t* data, std::size_t size);
 // BMP bytes through every way of reading them (memory, streams, pipes,
-// files, whole and sampled loads), which must all agree.
+// files; whole and sampled for the reference method's scaling), which must
+// all agree.
 std::string BmpReading(const std::uint8_t* data, std::size_t size);
 // PCX bytes through PlanarImage::LoadPcx, then a save and a reload.
 std::string PcxLoad(const std::uint8_t* data, std::size_t size);

@@ -1,7 +1,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "driver/bmp_reader.h"
 #include "driver/bmp_writer.h"
 #include "fuzzing/fuzz_targets.h"
 #include "image/terminal_preview.h"
@@ -59,10 +58,8 @@ std::string CheckBmpOutput(const pcp::DecodedPicture& picture) {
     if (bmp.size() != 54 + (3ull * picture.width + 3) / 4 * 4 * picture.height) {
         return "the BMP output has the wrong length";
     }
-    std::FILE* stream = testing_support::OpenByteStream(bmp.data(), bmp.size(), true);
     TrueColorImage loaded;
-    const bool read = ReadBmp(stream, loaded).Succeeded();
-    std::fclose(stream);
+    const bool read = testing_support::ReadReferenceBmp(bmp, loaded);
     if (!read || loaded.Width() != picture.width || loaded.Height() != picture.height) {
         return "the converter's reader does not take the viewer's BMP output";
     }
