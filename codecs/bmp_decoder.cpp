@@ -394,7 +394,8 @@ pcp::Error ReadReferenceLayout(ByteSource& source, BmpInput& input, BmpLayout& l
     if (heightField == 0x80000000u) {
         return pcp::Error(pcp::ErrorCode::kUnsupportedBmp, "the BMP file has an invalid height of -2147483648 rows",
                           kHeightOffset)
-            .WithDetail(pcp::ErrorDetail::kBmpHeight, width, heightField);
+            .WithDetail(pcp::ErrorDetail::kBmpHeight)
+            .WithPictureSize(width, heightField);
     }
     layout.topDown = (heightField & 0x80000000u) != 0;
     layout.height = layout.topDown ? 0u - heightField : heightField;
@@ -403,14 +404,16 @@ pcp::Error ReadReferenceLayout(ByteSource& source, BmpInput& input, BmpLayout& l
     if (width == 0 || layout.height == 0) {
         return pcp::Error(pcp::ErrorCode::kUnsupportedBmp, "the BMP picture has no pixels (" + size + ")",
                           kWidthOffset)
-            .WithDetail(pcp::ErrorDetail::kNoPixels, width, layout.height);
+            .WithDetail(pcp::ErrorDetail::kNoPixels)
+            .WithPictureSize(width, layout.height);
     }
     if (std::uint64_t{width} * layout.height > pcp::kDefaultMaxPixels) {
         return pcp::Error(pcp::ErrorCode::kTooLarge,
                           "the BMP picture is too large (" + size + " pixels; at most " +
                               std::to_string(pcp::kDefaultMaxPixels) + " are read)",
                           kWidthOffset)
-            .WithDetail(pcp::ErrorDetail::kPixelLimit, width, layout.height);
+            .WithDetail(pcp::ErrorDetail::kPixelLimit)
+            .WithPictureSize(width, layout.height);
     }
     layout.headerSize = kInfoHeaderSize;
     layout.bitsPerPixel = kBitsPerPixel;

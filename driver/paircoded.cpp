@@ -64,16 +64,16 @@ Error Decode(const std::uint8_t* file, std::size_t size, RgbPicture& picture) {
 Error ReadPictureFile(const std::string& path, RgbPicture& picture) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> input(OpenFile(path, "rb"), &std::fclose);
     if (input == nullptr) {
-        return Error(ErrorCode::kCannotRead, path + ": cannot open the file: " + std::strerror(errno));
+        return Error(ErrorCode::kCannotRead, std::string("cannot open the file: ") + std::strerror(errno));
     }
     // One byte more than the largest picture tells that a file is too long.
     std::uint8_t bytes[picture_format::kLargestFileSize + 1];
     const std::size_t size = std::fread(bytes, 1, sizeof bytes, input.get());
     if (std::ferror(input.get())) {
-        return Error(ErrorCode::kCannotRead, path + ": cannot read the file");
+        return Error(ErrorCode::kCannotRead, "cannot read the file");
     }
     if (size == 0) {
-        return Error(ErrorCode::kDamagedPicture, path + ": the file is empty", 0);
+        return Error(ErrorCode::kDamagedPicture, "the file is empty", 0);
     }
     return Decode(bytes, size, picture);
 }
@@ -143,13 +143,7 @@ Error WritePictureFile(const std::string& path, const std::uint8_t* bytes, std::
     if (bytes == nullptr && size != 0) {
         return InvalidArgument("no bytes were given to write");
     }
-    const OutputStatus written = WriteOutputFile(path, bytes, size);
-    if (written.Succeeded()) {
-        return Error();
-    }
-    const std::string cause = DescribeOutputFailure(written);
-    return Error(written.FailedToCreate() ? ErrorCode::kCannotCreate : ErrorCode::kCannotWrite,
-                 path.empty() ? cause : path + ": " + cause);
+    return WriteOutputFile(path, bytes, size);
 }
 
 std::string RenderTerminalPreview(const RgbPicture& picture) {

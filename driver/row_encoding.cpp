@@ -73,7 +73,8 @@ Error NotPairCoded() {
 
 Error NoMemory(std::uint32_t width, std::uint32_t height) {
     return Error(ErrorCode::kOutOfMemory, "not enough memory to encode the picture")
-        .WithDetail(ErrorDetail::kPictureMemory, width, height);
+        .WithDetail(ErrorDetail::kPictureMemory)
+        .WithPictureSize(width, height);
 }
 
 Error WriteFile(const IndexedPicture& indexed, std::vector<std::uint8_t>& file) {

@@ -111,17 +111,32 @@ enum class ErrorDetail : std::uint16_t {
     kBmpCompression = 5,   // a byte of the compression field is not 0
     kBmpHeight = 6,        // the height field is -2^31, whose row count does not fit
     // The picture's size as its header claims it: PictureWidth() and
-    // PictureHeight().
+    // PictureHeight() (for kBmpHeight too, the height as the field holds it).
     kNoPixels = 16,        // kUnsupportedBmp: the width or the height is 0
     kPixelLimit = 17,      // kTooLarge: more pixels than the limit
     kHeldBytesLimit = 18,  // kTooLarge: more memory held at once than the limit gives one picture
     kPictureMemory = 19,   // kOutOfMemory: no memory for the picture's pixels
+    // kCannotCreate (found before anything was written) and kCannotWrite:
+    // which step of writing a file failed; SystemError() is the system's
+    // reason where it gave one. The file the name leads to is as it was.
+    kOutputEmptyName = 32,             // the name is ""
+    kOutputIsFolder = 33,              // the name leads to a folder
+    kOutputNoFolder = 34,              // the folder does not exist
+    kOutputNotAFolder = 35,            // a part of the folder's name is a file
+    kOutputFolderNotSearchable = 36,   // a folder on the way may not be searched
+    kOutputFolderNotWritable = 37,     // no new file may be made in the folder
+    kOutputFileNotWritable = 38,       // the file exists and may not be written
+    kOutputNotCreated = 39,            // any other reason the file could not be started
+    kOutputWriteFailed = 40,           // a write failed: no space, a file size limit, a device error
+    kOutputNotReplaced = 41,           // the finished file could not take the name
+    kOutputAttributesNotKept = 42,     // the replaced file's access list or attributes could not be carried over
+    kOutputNameKeptChanging = 43,      // another program kept changing what the name is
 };
 
 // The outcome of a call: no error, or a code, a message (one sentence, no
-// line end), for faults in an input's bytes the offset of the fault, and
-// where the code alone does not say, the detail. True when there is an
-// error, like std::error_code.
+// line end, naming no file: the caller knows which it gave), for faults in
+// an input's bytes the offset of the fault, and where the code alone does
+// not say, the detail. True when there is an error, like std::error_code.
 class Error {
 public:
     Error() = default;
@@ -135,29 +150,40 @@ public:
     bool HasOffset() const { return hasOffset; }
     std::size_t Offset() const { return offset; }
     ErrorDetail Detail() const { return detail; }
-    // The picture's size as its header claims it, for the details that say
-    // so; 0 otherwise.
-    std::uint32_t PictureWidth() const { return width; }
-    std::uint32_t PictureHeight() const { return height; }
+    // The picture's size, for the details that give it; 0 otherwise.
+    std::uint32_t PictureWidth() const { return OfOutput() ? 0 : first; }
+    std::uint32_t PictureHeight() const { return OfOutput() ? 0 : second; }
+    // errno (or on Windows the system's error code) of an output's failure,
+    // where the system gave one; 0 otherwise.
+    int SystemError() const { return OfOutput() ? static_cast<int>(first) : 0; }
 
-    // The same error with its detail, and the picture's size where it has one.
-    Error WithDetail(ErrorDetail kind, std::uint32_t pictureWidth = 0, std::uint32_t pictureHeight = 0) && {
+    // The same error with its detail, and what goes with it.
+    Error WithDetail(ErrorDetail kind) && {
         detail = kind;
-        width = pictureWidth;
-        height = pictureHeight;
+        return std::move(*this);
+    }
+    Error WithPictureSize(std::uint32_t width, std::uint32_t height) && {
+        first = width;
+        second = height;
+        return std::move(*this);
+    }
+    Error WithSystemError(int error) && {
+        first = static_cast<std::uint32_t>(error);
         return std::move(*this);
     }
 
 private:
+    bool OfOutput() const { return detail >= ErrorDetail::kOutputEmptyName; }
+
     // Version 2.0's members in their order, the later ones in what was their
     // padding, so that a 64-bit program built against 2.0 keeps working.
     ErrorCode code = ErrorCode::kNone;
-    std::uint32_t width = 0;
+    std::uint32_t first = 0;
     std::string message;
     std::size_t offset = 0;
     bool hasOffset = false;
     ErrorDetail detail = ErrorDetail::kNone;
-    std::uint32_t height = 0;
+    std::uint32_t second = 0;
 };
 
 // A picture as 3 bytes a pixel (red, green, blue), top row first, rows packed.

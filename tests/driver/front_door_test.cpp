@@ -195,8 +195,8 @@ TEST(FrontDoor, TheBestMethodReadsBmpRowsEitherWayUp) {
 TEST(FrontDoor, DecodesAsTheViewerWidensAndRendersItsPreview) {
     const Bytes file = ReadFile(kRecorded + "coffee.pcp");
     pcp::DecodedPicture words;
-    pcp::DecodeFault fault;
-    ASSERT_TRUE(pcp::DecodePictureFile(file.data(), file.size(), words, fault));
+    pcp::Error fault;
+    ASSERT_FALSE(fault = pcp::DecodePictureFile(file.data(), file.size(), words));
 
     pcp::RgbPicture picture;
     ASSERT_FALSE(pcp::Decode(file.data(), file.size(), picture));
@@ -253,22 +253,22 @@ TEST(FrontDoor, DamagedFilesNameTheFirstFaultAndItsOffset) {
         const auto copy = std::make_unique<std::uint8_t[]>(bytes.size());
         std::memcpy(copy.get(), bytes.data(), bytes.size());
         pcp::DecodedPicture words;
-        pcp::DecodeFault fault;
-        ASSERT_FALSE(pcp::DecodePictureFile(copy.get(), bytes.size(), words, fault));
+        pcp::Error fault;
+        ASSERT_TRUE(fault = pcp::DecodePictureFile(copy.get(), bytes.size(), words));
 
         pcp::RgbPicture picture;
         const pcp::Error error = pcp::Decode(copy.get(), bytes.size(), picture);
         EXPECT_EQ(error.Code(), pcp::ErrorCode::kDamagedPicture);
         EXPECT_TRUE(error.HasOffset());
-        EXPECT_EQ(error.Offset(), fault.offset);
-        EXPECT_EQ(error.Message(), fault.message);
+        EXPECT_EQ(error.Offset(), fault.Offset());
+        EXPECT_EQ(error.Message(), fault.Message());
 
         pcp_error cError;
         unsigned char rgb[PCP_WIDTH * PCP_HEIGHT * 3];
         EXPECT_EQ(pcp_decode(copy.get(), bytes.size(), rgb, &cError), PCP_ERROR_DAMAGED);
         EXPECT_EQ(cError.code, PCP_ERROR_DAMAGED);
-        EXPECT_EQ(cError.offset, fault.offset);
-        EXPECT_EQ(std::string(cError.message), fault.message);
+        EXPECT_EQ(cError.offset, fault.Offset());
+        EXPECT_EQ(std::string(cError.message), fault.Message());
     }
 }
 

@@ -93,10 +93,10 @@ std::string CheckConversion(const std::vector<std::uint8_t>& file) {
         return "a file of " + std::to_string(file.size()) + " bytes";
     }
     DecodedPicture decoded;
-    DecodeFault fault;
-    if (!DecodePictureFile(file.data(), file.size(), decoded, fault)) {
-        return "the decoder refuses the converted picture: offset " + std::to_string(fault.offset) + ": " +
-               fault.message;
+    Error fault;
+    if ((fault = DecodePictureFile(file.data(), file.size(), decoded))) {
+        return "the decoder refuses the converted picture: offset " + std::to_string(fault.Offset()) + ": " +
+               fault.Message();
     }
     std::uint16_t palette[picture_format::kPaletteWords];
     for (std::uint32_t i = 0; i < picture_format::kPaletteWords; ++i) {

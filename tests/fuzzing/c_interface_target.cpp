@@ -71,15 +71,15 @@ std::string CDecode(const std::uint8_t* data, std::size_t size) {
         return "the result depends on whether an error record is given";
     }
     pcp::DecodedPicture decoded;
-    pcp::DecodeFault fault;
+    pcp::Error fault;
     if (size == 0) {
         return CheckError(code, error, PCP_ERROR_ARGUMENT, size);
     }
-    if (!pcp::DecodePictureFile(data, size, decoded, fault)) {
+    if ((fault = pcp::DecodePictureFile(data, size, decoded))) {
         if (std::string broken = CheckError(code, error, PCP_ERROR_DAMAGED, size); !broken.empty()) {
             return broken;
         }
-        return error.offset == fault.offset && fault.message == error.message
+        return error.offset == fault.Offset() && fault.Message() == error.message
                    ? std::string()
                    : "the fault differs from the decoder's own";
     }

@@ -127,10 +127,10 @@ std::string PairCodeRoundTrip(const std::uint8_t* data, std::size_t size) {
     }
 
     pcp::DecodedPicture decoded;
-    pcp::DecodeFault fault;
-    if (!pcp::DecodePicture(file.data(), file.size(), width, height, decoded, fault)) {
-        return "the decoder refuses the encoder's stream: offset " + std::to_string(fault.offset) + ": " +
-               fault.message;
+    pcp::Error fault;
+    if ((fault = pcp::DecodePicture(file.data(), file.size(), width, height, decoded))) {
+        return "the decoder refuses the encoder's stream: offset " + std::to_string(fault.Offset()) + ": " +
+               fault.Message();
     }
     for (std::size_t i = 0; i < pixels; ++i) {
         if (decoded.pixels[i] != WordOf(indices[i])) {

@@ -85,9 +85,9 @@ std::size_t CountLines(const std::string& text) {
 
 std::string PictureDecoder(const std::uint8_t* data, std::size_t size) {
     pcp::DecodedPicture picture;
-    pcp::DecodeFault fault;
-    if (!pcp::DecodePictureFile(data, size, picture, fault)) {
-        if (fault.message.empty() || fault.offset > size) {
+    pcp::Error fault;
+    if ((fault = pcp::DecodePictureFile(data, size, picture))) {
+        if (fault.Message().empty() || fault.Offset() > size) {
             return "a refusal without a message or with an offset past the end";
         }
     } else {
@@ -108,14 +108,14 @@ std::string PictureDecoder(const std::uint8_t* data, std::size_t size) {
     const std::uint32_t width = size > 0 ? 1 + data[size - 1] % 128 : 1;
     const std::uint32_t height = size > 1 ? 1 + data[size - 2] % 64 : 1;
     pcp::DecodedPicture other;
-    if (pcp::DecodePicture(data, size, width, height, other, fault)) {
+    if (!(fault = pcp::DecodePicture(data, size, width, height, other))) {
         if (std::string broken = CheckDecoded(other, size, width, height); !broken.empty()) {
             return broken;
         }
         if (std::string broken = CheckBmpOutput(other); !broken.empty()) {
             return broken;
         }
-    } else if (fault.message.empty() || fault.offset > size) {
+    } else if (fault.Message().empty() || fault.Offset() > size) {
         return "a refusal without a message or with an offset past the end";
     }
     return std::string();

@@ -77,8 +77,8 @@ std::vector<std::uint16_t> Decoded(const IndexedPicture& picture) {
     const std::size_t size = WriteIndexedPicture(picture, stream, file, sizeof file);
     EXPECT_GT(size, 0u);
     DecodedPicture decoded;
-    DecodeFault fault;
-    EXPECT_TRUE(DecodePictureFile(file, size, decoded, fault)) << fault.message << " at " << fault.offset;
+    Error fault;
+    EXPECT_FALSE(fault = DecodePictureFile(file, size, decoded)) << fault.Message() << " at " << fault.Offset();
     return decoded.pixels;
 }
 

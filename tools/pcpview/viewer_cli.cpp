@@ -78,9 +78,9 @@ bool LoadPicture(const std::string& name, pcp::DecodedPicture& picture) {
                 break;
         }
     }
-    pcp::DecodeFault fault;
-    if (!pcp::DecodePictureFile(bytes.data(), bytes.size(), picture, fault)) {
-        Complain(shownName + ": offset " + std::to_string(fault.offset) + ": " + fault.message);
+    pcp::Error fault;
+    if ((fault = pcp::DecodePictureFile(bytes.data(), bytes.size(), picture))) {
+        Complain(shownName + ": offset " + std::to_string(fault.Offset()) + ": " + fault.Message());
         return false;
     }
     return true;
@@ -155,10 +155,8 @@ int WritePicture(const Request& request, const std::vector<std::uint8_t>& rgb, s
     }
     const std::vector<std::uint8_t> bytes =
         request.png ? pcp::FormatPng(pixels, width, height) : pcp::FormatBmp(pixels, width, height);
-    const pcp::OutputStatus written = pcp::WriteOutputFile(request.output, bytes.data(), bytes.size());
-    if (!written.Succeeded()) {
-        const std::string cause = pcp::DescribeOutputFailure(written);
-        Complain(request.output.empty() ? cause : request.output + ": " + cause);
+    if (const pcp::Error error = pcp::WritePictureFile(request.output, bytes.data(), bytes.size())) {
+        Complain(request.output.empty() ? error.Message() : request.output + ": " + error.Message());
         return kFailure;
     }
     return kSuccess;

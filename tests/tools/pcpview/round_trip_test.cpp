@@ -40,9 +40,9 @@ pcp::DecodedPicture ExpectRoundTrip(const TrueColorImage& picture) {
     lastPaletteCount = conversion.picture.paletteCount;
     const std::vector<std::uint8_t>& file = conversion.file;
     pcp::DecodedPicture decoded;
-    pcp::DecodeFault fault;
-    EXPECT_TRUE(pcp::DecodePictureFile(file.data(), file.size(), decoded, fault))
-        << "offset " << fault.offset << ": " << fault.message;
+    pcp::Error fault;
+    EXPECT_FALSE(fault = pcp::DecodePictureFile(file.data(), file.size(), decoded))
+        << "offset " << fault.Offset() << ": " << fault.Message();
     const std::vector<std::uint16_t> expected = ConverterColors(conversion);
     EXPECT_EQ(decoded.pixels.size(), expected.size());
     for (std::size_t i = 0; i < expected.size() && i < decoded.pixels.size(); ++i) {
@@ -191,9 +191,9 @@ TEST(ViewerRoundTrip, ViewerBmpReadsBackThroughTheConverter) {
     const std::vector<std::uint8_t> again = testing_support::ReadFile(dir.Path("again.pcp"));
     DecodedPicture before;
     DecodedPicture after;
-    DecodeFault fault;
-    ASSERT_TRUE(DecodePictureFile(original.data(), original.size(), before, fault)) << fault.message;
-    ASSERT_TRUE(DecodePictureFile(again.data(), again.size(), after, fault)) << fault.message;
+    Error fault;
+    ASSERT_FALSE(fault = DecodePictureFile(original.data(), original.size(), before)) << fault.Message();
+    ASSERT_FALSE(fault = DecodePictureFile(again.data(), again.size(), after)) << fault.Message();
     EXPECT_EQ(after.pixels, before.pixels);
 }
 #endif
