@@ -6,7 +6,7 @@
 // system's converter.
 #include "codecs/picture_decoding.h"
 
-#include "util/windows_api.h"
+#include <windows.h>
 // clang-format off
 #include <objbase.h>
 #include <wincodec.h>

@@ -1,4 +1,5 @@
 // The C++ front door: every public entry point, over the library's stages.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,7 +9,10 @@
 #include <string>
 
 #include "codecs/bmp_decoder.h"
+#include "codecs/input_format.h"
+#include "driver/bmp_writer.h"
 #include "driver/encoding_sink.h"
+#include "driver/png_writer.h"
 #include "driver/row_encoding.h"
 #include "image/picture_scaling.h"
 #include "image/terminal_preview.h"
@@ -62,20 +66,14 @@ Error Decode(const std::uint8_t* file, std::size_t size, RgbPicture& picture) {
 }
 
 Error ReadPictureFile(const std::string& path, RgbPicture& picture) {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> input(OpenFile(path, "rb"), &std::fclose);
-    if (input == nullptr) {
-        return Error(ErrorCode::kCannotRead, std::string("cannot open the file: ") + std::strerror(errno));
+    std::vector<std::uint8_t> bytes;
+    if (Error error = ReadPictureBytes(path, bytes)) {
+        return error;
     }
-    // One byte more than the largest picture tells that a file is too long.
-    std::uint8_t bytes[picture_format::kLargestFileSize + 1];
-    const std::size_t size = std::fread(bytes, 1, sizeof bytes, input.get());
-    if (std::ferror(input.get())) {
-        return Error(ErrorCode::kCannotRead, "cannot read the file");
-    }
-    if (size == 0) {
+    if (bytes.empty()) {
         return Error(ErrorCode::kDamagedPicture, "the file is empty", 0);
     }
-    return Decode(bytes, size, picture);
+    return Decode(bytes.data(), bytes.size(), picture);
 }
 
 Error EncodeRgb(const std::uint8_t* rgb, std::uint32_t width, std::uint32_t height, std::size_t stride, Palette palette,
@@ -191,13 +189,80 @@ Error RowEncoder::Finish(std::vector<std::uint8_t>& file) {
     return state->Finish(file);
 }
 
+// ---- Looking inside files -----------------------------------------------------
+
+Error ReadPictureBytes(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> input(OpenFile(path, "rb"), &std::fclose);
+    if (input == nullptr) {
+        return Error(ErrorCode::kCannotRead, std::string("cannot open the file: ") + std::strerror(errno));
+    }
+    bytes.resize(picture_format::kLargestFileSize + 1);
+    errno = 0;
+    bytes.resize(ReadBlock(input.get(), bytes.data(), bytes.size()));
+    if (std::ferror(input.get())) {
+        const int reason = errno != 0 ? errno : EIO;
+        bytes.clear();
+        return Error(ErrorCode::kCannotRead, std::string("cannot read the file: ") + std::strerror(reason));
+    }
+    return Error();
+}
+
+Error DescribePicture(const std::uint8_t* file, std::size_t size, PictureFacts& facts) {
+    if (file == nullptr && size != 0) {
+        return InvalidArgument("no file bytes were given");
+    }
+    DecodedPicture picture;
+    if (Error error = DecodePictureFile(file, size, picture)) {
+        return error;
+    }
+    const StreamCounts& counts = picture.counts;
+    facts = PictureFacts{picture.fileSize,     picture.k,         picture.flagBytes,           counts.singles,
+                         counts.runsOfTwo,     counts.pairReferences, counts.longRuns,          counts.reversedReferences,
+                         counts.dictionaryEntriesUsed, CountDistinctColors(picture)};
+    return Error();
+}
+
+std::string PictureFormatOf(const std::uint8_t* bytes, std::size_t size) {
+    if (bytes == nullptr) {
+        return std::string();
+    }
+    const codecs::InputFormat format = codecs::RecogniseFormat(bytes, std::min(size, codecs::kFormatSignatureSize));
+    return format == codecs::InputFormat::kUnknown ? std::string() : codecs::FormatName(format);
+}
+
+Error FormatPicture(const RgbPicture& picture, ImageFileFormat format, std::uint32_t scale,
+                    std::vector<std::uint8_t>& file) {
+    if (picture.width == 0 || picture.height == 0 ||
+        picture.pixels.size() != std::size_t{3} * picture.width * picture.height) {
+        return InvalidArgument("the picture has no pixels, or not as many as its size says");
+    }
+    if (scale == 0 || scale > kMaxImageFileScale) {
+        return Error(ErrorCode::kInvalidArgument, "the scale is not from 1 to " + std::to_string(kMaxImageFileScale));
+    }
+    if (std::uint64_t{picture.width} * scale > UINT32_MAX || std::uint64_t{picture.height} * scale > UINT32_MAX) {
+        return InvalidArgument("the picture is too large for a file of that scale");
+    }
+    if (format != ImageFileFormat::kBmp && format != ImageFileFormat::kPng) {
+        return InvalidArgument("unknown file format");
+    }
+    std::vector<std::uint8_t> enlarged;
+    const std::uint8_t* pixels = picture.pixels.data();
+    if (scale > 1) {
+        enlarged = EnlargeByRepeating(pixels, picture.width, picture.height, scale);
+        pixels = enlarged.data();
+    }
+    const std::uint32_t width = picture.width * scale;
+    const std::uint32_t height = picture.height * scale;
+    file = format == ImageFileFormat::kPng ? FormatPng(pixels, width, height) : FormatBmp(pixels, width, height);
+    if (file.empty()) {
+        return InvalidArgument(format == ImageFileFormat::kPng ? "the picture has more colours than a PNG palette holds"
+                                                               : "the picture is too large for a BMP file");
+    }
+    return Error();
+}
+
 // ---- Previews that fit a terminal ----------------------------------------------
-
-namespace {
-
-constexpr std::uint32_t kMostPreviewColumns = 400;
-
-}  // namespace
 
 std::uint32_t PreviewColumnsToFit(std::uint32_t columns, std::uint32_t lines) {
     return FitPreview(picture_format::kWidth, picture_format::kHeight, columns, lines).columns;
@@ -206,7 +271,7 @@ std::uint32_t PreviewColumnsToFit(std::uint32_t columns, std::uint32_t lines) {
 std::string RenderTerminalPreview(const RgbPicture& picture, std::uint32_t columns) {
     if (picture.width == 0 || picture.height == 0 ||
         picture.pixels.size() != std::size_t{3} * picture.width * picture.height || columns == 0 ||
-        columns > kMostPreviewColumns) {
+        columns > kMaxPreviewColumns) {
         return std::string();
     }
     if (columns == picture.width) {

@@ -77,9 +77,4 @@ private:
 // Opens, writes all of `data` and commits in one call.
 [[nodiscard]] Error WriteOutputFile(const std::string& path, const void* data, std::size_t size);
 
-// A file size limit (ulimit -f) ends a process with SIGXFSZ by default;
-// ignored, it turns into a failed write that can be reported. For programs,
-// at start; nothing happens where the signal does not exist.
-void IgnoreFileSizeLimitSignal();
-
 }  // namespace pcp

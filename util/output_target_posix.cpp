@@ -671,7 +671,6 @@ void InstallCleanupHandler() {
 
 namespace pcp {
 
-void IgnoreFileSizeLimitSignal() { signal(SIGXFSZ, SIG_IGN); }
 
 }  // namespace pcp
 

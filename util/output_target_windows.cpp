@@ -1,6 +1,6 @@
 #ifdef _WIN32
 
-#include "util/windows_api.h"
+#include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -280,7 +280,6 @@ std::string SystemErrorText(int error) {
 
 namespace pcp {
 
-void IgnoreFileSizeLimitSignal() {}
 
 }  // namespace pcp
 

@@ -308,6 +308,51 @@ private:
     std::unique_ptr<State> state;
 };
 
+// ---- Looking inside files ----
+
+// Reads a file by name (UTF-8) as far as a pair-coded picture can reach:
+// at most kMaxPictureFileSize + 1 bytes, one more than the largest picture,
+// so that Decode finds a longer file too long without all of it being read.
+[[nodiscard]] PCP_API Error ReadPictureBytes(const std::string& path, std::vector<std::uint8_t>& bytes);
+
+// What a pair-coded picture's code stream holds beside its pixels.
+struct PictureFacts {
+    std::size_t fileSize = 0;
+    std::uint32_t k = 0;          // where the codes start, counted from the stream's header (offset 384)
+    std::uint32_t flagBytes = 0;  // one flag bit per pair reference, rounded up to bytes
+    std::uint32_t singles = 0;
+    std::uint32_t runsOfTwo = 0;
+    std::uint32_t pairReferences = 0;
+    std::uint32_t longRuns = 0;
+    std::uint32_t reversedReferences = 0;     // pair references whose flag bit says second colour first
+    std::uint32_t dictionaryEntriesUsed = 0;  // distinct pair-table entries referenced
+    std::uint32_t distinctColours = 0;        // distinct colour words among the pixels
+};
+// Checks a file's bytes as Decode does, and tells what its stream holds. A
+// file of no bytes (`file` may then be null) is damaged, as any file too
+// short is.
+[[nodiscard]] PCP_API Error DescribePicture(const std::uint8_t* file, std::size_t size, PictureFacts& facts);
+
+// The format a picture file is of, told by its first bytes: "PNG", "JPEG",
+// "WebP", "GIF", "BMP", "TIFF", "HEIC" or "AVIF"; "" for none of them (a
+// pair-coded picture carries no signature: Decode tells it).
+PCP_API std::string PictureFormatOf(const std::uint8_t* bytes, std::size_t size);
+
+// ---- Decoded pictures as files of other formats ----
+
+enum class ImageFileFormat : int {
+    kBmp,  // uncompressed 24-bit, the 40-byte information header
+    kPng,  // 8-bit palette indices, stored without compression: the same bytes on every system
+};
+
+// A picture (RgbPicture, any size) as a file of `format`, every pixel
+// repeated `scale` times across and down (1 to kMaxImageFileScale), as
+// pcpview writes it. A picture the format cannot hold (a PNG of more than
+// 256 colours) is kInvalidArgument.
+inline constexpr std::uint32_t kMaxImageFileScale = 32;
+[[nodiscard]] PCP_API Error FormatPicture(const RgbPicture& picture, ImageFileFormat format, std::uint32_t scale,
+                                          std::vector<std::uint8_t>& file);
+
 // ---- Previews that fit a terminal ----
 
 // The most columns that a preview of a decoded picture may take to fit a
@@ -317,7 +362,10 @@ private:
 // any line the caller keeps free, such as a shell's prompt.
 PCP_API std::uint32_t PreviewColumnsToFit(std::uint32_t columns, std::uint32_t lines);
 
-// The preview `columns` characters wide (1 to 400) with the lines that keep
+// The widest preview RenderTerminalPreview makes.
+inline constexpr std::uint32_t kMaxPreviewColumns = 400;
+
+// The preview `columns` characters wide (1 to kMaxPreviewColumns) with the lines that keep
 // the picture's shape, each cell the area average of the pixels it covers;
 // at the picture's own width the preview above. Anything else gives "".
 PCP_API std::string RenderTerminalPreview(const RgbPicture& picture, std::uint32_t columns);
