@@ -53,22 +53,21 @@ void BM_SumBytes12MP(benchmark::State& state) {
 BENCHMARK(BM_SumBytes12MP)->Unit(benchmark::kMillisecond);
 
 void Convert(const std::vector<std::uint8_t>& rgb, std::uint32_t width, std::uint32_t height,
-             IndexedPicture& picture, PairCodedStream& stream, std::uint8_t* file,
+             IndexedPicture& picture, std::uint8_t* file,
              const BestPictureSettings& settings = DefaultBestPictureSettings()) {
     BestPictureBuilder builder(width, height, settings);
     builder.AddRows(rgb.data(), std::size_t{width} * 3, height);
     builder.Finish(picture);
-    const std::size_t size = WriteIndexedPicture(picture, stream, file, picture_format::kLargestFileSize);
+    const std::size_t size = WriteIndexedPicture(picture, file, picture_format::kLargestFileSize);
     benchmark::DoNotOptimize(size);
 }
 
 void BM_Best12MP(benchmark::State& state) {
     const std::vector<std::uint8_t>& rgb = LargePicture();
     static IndexedPicture picture;
-    static PairCodedStream stream;
     static std::uint8_t file[picture_format::kLargestFileSize];
     for (auto _ : state) {
-        Convert(rgb, bench_support::kLargeWidth, bench_support::kLargeHeight, picture, stream, file);
+        Convert(rgb, bench_support::kLargeWidth, bench_support::kLargeHeight, picture, file);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * rgb.size()));
 }
@@ -129,11 +128,10 @@ BestPictureSettings SearchSettings(const benchmark::State& state) {
 void BM_Best100x50Photograph(benchmark::State& state) {
     static const std::vector<std::uint8_t> rgb = SmallPhotograph();
     static IndexedPicture picture;
-    static PairCodedStream stream;
     static std::uint8_t file[picture_format::kLargestFileSize];
     const BestPictureSettings settings = SearchSettings(state);
     for (auto _ : state) {
-        Convert(rgb, picture_format::kWidth, picture_format::kHeight, picture, stream, file, settings);
+        Convert(rgb, picture_format::kWidth, picture_format::kHeight, picture, file, settings);
     }
 }
 BENCHMARK(BM_Best100x50Photograph)->ArgName("search")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
@@ -143,11 +141,10 @@ BENCHMARK(BM_Best100x50Photograph)->ArgName("search")->Arg(1)->Arg(0)->Unit(benc
 void BM_Best100x50Noisy(benchmark::State& state) {
     static const std::vector<std::uint8_t> rgb = RgbBytes(picture_format::kWidth, picture_format::kHeight);
     static IndexedPicture picture;
-    static PairCodedStream stream;
     static std::uint8_t file[picture_format::kLargestFileSize];
     const BestPictureSettings settings = SearchSettings(state);
     for (auto _ : state) {
-        Convert(rgb, picture_format::kWidth, picture_format::kHeight, picture, stream, file, settings);
+        Convert(rgb, picture_format::kWidth, picture_format::kHeight, picture, file, settings);
     }
 }
 BENCHMARK(BM_Best100x50Noisy)->ArgName("search")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);

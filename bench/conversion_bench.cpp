@@ -156,7 +156,7 @@ const IndexedPicture& ReferencePicture(std::uint32_t width, std::uint32_t height
 
 void BM_DictionaryAndEncoding(benchmark::State& state) {
     const std::uint16_t* indices = ReferencePicture(kWidth, kHeight).indices;
-    static std::uint16_t codes[EncoderOutputSize(picture_format::kPixels)];
+    static std::uint8_t codes[EncoderOutputSize(picture_format::kPixels)];
     for (auto _ : state) {
         PairCodingTables tables;
         benchmark::DoNotOptimize(BuildPairDictionary(tables, indices, picture_format::kWidth, picture_format::kHeight));
@@ -167,16 +167,15 @@ void BM_DictionaryAndEncoding(benchmark::State& state) {
 BENCHMARK(BM_DictionaryAndEncoding)->Unit(benchmark::kMicrosecond);
 
 void BM_FormatAndWrite(benchmark::State& state) {
-    static PairCodedStream stream;
     std::uint8_t file[picture_format::kLargestFileSize];
-    const std::size_t size = WriteIndexedPicture(ReferencePicture(400, 300), stream, file, sizeof file);
+    const std::size_t size = WriteIndexedPicture(ReferencePicture(400, 300), file, sizeof file);
     if (size == 0) {
         state.SkipWithError("the conversion failed");
         return;
     }
     const std::string path = bench_support::SyntheticBmp(8, 8) + ".pcp";
     for (auto _ : state) {
-        benchmark::DoNotOptimize(WriteOutputFile(path, file, size).Succeeded());
+        benchmark::DoNotOptimize(!WriteOutputFile(path, file, size));
     }
     std::remove(path.c_str());
 }

@@ -78,9 +78,8 @@ Error NoMemory(std::uint32_t width, std::uint32_t height) {
 }
 
 Error WriteFile(const IndexedPicture& indexed, std::vector<std::uint8_t>& file) {
-    const auto stream = std::make_unique<PairCodedStream>();
     file.resize(picture_format::kLargestFileSize);
-    const std::size_t size = WriteIndexedPicture(indexed, *stream, file.data(), file.size());
+    const std::size_t size = WriteIndexedPicture(indexed, file.data(), file.size());
     if (size == 0) {
         file.clear();
         return NotPairCoded();

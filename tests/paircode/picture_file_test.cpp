@@ -20,7 +20,7 @@ TEST(PictureFile, WorkedExampleGivesA395ByteFile) {
     const std::vector<std::uint16_t> picture = {5, 5, 5, 3, 12, 9, 12, 9, 5, 5, 7, 7};
     PairCodingTables tables;
     ASSERT_TRUE(BuildPairDictionary(tables, picture.data(), 6, 2));
-    std::vector<std::uint16_t> codes(EncoderOutputSize(picture.size()));
+    std::vector<std::uint8_t> codes(EncoderOutputSize(picture.size()));
     const std::uint32_t codeLength = EncodePicture(tables, picture.data(), codes.data(), codes.size(), 6, 2);
     std::uint16_t paletteWords[64];
     for (std::uint16_t i = 0; i < 64; ++i) {

@@ -72,9 +72,8 @@ std::vector<std::uint16_t> Decoded(const IndexedPicture& picture) {
     for (std::uint32_t i = 0; i < kPixels; ++i) {
         EXPECT_LT(picture.indices[i], picture.paletteCount) << i;
     }
-    static PairCodedStream stream;
     std::uint8_t file[kLargestFileSize];
-    const std::size_t size = WriteIndexedPicture(picture, stream, file, sizeof file);
+    const std::size_t size = WriteIndexedPicture(picture, file, sizeof file);
     EXPECT_GT(size, 0u);
     DecodedPicture decoded;
     Error fault;

@@ -171,10 +171,8 @@ WholeConversion ConvertWholePicture(const pcp::TrueColorImage& picture, const pc
     if (!BuildReferencePicture(window, frame.content, background, conversion.picture)) {
         return conversion;
     }
-    const auto stream = std::make_unique<PairCodedStream>();
     conversion.file.resize(picture_format::kLargestFileSize);
-    conversion.file.resize(WriteIndexedPicture(conversion.picture, *stream, conversion.file.data(),
-                                               conversion.file.size()));
+    conversion.file.resize(WriteIndexedPicture(conversion.picture, conversion.file.data(), conversion.file.size()));
     return conversion;
 }
 
