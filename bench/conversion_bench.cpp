@@ -17,6 +17,7 @@
 #include "paircode/picture_writer.h"
 #include "planar/planar_image.h"
 #include "quantize/color_histogram.h"
+#include "quantize/dithering.h"
 #include "quantize/nearest_color_finder.h"
 #include "util/output_file.h"
 
@@ -95,7 +96,7 @@ void BM_ResampleToDither(benchmark::State& state) {
         histogram.Accumulate(picture);
         const std::uint32_t count = histogram.SelectPalette(palette);
         benchmark::DoNotOptimize(finder.Build(palette, count));
-        picture.DitherTo(indexPicture, finder, count);
+        DitherTo(picture, indexPicture, finder, count);
         benchmark::DoNotOptimize(indexPicture.Data());
     }
 }
@@ -136,7 +137,7 @@ void BM_FinderAndDithering(benchmark::State& state) {
         NearestColorFinder finder;
         PlanarImage indexPicture;
         benchmark::DoNotOptimize(finder.Build(palette, count));
-        picture.DitherTo(indexPicture, finder, count);
+        DitherTo(picture, indexPicture, finder, count);
         benchmark::DoNotOptimize(indexPicture.Data());
     }
 }

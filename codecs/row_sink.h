@@ -2,8 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
-
-#include "paircoded/paircoded.hpp"
+#include <paircoded/paircoded.hpp>
 
 namespace pcp::codecs {
 

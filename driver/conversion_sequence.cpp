@@ -8,6 +8,7 @@
 #include "paircode/rgb555.h"
 #include "planar/planar_image.h"
 #include "quantize/color_histogram.h"
+#include "quantize/dithering.h"
 #include "quantize/nearest_color_finder.h"
 
 namespace pcp {
@@ -34,7 +35,7 @@ bool BuildReferencePicture(const TrueColorImage& content, const PixelRect& place
         return false;
     }
     PlanarImage indexPicture;
-    content.DitherTo(indexPicture, *finder, picture.paletteCount);
+    DitherTo(content, indexPicture, *finder, picture.paletteCount);
     const std::size_t contentPixels = std::size_t{placed.width} * placed.height;
     const bool hasIndices = indexPicture.Data() != nullptr && indexPicture.DataSize() == contentPixels;
     std::fill(std::begin(picture.indices), std::end(picture.indices), std::uint16_t{kBackgroundIndex});
