@@ -34,8 +34,8 @@ Error EncodeSource(codecs::ByteSource& source, const EncodeOptions& options, std
         return source.ReadFailed() ? Error(ErrorCode::kCannotRead, source.DescribeReadFailure())
                                    : Error(ErrorCode::kDamagedPicture, "the file is empty");
     }
-    const codecs::InputFormat format = codecs::PeekFormat(source);
-    if (format == codecs::InputFormat::kUnknown) {
+    const PictureFormat format = codecs::PeekFormat(source);
+    if (format == PictureFormat::kUnknown) {
         return Error(ErrorCode::kFormat,
                      "not a picture of a format read here (PNG, JPEG, WebP, GIF, BMP, TIFF, HEIC, AVIF)");
     }

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "codecs/bmp_decoder.h"
-#include "codecs/input_format.h"
+#include "util/picture_signatures.h"
 #include "driver/bmp_writer.h"
 #include "driver/encoding_sink.h"
 #include "driver/png_writer.h"
@@ -227,8 +227,8 @@ std::string PictureFormatOf(const std::uint8_t* bytes, std::size_t size) {
     if (bytes == nullptr) {
         return std::string();
     }
-    const codecs::InputFormat format = codecs::RecogniseFormat(bytes, std::min(size, codecs::kFormatSignatureSize));
-    return format == codecs::InputFormat::kUnknown ? std::string() : codecs::FormatName(format);
+    const PictureFormat format = RecognisePicture(bytes, std::min(size, kPictureSignatureSize), true);
+    return format == PictureFormat::kUnknown ? std::string() : PictureFormatName(format);
 }
 
 Error FormatPicture(const RgbPicture& picture, ImageFileFormat format, std::uint32_t scale,
