@@ -22,8 +22,9 @@ while [ $# -gt 0 ]; do
         *) echo "usage: $0 [--runs N] [--palette best|reference]" >&2; exit 2 ;;
     esac
 done
-case $runs in '' | *[!0-9]* | 0) echo "--runs takes a positive whole number" >&2; exit 2 ;; esac
-case $palette in best | reference) ;; *) echo "--palette takes best or reference" >&2; exit 2 ;; esac
+
+source bench/compare_common.sh
+check_runs_and_palette
 
 tools/install-prerequisites.sh web
 cmake --preset web > /dev/null
@@ -33,13 +34,7 @@ command -v /usr/bin/time > /dev/null || { echo "needs /usr/bin/time (package tim
 
 work=${PCP_BENCH_DIR:-/tmp/pcp-convert}
 mkdir -p "$work"
-jpeg12=$work/photo-12mp.jpg
-[ -f "$jpeg12" ] || convert samples/coffee.bmp -resize '4000x3000!' -quality 90 "$jpeg12"
-
-median() {
-    printf '%s\n' "$@" | sort -g |
-        awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
+jpeg12=$(photo_12mp_jpeg)
 
 native=()
 for _ in $(seq "$runs"); do

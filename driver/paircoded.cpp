@@ -21,6 +21,9 @@
 #include "paircode/rgb555.h"
 #include "util/open_file.h"
 #include "util/output_file.h"
+#ifdef _WIN32
+#include "util/windows_text.h"
+#endif
 
 namespace pcp {
 namespace {
@@ -282,5 +285,10 @@ std::string RenderTerminalPreview(const RgbPicture& picture, std::uint32_t colum
         ResampleByAreaAverage(picture.pixels.data(), picture.width, picture.height, size.columns, size.pixelRows);
     return RenderTerminalPreview(scaled.data(), size.columns, size.pixelRows);
 }
+
+#ifdef _WIN32
+std::wstring WideFileName(const std::string& name) { return WideFromUtf8(name); }
+std::string Utf8FileName(const std::wstring& name) { return NarrowFromWide(name); }
+#endif
 
 }  // namespace pcp

@@ -2,17 +2,16 @@
 
 #ifdef _WIN32
 
+#include <paircoded/paircoded.hpp>
 #include <string>
 #include <vector>
-
-#include "windows_text.h"
 
 // The command line as the system keeps it, UTF-16, so that no file name is
 // lost to the code page; the programs take it as UTF-8.
 int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i) {
-        arguments.push_back(tools::Utf8FromWide(argv[i]));
+        arguments.push_back(pcp::Utf8FileName(argv[i]));
     }
     std::vector<char*> pointers;
     for (std::string& argument : arguments) {

@@ -370,6 +370,16 @@ inline constexpr std::uint32_t kMaxPreviewColumns = 400;
 // at the picture's own width the preview above. Anything else gives "".
 PCP_API std::string RenderTerminalPreview(const RgbPicture& picture, std::uint32_t columns);
 
+#ifdef _WIN32
+// ---- File names on Windows ----
+// Names are UTF-8 in this interface; Windows names files in UTF-16. The
+// conversions the library makes, for a program that names files to the
+// system itself and must mean the files the library means: text that is not
+// valid UTF-8 is taken in the system's ANSI code page.
+PCP_API std::wstring WideFileName(const std::string& name);
+PCP_API std::string Utf8FileName(const std::wstring& name);
+#endif
+
 }  // namespace pcp
 
 #endif  // PAIRCODED_PAIRCODED_HPP

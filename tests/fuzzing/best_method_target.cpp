@@ -7,7 +7,6 @@
 #include "fuzzing/conversion_checks.h"
 #include "fuzzing/fuzz_targets.h"
 #include "support/bmp_builder.h"
-#include "util/little_endian.h"
 
 using namespace pcp;
 
@@ -24,17 +23,8 @@ namespace {
 // pixel of it.
 constexpr std::uint64_t kMostBmpPixels = 1u << 14;
 
-std::uint64_t ClaimedPixels(const std::uint8_t* data, std::size_t size) {
-    if (size < 26) {
-        return 0;
-    }
-    const std::uint32_t height = ReadLe32(data + 22);
-    const std::uint64_t rows = (height & 0x80000000u) != 0 ? 0u - height : height;
-    return std::uint64_t{ReadLe32(data + 18)} * rows;
-}
-
 std::string BmpFile(const std::uint8_t* data, std::size_t size) {
-    if (ClaimedPixels(data, size) > kMostBmpPixels) {
+    if (ClaimedBmpPixels(data, size) > kMostBmpPixels) {
         return std::string();
     }
     std::vector<std::uint8_t> file;

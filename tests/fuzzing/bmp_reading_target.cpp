@@ -8,10 +8,10 @@
 #include "codecs/bmp_decoder.h"
 #include "codecs/byte_source.h"
 #include "driver/encoding_sink.h"
+#include "fuzzing/conversion_checks.h"
 #include "fuzzing/fuzz_targets.h"
 #include "support/collecting_sink.h"
 #include "support/in_process_conversion.h"
-#include "util/little_endian.h"
 
 using namespace pcp;
 
@@ -25,16 +25,6 @@ namespace {
 
 // A whole read holds the picture; beyond this only the sampled reading runs.
 constexpr std::uint64_t kMaxWholeReadPixels = 1u << 16;
-
-std::uint64_t ClaimedPixels(const std::uint8_t* data, std::size_t size) {
-    if (size < 26) {
-        return UINT64_MAX;  // the sides would be made of end-of-file bytes
-    }
-    const std::uint32_t width = ReadLe32(data + 18);
-    const std::uint32_t height = ReadLe32(data + 22);
-    const std::uint32_t rows = (height & 0x80000000u) != 0 ? 0u - height : height;
-    return static_cast<std::uint64_t>(width) * rows;
-}
 
 enum class Input { kMemory, kSeekable, kPipe, kFile };
 
@@ -124,7 +114,7 @@ std::string BmpReading(const std::uint8_t* fuzzData, std::size_t fuzzSize) {
     if ((outcomes[0].code == ErrorCode::kNone) != (outcomes[1].code == ErrorCode::kNone)) {
         return "the reading's verdict depends on the fit";
     }
-    if (ClaimedPixels(data, size) > kMaxWholeReadPixels) {
+    if (ClaimedBmpPixels(data, size) > kMaxWholeReadPixels) {
         return std::string();
     }
 

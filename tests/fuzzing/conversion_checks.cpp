@@ -44,6 +44,15 @@ ErrorDetail ExpectedHeaderRefusal(const std::uint8_t* data, std::size_t size, st
 
 }  // namespace
 
+std::uint64_t ClaimedBmpPixels(const std::uint8_t* data, std::size_t size) {
+    if (size < 26) {
+        return 0;
+    }
+    const std::uint32_t height = ReadLe32(data + 22);
+    const std::uint64_t rows = (height & 0x80000000u) != 0 ? 0u - height : height;
+    return std::uint64_t{ReadLe32(data + 18)} * rows;
+}
+
 std::string CheckRefusal(const Error& error, const std::uint8_t* data, std::size_t size) {
     std::size_t offset = 0;
     const ErrorDetail header = ExpectedHeaderRefusal(data, size, offset);

@@ -9,6 +9,10 @@
 // What must hold of any conversion and any BMP refusal, whatever the bytes.
 namespace fuzz_targets {
 
+// The pixels a BMP's header claims (width times rows, whichever their
+// order); 0 for a file too short to hold the sizes.
+std::uint64_t ClaimedBmpPixels(const std::uint8_t* data, std::size_t size);
+
 // A BMP refused as bmp2pcp reads one: the refusal must be the one the
 // header's bytes call for, with the code, offset and detail of its field
 // and, for the size checks, the size the header claims. Empty when it is.
