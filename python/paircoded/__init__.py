@@ -127,7 +127,8 @@ def write(path, data):
     refused, and nothing is written.
     """
     data = _bytes(data, "a pair-coded picture")
-    call(lib.pcp_decode, data.ctypes.data, data.size, _new_pixels().ctypes.data)
+    checked = _new_pixels()  # held here: the library writes into it
+    call(lib.pcp_decode, data.ctypes.data, data.size, checked.ctypes.data)
     call(lib.pcp_write_file, _path(path), data.ctypes.data, data.size)
 
 
