@@ -7,6 +7,8 @@
    one process (the library lets go of the interpreter lock during each
    call): pictures a second for JPEG files by name, and for the same
    pictures already decoded into numpy arrays.
+   The same arrays again through the library loaded with ctypes.PyDLL,
+   which holds the lock during each call, show what letting go of it gives.
 2. The cluster engine: paircoded.dask.convert on a distributed.LocalCluster
    of 1 and of 2 worker processes (one thread each), against pcpconvert -j 1
    and -j 2 on the same files; the engine's cost per picture is its time per
@@ -109,6 +111,20 @@ def main():
         with Image.open(path) as image:
             arrays.append(numpy.asarray(image.convert("RGB")))
     threads("encode(array of 2000 x 1500)", arrays, paircoded.encode)
+    # The same entry called with the lock held throughout (ctypes.PyDLL), as
+    # an extension that never lets go of it would: threads gain nothing.
+    import ctypes
+    held = ctypes.PyDLL(str(library)).pcp_encode_rgb_with
+    held.argtypes = paircoded._library.lib.pcp_encode_rgb_with.argtypes
+    options = paircoded._options.make_options()
+
+    def encode_holding_the_lock(array):
+        out, size = ctypes.create_string_buffer(paircoded.MAX_FILE_SIZE), ctypes.c_size_t()
+        height, width, _ = array.shape
+        paircoded._library.call(held, array.ctypes.data, width, height, array.strides[0], ctypes.byref(options),
+                                out, ctypes.byref(size))
+
+    threads("the same with the interpreter lock held", arrays, encode_holding_the_lock)
     if not files_by_name:
         print("The library has no pcp_encode_picture_file: no figures for files by name, nor the cluster's.")
         return

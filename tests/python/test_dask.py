@@ -68,20 +68,35 @@ def test_pictures_convert_to_pcpconvert_bytes(client, pictures, tmp_path):
     _check_folder(tmp_path, expected)
 
 
-def test_a_worker_killed_mid_batch_loses_nothing(client, pictures, tmp_path):
+@pytest.mark.parametrize("allowed_failures", [3, 0], ids=["task run again", "batch split"])
+def test_a_worker_killed_mid_batch_loses_nothing(client, pictures, tmp_path, allowed_failures):
+    # With the scheduler's default, a task whose worker died runs again
+    # elsewhere; allowed no failure, it fails at once and the engine runs
+    # each of its pictures on its own.
     paths, expected = pictures
+    batch_size = 4
+    default = client.run_on_scheduler(lambda dask_scheduler: dask_scheduler.allowed_failures)
+    client.run_on_scheduler(lambda dask_scheduler: setattr(dask_scheduler, "allowed_failures", allowed_failures))
     pids = client.run(os.getpid)
     done = {}
-    running = threading.Thread(target=lambda: done.update(report=paircoded.dask.convert(paths, tmp_path, client,
-                                                                                        batch_size=4)))
-    running.start()
-    deadline = time.monotonic() + 120
-    while len(os.listdir(tmp_path)) < COUNT // 5 and time.monotonic() < deadline:
-        time.sleep(0.005)
-    victim = sorted(pids.values())[0]
-    os.kill(victim, signal.SIGKILL)
-    written_at_kill = len(os.listdir(tmp_path))
-    running.join(240)
+
+    def convert():
+        with distributed.get_task_stream(client) as stream:
+            done["report"] = paircoded.dask.convert(paths, tmp_path, client, batch_size=batch_size)
+        done["tasks"] = len(stream.data)
+
+    running = threading.Thread(target=convert)
+    try:
+        running.start()
+        deadline = time.monotonic() + 120
+        while len(os.listdir(tmp_path)) < COUNT // 5 and time.monotonic() < deadline:
+            time.sleep(0.005)
+        victim = sorted(pids.values())[0]
+        os.kill(victim, signal.SIGKILL)
+        written_at_kill = len(os.listdir(tmp_path))
+        running.join(240)
+    finally:
+        client.run_on_scheduler(lambda dask_scheduler: setattr(dask_scheduler, "allowed_failures", default))
     assert not running.is_alive()
     assert written_at_kill < COUNT, "the batch ended before the worker was killed"
     report = done["report"]
@@ -90,6 +105,11 @@ def test_a_worker_killed_mid_batch_loses_nothing(client, pictures, tmp_path):
     assert sorted(picture.input for picture in report) == sorted(paths)
     assert {picture.status for picture in report} == {CONVERTED}, report.failed[:3]
     _check_folder(tmp_path, expected)
+    batches = COUNT // batch_size
+    if allowed_failures:
+        assert done["tasks"] == batches
+    else:
+        assert done["tasks"] > batches, "no batch was split"
     # The worker did die, and its nanny started another.
     client.wait_for_workers(2, timeout=60)
     assert victim not in client.run(os.getpid).values()
