@@ -262,9 +262,6 @@ class BrowserTest(unittest.TestCase):
     def test_conversions_download_one_by_one_as_pcpconvert_and_pcpview_make_them(self):
         self.page.choose(*self.pictures)
         items = self.page.wait_settled(len(self.pictures))
-        self.driver.set_window_size(1280, 1700)
-        self.driver.save_screenshot(os.path.join(ARGS.artefacts, "page-after-conversion.png"))
-        self.driver.set_window_size(1280, 1000)
         for item, picture in zip(items, self.pictures):
             self.assertEqual(item.get_attribute("data-state"), "done", item.text)
             base = os.path.splitext(os.path.basename(picture))[0]
@@ -311,6 +308,10 @@ class BrowserTest(unittest.TestCase):
                 # controls with the pictures there, which converts them again.
                 shown = self.page.set_options({**DEFAULTS, **row} if row else {})
                 self.page.wait_converted_with(len(pictures), shown)
+                if not row:
+                    self.driver.set_window_size(1280, 1400)
+                    self.driver.save_screenshot(os.path.join(ARGS.artefacts, "page-after-conversion.png"))
+                    self.driver.set_window_size(1280, 1000)
                 archive = self.page.download(self.driver.find_element(By.ID, "download-zip"),
                                              "pair-coded-pictures.zip")
                 native = tempfile.mkdtemp(dir=self.work)
@@ -329,6 +330,43 @@ class BrowserTest(unittest.TestCase):
                     coffee.append(zip_file.read("coffee.pcp"))
         # Every row made a picture of its own: the options reached both sides.
         self.assertEqual(len(set(coffee)), len(self.OPTION_ROWS))
+
+    def test_every_format_the_browser_reads_converts_as_pcpconvert_does(self):
+        coffee = os.path.join(SOURCE, "samples", "coffee.bmp")
+        made = {}
+        def make(name, *arguments):
+            made[name] = os.path.join(self.work, name)
+            subprocess.run(["convert", coffee, *arguments, "-strip", made[name]], check=True)
+        # Lossless: every decoder reads the same pixels, so the same bytes.
+        make("gif.gif")
+        make("lossless.webp", "-define", "webp:lossless=true")
+        # Lossy: each decoder's own pixels, so nearly the same picture. The
+        # JPEG is stored on its side with an EXIF orientation that turns it
+        # upright, which both apply.
+        make("turned.jpg", "-rotate", "-90", "-quality", "92")
+        jpeg = pathlib.Path(made["turned.jpg"]).read_bytes()
+        exif = (b"Exif\0\0MM\0\x2a\0\0\0\x08\0\x01" + struct.pack(">HHIHH", 0x0112, 3, 1, 6, 0) + bytes(4))
+        pathlib.Path(made["turned.jpg"]).write_bytes(jpeg[:2] + b"\xff\xe1" + struct.pack(">H", len(exif) + 2) + exif
+                                                     + jpeg[2:])
+        make("lossy.webp", "-quality", "80")
+        make("avif.avif", "-quality", "70")
+        self.page.choose(*made.values())
+        items = self.page.wait_settled(len(made))
+        for item, (name, path) in zip(items, made.items()):
+            with self.subTest(name):
+                self.assertEqual(item.get_attribute("data-state"), "done", item.text)
+                self.assertIn("original: 600 × 400", item.text)
+                native = self.native_pcp(path)
+                if name in ("gif.gif", "lossless.webp"):
+                    got = self.page.download(item.find_element(By.CLASS_NAME, "download-pcp"),
+                                             os.path.splitext(name)[0] + ".pcp")
+                    self.assertEqual(got, native)
+                else:
+                    page, expected = self.page.canvas_rgb(item), self.decoded(native)
+                    difference = sum(abs(a - b) for a, b in zip(page, expected)) / len(expected)
+                    print(f"{name}: the page's picture differs from pcpconvert's by {difference:.2f} a channel "
+                          "on average", file=sys.stderr)
+                    self.assertLess(difference, 6, "the page's picture is not pcpconvert's")
 
     def decoded(self, pcp):
         """pcpview's PNG of a file's bytes, as RGB."""
