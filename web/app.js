@@ -54,8 +54,13 @@ function optionsText(options) {
     .join(' ');
 }
 
+// The library's defaults, which index.html's initial values repeat for the
+// moment before the worker answers; a control changed in that moment keeps
+// the visitor's choice.
 function showDefaultOptions(defaults) {
-  for (const control of optionControls) control.value = defaults[control.dataset.option];
+  for (const control of optionControls) {
+    if (!control.dataset.changed) control.value = defaults[control.dataset.option];
+  }
   ditherValue.value = document.getElementById('dither').value;
 }
 
@@ -270,6 +275,7 @@ fileInput.addEventListener('change', () => {
 // it is picked.
 for (const control of optionControls) {
   control.addEventListener('input', () => {
+    control.dataset.changed = 'true';
     if (control.id === 'dither') ditherValue.value = control.value;
     for (const item of items) if (item.kind === 'convert') convertItem(item);
   });
