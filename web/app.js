@@ -62,6 +62,7 @@ function showDefaultOptions(defaults) {
     if (!control.dataset.changed) control.value = defaults[control.dataset.option];
   }
   ditherValue.value = document.getElementById('dither').value;
+  requestedOptions = optionsText(currentOptions());
 }
 
 const items = [];
@@ -272,13 +273,20 @@ fileInput.addEventListener('change', () => {
 });
 
 // Every change converts again at once: a slider as it moves, a colour as
-// it is picked.
+// it is picked. A list fires both input and change for one choice (and
+// some ways of choosing only change): the second finds nothing new.
+let requestedOptions = optionsText(currentOptions());
+function optionChanged(control) {
+  control.dataset.changed = 'true';
+  if (control.id === 'dither') ditherValue.value = control.value;
+  const options = optionsText(currentOptions());
+  if (options === requestedOptions) return;
+  requestedOptions = options;
+  for (const item of items) if (item.kind === 'convert') convertItem(item);
+}
 for (const control of optionControls) {
-  control.addEventListener('input', () => {
-    control.dataset.changed = 'true';
-    if (control.id === 'dither') ditherValue.value = control.value;
-    for (const item of items) if (item.kind === 'convert') convertItem(item);
-  });
+  control.addEventListener('input', () => optionChanged(control));
+  control.addEventListener('change', () => optionChanged(control));
 }
 
 // Drops anywhere on the page.

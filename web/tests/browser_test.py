@@ -178,8 +178,9 @@ class Page:
     def set_options(self, options):
         """Sets each control to pcpconvert's value for it (`{"fit": "pad"}`),
         as a person does: a choice in a list, a colour or a slider's value
-        committed. Returns the data-options that results made with them show."""
-        for name, value in options.items():
+        committed. Returns the data-options that results made with them show.
+        Lists come last, so that a change of a list alone must convert again."""
+        for name, value in sorted(options.items(), key=lambda option: option[0] in ("palette", "fit", "gravity")):
             value = CONTROL_VALUES[name].get(value, value)
             control = self.driver.find_element(By.ID, name)
             if control.tag_name == "select":
@@ -193,11 +194,11 @@ class Page:
             "return [...document.querySelectorAll('[data-option]')]"
             ".map(c => `${c.dataset.option}=${c.value}`).join(' ')")
 
-    def wait_converted_with(self, count, options_text):
+    def wait_converted_with(self, count, options_text, timeout=30):
         """Waits until `count` results are there, each converted with these options."""
         self.wait(lambda d: len(self.results()) == count and d.execute_script(
             "return [...document.querySelectorAll('#results > li')].every(li =>"
-            " li.dataset.state !== 'working' && li.dataset.options === arguments[0])", options_text))
+            " li.dataset.state !== 'working' && li.dataset.options === arguments[0])", options_text), timeout)
         return self.results()
 
     def download(self, button, name):
@@ -588,8 +589,9 @@ def main():
         return 0
     ARGS.native = os.path.abspath(ARGS.native)
     result = unittest.main(argv=[sys.argv[0], "-v", *rest], exit=False).result
-    print(f"{result.testsRun - len(result.failures) - len(result.errors)} passed, "
-          f"{len(result.failures) + len(result.errors)} failed")
+    # A failing row of a table counts once, under its test.
+    failed = {getattr(test, "test_case", test).id() for test, _ in result.failures + result.errors}
+    print(f"{result.testsRun - len(failed)} passed, {len(failed)} failed")
     return 0 if result.wasSuccessful() else 1
 
 
