@@ -497,15 +497,19 @@ class BrowserTest(unittest.TestCase):
         for control in ("files", "palette", "fit", "gravity", "background", "dither", "download-pcp", "download-png",
                         "remove", "download-zip", "clear"):
             self.assertIn(control, reached)
-        # The keys that move a slider change the option and convert again.
-        dither = self.driver.find_element(By.ID, "dither")
-        self.driver.execute_script("arguments[0].focus()", dither)
+        # The keys that move through a list and a slider change the option
+        # and convert again.
+        self.driver.execute_script("document.getElementById('fit').focus()")
+        ActionChains(self.driver).send_keys(Keys.ARROW_DOWN).perform()
+        (item,) = self.page.wait_converted_with(1, self.page.set_options({}))
+        self.assertIn("fit=2", item.get_attribute("data-options"))
+        self.driver.execute_script("document.getElementById('dither').focus()")
         ActionChains(self.driver).send_keys(Keys.END).perform()
         self.assertEqual(self.driver.find_element(By.ID, "dither-value").text, "100")
         (item,) = self.page.wait_converted_with(1, self.page.set_options({}))
         self.assertIn("dither=100", item.get_attribute("data-options"))
         got = self.page.download(item.find_element(By.CLASS_NAME, "download-pcp"), "coffee.pcp")
-        self.assertEqual(got, self.native_pcp(self.pictures[0], "--dither", "full"))
+        self.assertEqual(got, self.native_pcp(self.pictures[0], "--fit", "pad", "--dither", "full"))
         # 200 % zoom of a 1280-pixel window: the page laid out in 640 CSS
         # pixels, each two device pixels, with nothing wider than the window.
         self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
