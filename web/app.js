@@ -147,12 +147,11 @@ async function convertItem(item) {
   const total = reply.decodeMs + reply.encodeMs;
   item.caption.dataset.decodeMs = reply.decodeMs.toFixed(1);
   item.caption.dataset.encodeMs = reply.encodeMs.toFixed(1);
-  showPicture(
-    item,
-    reply.pixels,
-    `pair-coded: ${formatBytes(reply.pcp.length)}, ${Math.round(total)} ms ` +
-      `(the browser decoded it in ${Math.round(reply.decodeMs)} ms, the converter took ${Math.round(reply.encodeMs)} ms)`,
-  );
+  const took = reply.decodedBefore
+    ? `converted again in ${Math.round(reply.encodeMs)} ms from the pixels decoded before`
+    : `${Math.round(total)} ms (the browser decoded it in ${Math.round(reply.decodeMs)} ms, ` +
+      `the converter took ${Math.round(reply.encodeMs)} ms)`;
+  showPicture(item, reply.pixels, `pair-coded: ${formatBytes(reply.pcp.length)}, ${took}`);
 }
 
 async function viewItem(item) {

@@ -127,7 +127,8 @@ function encodePicture(module, picture, options) {
 async function convert({ key, blob, options }) {
   const started = performance.now();
   let picture = kept.get(key);
-  if (!picture) {
+  const decodedBefore = picture !== undefined;
+  if (!decodedBefore) {
     picture = await decodePicture(blob);
     keep(key, picture);
   }
@@ -143,6 +144,7 @@ async function convert({ key, blob, options }) {
     pixels: shown.pixels,
     width: picture.width,
     height: picture.height,
+    decodedBefore,
     decodeMs: decoded - started,
     encodeMs: finished - decoded,
   };
