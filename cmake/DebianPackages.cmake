@@ -166,10 +166,16 @@ a dictionary of the 64 most frequent pairs of adjacent pixels and a stream
 of runs, single pixels and pair references.
 
 This package holds the shared library, whose C and C++ interface converts
-BMP pictures and pixels in memory to pair-coded pictures and decodes them.")
+pictures of every format that pcpconvert reads (PNG, JPEG, WebP, GIF, BMP,
+TIFF, HEIC, AVIF) and pixels in memory to pair-coded pictures and decodes
+them.")
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME ${PCP_DEVELOPMENT_PACKAGE})
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+# What linking pcpcodecs statically needs; the shared library and pcpcore
+# need none of it.
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SUGGESTS
+    "libpng-dev, libjpeg-dev, libgif-dev, libwebp-dev, libtiff-dev, libheif-dev")
 set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS runtime)
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "library for 64-colour pair-coded pictures (development files)
 A pair-coded picture is 100 x 50 pixels in 64 colours: a 15-bit palette,
@@ -178,8 +184,9 @@ of runs, single pixels and pair references.
 
 This package holds what programs in C99 and C++17 build on: the headers,
 the shared library's link, the static library with the image classes too,
-a CMake package (PairCodedPicture) and pkg-config files (paircoded,
-pcpcore).")
+the static library of the decoders for every picture format, a CMake
+package (PairCodedPicture) and pkg-config files (paircoded, pcpcore,
+pcpcodecs).")
 
 # The loader needs no maintainer script: gdk-pixbuf's library package holds
 # a dpkg trigger on its loader folder that rebuilds the loaders' cache, and

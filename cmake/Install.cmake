@@ -3,11 +3,13 @@
 # On Linux: the programs, their manual pages (gzipped), the README, the
 # licence as Debian's copyright file and a changelog, and
 # the library for other programs to build on: its headers under
-# include/paircoded/, the static library, the shared library of the front
-# door alone, a CMake package (find_package(PairCodedPicture CONFIG) gives
-# PairCodedPicture::pcpcore and PairCodedPicture::paircoded) and pkg-config
-# files (pcpcore.pc, paircoded.pc); the Python package paircoded over the
-# shared library (cmake/PythonPackage.cmake). Every path inside them is
+# include/paircoded/, the static libraries (pcpcore, and pcpcodecs with the
+# decoders), the shared library of the front door alone, decoders and all, a
+# CMake package (find_package(PairCodedPicture CONFIG) gives
+# PairCodedPicture::pcpcore and PairCodedPicture::paircoded, and with
+# COMPONENTS pcpcodecs PairCodedPicture::pcpcodecs) and pkg-config files
+# (pcpcore.pc, pcpcodecs.pc, paircoded.pc); the Python package paircoded over
+# the shared library (cmake/PythonPackage.cmake). Every path inside them is
 # relative to the prefix, so an installed tree can be moved.
 # On Windows: a zip that stands alone (cmake/WindowsZip.cmake).
 
@@ -39,6 +41,13 @@ else()
 
   install(TARGETS pcpcore EXPORT PairCodedPictureTargets
           ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+  # The decoders and the any-format entries, for programs linked statically:
+  # a component of the CMake package of its own, since it needs the decoder
+  # libraries' development files, which pcpcore alone does not.
+  install(TARGETS pcpcodecs EXPORT PairCodedPictureCodecsTargets
+          ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+  install(EXPORT PairCodedPictureCodecsTargets NAMESPACE PairCodedPicture:: DESTINATION ${PCP_CMAKE_PACKAGE_DIR}
+          COMPONENT development)
   if(TARGET paircoded)
     install(TARGETS paircoded EXPORT PairCodedPictureTargets
             LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development)
@@ -65,8 +74,9 @@ else()
   file(RELATIVE_PATH PCP_PKGCONFIG_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
   string(REGEX REPLACE "/$" "" PCP_PKGCONFIG_TO_PREFIX "${PCP_PKGCONFIG_TO_PREFIX}")
   configure_file(cmake/pcpcore.pc.in ${CMAKE_CURRENT_BINARY_DIR}/pcpcore.pc @ONLY)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/pcpcore.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
-          COMPONENT development)
+  configure_file(cmake/pcpcodecs.pc.in ${CMAKE_CURRENT_BINARY_DIR}/pcpcodecs.pc @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/pcpcore.pc ${CMAKE_CURRENT_BINARY_DIR}/pcpcodecs.pc
+          DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
   if(TARGET paircoded)
     configure_file(cmake/paircoded.pc.in ${CMAKE_CURRENT_BINARY_DIR}/paircoded.pc @ONLY)
     install(FILES ${CMAKE_CURRENT_BINARY_DIR}/paircoded.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig

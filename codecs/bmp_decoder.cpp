@@ -48,7 +48,7 @@ pcp::Error Damaged(const std::string& reason) {
 }
 
 pcp::Error NotRead(const std::string& kind) {
-    return pcp::Error(pcp::ErrorCode::kInvalidArgument, "the BMP file " + kind + ", a kind of BMP that is not read");
+    return pcp::Error(pcp::ErrorCode::kUnsupportedBmp, "the BMP file " + kind + ", a kind of BMP that is not read");
 }
 
 // The input read forward through a small buffer, counting the bytes taken,

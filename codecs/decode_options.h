@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <paircoded/paircoded.hpp>
 
 namespace pcp::codecs {
 
@@ -15,7 +15,7 @@ struct DecodeLimits {
     // animation, of its canvas; for a GIF, of the frame decoded). 16384 x
     // 16384, well over the largest camera's 150 MP; streaming that many
     // pixels takes a few seconds.
-    static constexpr std::uint64_t kDefaultMaxPixels = std::uint64_t{1} << 28;
+    static constexpr std::uint64_t kDefaultMaxPixels = pcp::kDefaultMaxPixels;
     // Bytes held at once for one picture, for every pixel allowed: what a
     // picture that cannot be streamed keeps whole (an interlaced PNG or GIF
     // in its stored form, a turned JPEG's pixels, a progressive JPEG's
@@ -36,9 +36,6 @@ struct DecodeLimits {
     std::uint64_t maxPixels = kDefaultMaxPixels;
     std::uint64_t maxHeldBytes = kHeldBytesPerPixel * kDefaultMaxPixels;
     std::uint32_t maxScans = kDefaultMaxScans;
-    // How a user raises the limits, said after a refusal ("--max-pixels N");
-    // empty says nothing.
-    std::string howToRaise;
 
     // The limits for `pixels` pixels, the memory held in proportion.
     static DecodeLimits ForPixels(std::uint64_t pixels) {

@@ -14,12 +14,9 @@ bool SwapsSides(Orientation orientation) {
            orientation == Orientation::kTransversed || orientation == Orientation::kQuarterAnticlockwise;
 }
 
-}  // namespace
-
-namespace {
-
-std::string Raising(const DecodeLimits& limits) {
-    return limits.howToRaise.empty() ? std::string() : "; " + limits.howToRaise;
+// A side as a header claims it; no format claims more than 32 bits.
+std::uint32_t ClaimedSide(std::uint64_t side) {
+    return side > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(side);
 }
 
 }  // namespace
@@ -31,7 +28,8 @@ pcp::Error CheckPixels(const char* format, std::uint64_t width, std::uint64_t he
     return pcp::Error(pcp::ErrorCode::kTooLarge, std::string("the ") + format + " picture has too many pixels (" +
                                                      std::to_string(width) + " x " + std::to_string(height) +
                                                      "; the limit is " + std::to_string(limits.maxPixels) +
-                                                     " pixels" + Raising(limits) + ")");
+                                                     " pixels)")
+        .WithDetail(pcp::ErrorDetail::kPixelLimit, ClaimedSide(width), ClaimedSide(height));
 }
 
 pcp::Error TooMuchToHold(const char* format, std::uint64_t bytes, const DecodeLimits& limits) {
@@ -39,8 +37,8 @@ pcp::Error TooMuchToHold(const char* format, std::uint64_t bytes, const DecodeLi
                       std::string("the ") + format + " picture needs " + std::to_string(bytes) +
                           " bytes of memory held at once to be decoded (the limit for one picture is " +
                           std::to_string(limits.maxHeldBytes) + " bytes, " +
-                          std::to_string(DecodeLimits::kHeldBytesPerPixel) + " for each pixel allowed" +
-                          Raising(limits) + ")");
+                          std::to_string(DecodeLimits::kHeldBytesPerPixel) + " for each pixel allowed)")
+        .WithDetail(pcp::ErrorDetail::kHeldBytesLimit);
 }
 
 pcp::Error NotEnoughMemory(const char* format) {

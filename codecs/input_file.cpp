@@ -7,11 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 #include "util/open_file.h"
 #ifdef _WIN32
 #include "util/windows_text.h"
@@ -30,13 +25,6 @@ bool IsFolder(std::FILE* stream) {
 #endif
 }
 
-std::FILE* BinaryStandardInput() {
-#ifdef _WIN32
-    _setmode(_fileno(stdin), _O_BINARY);
-#endif
-    return stdin;
-}
-
 pcp::Error CannotRead(const char* reason) {
     return pcp::Error(pcp::ErrorCode::kCannotRead, std::string("cannot open the file: ") + reason);
 }
@@ -44,10 +32,6 @@ pcp::Error CannotRead(const char* reason) {
 }  // namespace
 
 pcp::Error OpenInput(const std::string& name, std::unique_ptr<ByteSource>& source) {
-    if (name == kStandardInputName) {
-        source = std::make_unique<ByteSource>(BinaryStandardInput(), false);
-        return pcp::Error();
-    }
     errno = 0;
     std::FILE* stream = pcp::OpenFile(name, "rb");
     if (stream == nullptr) {

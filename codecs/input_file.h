@@ -8,12 +8,8 @@
 
 namespace pcp::codecs {
 
-// The name that stands for standard input.
-inline constexpr char kStandardInputName[] = "-";
-
-// Opens an input for reading by its UTF-8 name, or standard input (in binary
-// mode) for "-". A folder, a missing file or one that may not be read is
-// refused (kCannotRead) with the reason.
+// Opens an input for reading by its UTF-8 name. A folder, a missing file or
+// one that may not be read is refused (kCannotRead) with the reason.
 [[nodiscard]] pcp::Error OpenInput(const std::string& name, std::unique_ptr<ByteSource>& source);
 
 }  // namespace pcp::codecs

@@ -121,16 +121,43 @@ Error EncodeBestPicture(BestPictureBuilder& builder, std::vector<std::uint8_t>& 
     return Error();
 }
 
+ErrorDetail DetailOf(BmpRefusal refusal) {
+    switch (refusal) {
+        case BmpRefusal::kNone:
+            break;
+        case BmpRefusal::kNotBmp:
+            return ErrorDetail::kBmpSignature;
+        case BmpRefusal::kNotVersion3:
+            return ErrorDetail::kBmpHeaderSize;
+        case BmpRefusal::kNotOnePlane:
+            return ErrorDetail::kBmpPlanes;
+        case BmpRefusal::kNot24Bit:
+            return ErrorDetail::kBmpBitsPerPixel;
+        case BmpRefusal::kCompressed:
+            return ErrorDetail::kBmpCompression;
+        case BmpRefusal::kNoPixels:
+            return ErrorDetail::kNoPixels;
+        case BmpRefusal::kInvalidHeight:
+            return ErrorDetail::kBmpHeight;
+        case BmpRefusal::kTooLarge:
+            return ErrorDetail::kPixelLimit;
+        case BmpRefusal::kOutOfMemory:
+            return ErrorDetail::kPictureMemory;
+    }
+    return ErrorDetail::kNone;
+}
+
 Error FromBmpRefusal(const BmpReadResult& result, const char* inputName) {
     const std::string message = DescribeBmpRefusal(result, inputName);
     const std::size_t offset = BmpRefusalOffset(result.refusal);
+    const ErrorDetail detail = DetailOf(result.refusal);
     switch (result.refusal) {
         case BmpRefusal::kTooLarge:
-            return Error(ErrorCode::kTooLarge, message, offset);
+            return Error(ErrorCode::kTooLarge, message, offset).WithDetail(detail, result.width, result.height);
         case BmpRefusal::kOutOfMemory:
-            return Error(ErrorCode::kOutOfMemory, message);
+            return Error(ErrorCode::kOutOfMemory, message).WithDetail(detail, result.width, result.height);
         default:
-            return Error(ErrorCode::kUnsupportedBmp, message, offset);
+            return Error(ErrorCode::kUnsupportedBmp, message, offset).WithDetail(detail, result.width, result.height);
     }
 }
 

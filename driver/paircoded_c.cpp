@@ -2,77 +2,16 @@
 // errors into codes and fixed-size messages and let nothing escape.
 #include <paircoded/paircoded.h>
 
-#include <cstdio>
 #include <cstring>
-#include <new>
 #include <paircoded/paircoded.hpp>
 #include <string>
 
+#include "driver/c_results.h"
 #include "paircode/picture_decoder.h"
 #include "paircode/picture_format.h"
 #include "paircode/rgb555.h"
-#include "util/fault_report.h"
 
-namespace {
-
-void CopyMessage(pcp_error* error, const char* message) {
-    std::snprintf(error->message, sizeof error->message, "%s", message);
-}
-
-int Report(const pcp::Error& failure, pcp_error* error) {
-    if (!failure) {
-        return PCP_OK;
-    }
-    if (error != nullptr) {
-        error->code = static_cast<int>(failure.Code());
-        error->offset = failure.HasOffset() ? failure.Offset() : 0;
-        CopyMessage(error, failure.Message().c_str());
-    }
-    return static_cast<int>(failure.Code());
-}
-
-int Report(int code, const char* message, pcp_error* error) {
-    return Report(pcp::Error(static_cast<pcp::ErrorCode>(code), message), error);
-}
-
-void Clear(pcp_error* error) {
-    if (error != nullptr) {
-        error->code = PCP_OK;
-        error->offset = 0;
-        error->message[0] = '\0';
-    }
-}
-
-// Runs a call that may allocate: running out of memory (or any other
-// exception) becomes an error code, never an exception in C.
-template <typename Call>
-int Guarded(pcp_error* error, Call call) {
-    Clear(error);
-    try {
-        return call();
-    } catch (const std::bad_alloc&) {
-        return Report(PCP_ERROR_MEMORY, "not enough memory", error);
-    } catch (...) {
-        return Report(PCP_ERROR_INTERNAL, (std::string("an unexpected fault in the library; ") + pcp::kReportThisFault).c_str(),
-                      error);
-    }
-}
-
-int DeliverFile(const pcp::Error& failure, const std::vector<std::uint8_t>& file, unsigned char* out, size_t* outSize,
-                pcp_error* error) {
-    if (failure) {
-        return Report(failure, error);
-    }
-    if (file.size() > PCP_MAX_FILE_SIZE) {
-        return Report(PCP_ERROR_INTERNAL, (std::string("the encoded file is larger than any picture can be; ") + pcp::kReportThisFault).c_str(),
-                      error);
-    }
-    std::memcpy(out, file.data(), file.size());
-    *outSize = file.size();
-    return PCP_OK;
-}
-
-}  // namespace
+using namespace pcp::c_interface;
 
 extern "C" {
 
@@ -96,7 +35,8 @@ int pcp_decode(const unsigned char* file, size_t size, unsigned char rgb[PCP_WID
         if (error != nullptr) {
             error->code = PCP_ERROR_DAMAGED;
             error->offset = fault.offset;
-            CopyMessage(error, fault.message);
+            static_assert(sizeof fault.message <= sizeof error->message);
+            std::memcpy(error->message, fault.message, sizeof fault.message);
         }
         return PCP_ERROR_DAMAGED;
     }
@@ -191,23 +131,6 @@ size_t pcp_render_ansi_columns(const unsigned char rgb[PCP_WIDTH * PCP_HEIGHT * 
 }
 
 // ---- Encoding with options ----------------------------------------------------
-
-namespace {
-
-int EncodeOptionsOf(const pcp_encode_options* options, pcp::EncodeOptions& into, pcp_error* error) {
-    if (options == nullptr) {
-        return Report(PCP_ERROR_ARGUMENT, "no options were given", error);
-    }
-    // Values outside the enumerations reach the library's own checks.
-    into.palette = static_cast<pcp::Palette>(options->palette);
-    into.fit = static_cast<pcp::Fit>(options->fit);
-    into.gravity = static_cast<pcp::Gravity>(options->gravity);
-    std::memcpy(into.background, options->background, sizeof into.background);
-    into.dither = options->dither;
-    return PCP_OK;
-}
-
-}  // namespace
 
 void pcp_encode_options_init(pcp_encode_options* options) {
     if (options == nullptr) {

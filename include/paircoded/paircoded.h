@@ -1,9 +1,10 @@
 /* The pair-coded picture library, for C and any language that calls C.
  *
  * A pair-coded picture is always 100 x 50 pixels of at most 64 colours. This
- * interface turns RGB pixels or a BMP file's bytes into a file's bytes, and a
- * file's bytes back into RGB pixels, without files or allocation on the
- * caller's side: every buffer is the caller's, of the sizes given here.
+ * interface turns pixels or a picture file of any format read here (PNG, JPEG,
+ * WebP, GIF, BMP, TIFF, HEIC, AVIF) into a file's bytes, and a file's bytes
+ * back into RGB pixels, without files or allocation on the caller's side:
+ * every buffer is the caller's, of the sizes given here.
  *
  * Each function returns 0 (PCP_OK) on success and one of the PCP_ERROR_
  * codes otherwise, and then fills `error` when it is not null. Nothing
@@ -48,7 +49,8 @@ enum {
     PCP_ERROR_CREATE = 7,      /* an output file cannot be created */
     PCP_ERROR_WRITE = 8,       /* an output file cannot be written; it keeps its old content */
     PCP_ERROR_UNAVAILABLE = 9, /* something this build or system lacks (a decoder) */
-    PCP_ERROR_INTERNAL = 10    /* a fault of the library itself; please report it */
+    PCP_ERROR_INTERNAL = 10,   /* a fault of the library itself; please report it */
+    PCP_ERROR_FORMAT = 11      /* not a picture of a format read here */
 };
 
 /* `offset` is a byte offset into the input for PCP_ERROR_DAMAGED,
@@ -168,6 +170,29 @@ PCP_API int pcp_encode_rgb_with(const unsigned char *rgb, uint32_t width, uint32
                                 size_t *out_size, pcp_error *error);
 PCP_API int pcp_encode_bmp_with(const unsigned char *bmp, size_t size, const pcp_encode_options *options,
                                 unsigned char out[PCP_MAX_FILE_SIZE], size_t *out_size, pcp_error *error);
+
+/* ---- Pictures of every format -----------------------------------------------
+   These decode the picture first (libpaircoded links the decoders; a program
+   linked statically links pcpcodecs beside pcpcore) and take the options
+   above. Pictures a decoder holds whole (an interlaced PNG, a turned JPEG, a
+   WebP) may hold 2 bytes for each pixel allowed at once. */
+
+/* Largest picture (width x height as its header claims) that the any-format entries decode by default. */
+#define PCP_DEFAULT_MAX_PIXELS ((uint64_t)1 << 28)
+/* Encodes the `size` bytes of a picture file of any format pcpconvert reads (PNG, JPEG, WebP, GIF, BMP of every kind, TIFF, HEIC, AVIF),
+   recognised by content, with the options given, giving exactly pcpconvert's bytes for the same file and options.
+   `max_pixels` 0 means PCP_DEFAULT_MAX_PIXELS. */
+PCP_API int pcp_encode_picture(const unsigned char *data, size_t size, const pcp_encode_options *options, uint64_t max_pixels,
+                               unsigned char out[PCP_MAX_FILE_SIZE], size_t *out_size, pcp_error *error);
+/* The same for a file by name (UTF-8), read as a stream where the format allows. */
+PCP_API int pcp_encode_picture_file(const char *path, const pcp_encode_options *options, uint64_t max_pixels,
+                                    unsigned char out[PCP_MAX_FILE_SIZE], size_t *out_size, pcp_error *error);
+/* Encodes pixels held in memory of 3 (RGB) or 4 (RGBA, straight alpha) channels of 8 or 16 bits each (16-bit samples in the
+   machine's byte order), `stride` bytes between rows, as pcpconvert converts a picture of that layout decoded from a file:
+   alpha over white with pcpconvert's rounding, 16 bits narrowed as pcpconvert narrows them. */
+PCP_API int pcp_encode_pixels(const void *pixels, uint32_t width, uint32_t height, size_t stride, int channels, int bits,
+                              const pcp_encode_options *options, unsigned char out[PCP_MAX_FILE_SIZE], size_t *out_size,
+                              pcp_error *error);
 
 #ifdef __cplusplus
 }

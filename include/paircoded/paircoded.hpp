@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -87,11 +88,34 @@ enum class ErrorCode : int {
     kCannotWrite = PCP_ERROR_WRITE,
     kUnavailable = PCP_ERROR_UNAVAILABLE,
     kInternal = PCP_ERROR_INTERNAL,
+    kFormat = PCP_ERROR_FORMAT,  // not a picture of a format read here
+};
+
+// Which failure of its code an error is, where the code alone does not say;
+// a program words its own message from it (and the numbers that go with it)
+// rather than from the message's text.
+enum class ErrorDetail : std::uint16_t {
+    kNone = 0,
+    // kUnsupportedBmp: the checks of an uncompressed 24-bit BMP, as bmp2pcp
+    // reads one, in file order; Offset() is the refused field.
+    kBmpSignature = 1,     // the file does not start with "BM"
+    kBmpHeaderSize = 2,    // the lowest byte of the information header's size is not 40
+    kBmpPlanes = 3,        // the low byte of the plane count is not 1
+    kBmpBitsPerPixel = 4,  // the low byte of the bit count is not 24
+    kBmpCompression = 5,   // a byte of the compression field is not 0
+    kBmpHeight = 6,        // the height field is -2^31, whose row count does not fit
+    // The picture's size as its header claims it: PictureWidth() and
+    // PictureHeight().
+    kNoPixels = 16,        // kUnsupportedBmp: the width or the height is 0
+    kPixelLimit = 17,      // kTooLarge: more pixels than the limit
+    kHeldBytesLimit = 18,  // kTooLarge: more memory held at once than the limit gives one picture
+    kPictureMemory = 19,   // kOutOfMemory: no memory for the picture's pixels
 };
 
 // The outcome of a call: no error, or a code, a message (one sentence, no
-// line end) and, for faults in an input's bytes, the offset of the fault.
-// True when there is an error, like std::error_code.
+// line end), for faults in an input's bytes the offset of the fault, and
+// where the code alone does not say, the detail. True when there is an
+// error, like std::error_code.
 class Error {
 public:
     Error() = default;
@@ -104,12 +128,30 @@ public:
     const std::string& Message() const { return message; }
     bool HasOffset() const { return hasOffset; }
     std::size_t Offset() const { return offset; }
+    ErrorDetail Detail() const { return detail; }
+    // The picture's size as its header claims it, for the details that say
+    // so; 0 otherwise.
+    std::uint32_t PictureWidth() const { return width; }
+    std::uint32_t PictureHeight() const { return height; }
+
+    // The same error with its detail, and the picture's size where it has one.
+    Error WithDetail(ErrorDetail kind, std::uint32_t pictureWidth = 0, std::uint32_t pictureHeight = 0) && {
+        detail = kind;
+        width = pictureWidth;
+        height = pictureHeight;
+        return std::move(*this);
+    }
 
 private:
+    // Version 2.0's members in their order, the later ones in what was their
+    // padding, so that a 64-bit program built against 2.0 keeps working.
     ErrorCode code = ErrorCode::kNone;
+    std::uint32_t width = 0;
     std::string message;
     std::size_t offset = 0;
     bool hasOffset = false;
+    ErrorDetail detail = ErrorDetail::kNone;
+    std::uint32_t height = 0;
 };
 
 // A picture as 3 bytes a pixel (red, green, blue), top row first, rows packed.
@@ -150,6 +192,40 @@ struct RgbPicture {
                                       std::vector<std::uint8_t>& file);
 [[nodiscard]] PCP_API Error EncodeBmpFile(const std::string& path, const EncodeOptions& options,
                                           std::vector<std::uint8_t>& file);
+
+// ---- Pictures of every format ------------------------------------------------
+// These decode the picture first: the shared library has the decoders; a
+// program linked statically links pcpcodecs beside pcpcore.
+
+// The largest picture (width x height as its header claims) that the
+// functions below decode unless told otherwise.
+inline constexpr std::uint64_t kDefaultMaxPixels = PCP_DEFAULT_MAX_PIXELS;
+
+// Encodes a picture file's bytes of any format pcpconvert reads (PNG, JPEG,
+// WebP, GIF, BMP of every kind, TIFF, HEIC, AVIF), recognised by content:
+// exactly pcpconvert's bytes for the same file and options. A picture of
+// more than `maxPixels` pixels (0: kDefaultMaxPixels) is refused before it
+// is decoded (kTooLarge, ErrorDetail::kPixelLimit), and one picture may
+// hold 2 bytes for each pixel allowed at once (ErrorDetail::kHeldBytesLimit).
+// Bytes of no such format are kFormat.
+[[nodiscard]] PCP_API Error EncodePicture(const std::uint8_t* bytes, std::size_t size, const EncodeOptions& options,
+                                          std::uint64_t maxPixels, std::vector<std::uint8_t>& file);
+// The same for a file by name (UTF-8), read as a stream where the format
+// allows.
+[[nodiscard]] PCP_API Error EncodePictureFile(const std::string& path, const EncodeOptions& options,
+                                              std::uint64_t maxPixels, std::vector<std::uint8_t>& file);
+// The same for a stream open for binary reading (standard input, say), read
+// forward from where it stands as far as the format needs; it stays open.
+[[nodiscard]] PCP_API Error EncodePictureStream(std::FILE* stream, const EncodeOptions& options,
+                                                std::uint64_t maxPixels, std::vector<std::uint8_t>& file);
+// Encodes pixels held in memory of 3 (RGB) or 4 (RGBA, straight alpha)
+// channels of 8 or 16 bits each (16-bit samples in the machine's byte
+// order), rows `stride` bytes apart, as pcpconvert converts a picture of
+// that layout decoded from a file: alpha over white with pcpconvert's
+// rounding, 16 bits narrowed as pcpconvert narrows them.
+[[nodiscard]] PCP_API Error EncodePixels(const void* pixels, std::uint32_t width, std::uint32_t height,
+                                         std::size_t stride, int channels, int bits, const EncodeOptions& options,
+                                         std::vector<std::uint8_t>& file);
 
 // Writes bytes to a file by name (UTF-8), whole or not at all: an existing
 // file keeps its old content until every byte is written, and a failure

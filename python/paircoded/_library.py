@@ -30,6 +30,7 @@ class ErrorCode(enum.IntEnum):
     WRITE = 8
     UNAVAILABLE = 9
     INTERNAL = 10
+    FORMAT = 11
 
 
 class Error(ValueError):
@@ -80,7 +81,7 @@ _errp = ctypes.POINTER(_CError)
 _optp = ctypes.POINTER(EncodeOptions)
 _sizep = ctypes.POINTER(ctypes.c_size_t)
 
-# name: (result, arguments). Those marked optional arrived after the first
+# name: (result, arguments). The optional ones arrived after the first
 # shared library; a copy without them refuses what needs them by name.
 _PROTOTYPES = {
     "pcp_version": (ctypes.c_char_p, []),

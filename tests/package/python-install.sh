@@ -45,10 +45,6 @@ print("the venv imports", paircoded.__file__, "with the library it bundled")
 ' "$site")
 
 echo "== README's example"
-if ! venv/bin/python3 -c 'import paircoded._library as l; exit(not l.has("pcp_encode_picture_file"))'; then
-    echo "waiting: the library has no pcp_encode_picture_file yet, which the example needs"
-    exit 0
-fi
 jpegs=(samples/*.jpg)
 env -u PYTHONPATH -u PAIRCODED_LIBRARY venv/bin/python3 "$work/example.py"
 for jpeg in "${jpegs[@]}"; do

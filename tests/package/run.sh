@@ -43,7 +43,7 @@ step "install into $prefix"
 cmake --install "$build" --prefix "$prefix" > /dev/null
 (cd "$prefix" && find . -type f | sort)
 for file in bin/bmp2pcp bin/pcpview bin/pcpconvert lib/libpcpcore.a lib/pkgconfig/pcpcore.pc lib/libpaircoded.so.2 \
-            lib/pkgconfig/paircoded.pc \
+            lib/pkgconfig/paircoded.pc lib/libpcpcodecs.a lib/pkgconfig/pcpcodecs.pc \
             lib/cmake/PairCodedPicture/PairCodedPictureConfig.cmake \
             lib/cmake/PairCodedPicture/PairCodedPictureConfigVersion.cmake \
             include/paircoded/paircoded.hpp include/paircoded/paircoded.h \
@@ -137,6 +137,58 @@ if grep -v -e '^pcp_' -e '^pcp::' <<< "$exported"; then
     echo "the shared library exports more than its front door (above)" >&2
     exit 1
 fi
+
+step "pictures of every format: the shared library, and pcpcodecs linked statically"
+# A program of the any-format entries, built three ways, converts the JPEG
+# sample to the very bytes pcpconvert writes.
+cat > "$work/any-format.c" <<'C'
+#include <paircoded/paircoded.h>
+#include <stdio.h>
+
+int main(int argc, char **argv) {
+    pcp_encode_options options;
+    unsigned char out[PCP_MAX_FILE_SIZE];
+    size_t size = 0;
+    pcp_error error;
+    FILE *file;
+    if (argc != 3) {
+        return 2;
+    }
+    pcp_encode_options_init(&options);
+    if (pcp_encode_picture_file(argv[1], &options, 0, out, &size, &error) != PCP_OK) {
+        fprintf(stderr, "%s\n", error.message);
+        return 1;
+    }
+    file = fopen(argv[2], "wb");
+    return file != NULL && fwrite(out, 1, size, file) == size && fclose(file) == 0 ? 0 : 1;
+}
+C
+cat > "$work/any-format-cmake.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.16)
+project(AnyFormat LANGUAGES C CXX)
+find_package(PairCodedPicture 2.0 CONFIG REQUIRED COMPONENTS pcpcodecs)
+add_executable(any-format any-format.c)
+target_link_libraries(any-format PRIVATE PairCodedPicture::pcpcodecs)
+CMAKE
+mkdir -p "$work/any-format-project"
+cp "$work/any-format.c" "$work/any-format-project/"
+cp "$work/any-format-cmake.txt" "$work/any-format-project/CMakeLists.txt"
+cmake -S "$work/any-format-project" -B "$work/any-format-build" -DCMAKE_PREFIX_PATH="$prefix" > /dev/null
+cmake --build "$work/any-format-build" > /dev/null
+read -r -a codecs <<< "$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs pcpcodecs)"
+cc -std=c99 -Wall -Wextra -Wpedantic -Werror "$work/any-format.c" "${codecs[@]}" -o "$work/any-format-static"
+cc -std=c99 -Wall -Wextra -Wpedantic -Werror "$work/any-format.c" "${shared[@]}" -Wl,-rpath,"$prefix/lib" \
+    -o "$work/any-format-shared"
+"$prefix/bin/pcpconvert" "$root/samples/coffee.jpg" "$work/coffee-pcpconvert.pcp"
+for program in any-format-build/any-format any-format-static any-format-shared; do
+    "$work/$program" "$root/samples/coffee.jpg" "$work/coffee-entry.pcp"
+    cmp "$work/coffee-entry.pcp" "$work/coffee-pcpconvert.pcp"
+done
+if ldd "$work/any-format-static" | grep -F libpaircoded; then
+    echo "the statically linked program loads the shared library" >&2
+    exit 1
+fi
+echo "the JPEG sample: pcpconvert's bytes through CMake's pcpcodecs, pkg-config's pcpcodecs and the shared library"
 
 step "the C interface from another language: Python's ctypes"
 python3 - "$prefix/lib/libpaircoded.so.2" "$work/ramp.bmp" "$work/ramp-bmp2pcp.pcp" <<'PYTHON'
@@ -258,7 +310,8 @@ declare -A required=(
                /usr/share/fish/vendor_completions.d/pcpconvert.fish"
     [libpaircoded2]="$libdir/libpaircoded.so.2"
     [libpaircoded-dev]="/usr/include/paircoded/paircoded.h /usr/include/paircoded/paircoded.hpp $libdir/libpaircoded.so
-                        $libdir/libpcpcore.a $libdir/pkgconfig/pcpcore.pc $libdir/pkgconfig/paircoded.pc
+                        $libdir/libpcpcore.a $libdir/libpcpcodecs.a $libdir/pkgconfig/pcpcore.pc
+                        $libdir/pkgconfig/pcpcodecs.pc $libdir/pkgconfig/paircoded.pc
                         $libdir/cmake/PairCodedPicture/PairCodedPictureConfig.cmake"
     [paircoded-pixbuf-loader]="$loaders/libpixbufloader-pcp.so /usr/share/mime/packages/pair-coded-picture.xml
                                /usr/share/thumbnailers/pair-coded-picture.thumbnailer"
@@ -269,7 +322,7 @@ declare -A required=(
 declare -A allowed=(
     [bmp2pcp]="^/usr/(bin/[a-z0-9]+|share/man/man1/[a-z0-9]+\.1\.gz|share/doc/bmp2pcp/.+|share/bash-completion/completions/[a-z0-9]+|share/zsh/vendor-completions/_[a-z0-9]+|share/fish/vendor_completions\.d/[a-z0-9]+\.fish)$"
     [libpaircoded2]="^($libdir/libpaircoded\.so\.2(\.[0-9.]+)?|/usr/share/doc/libpaircoded2/.+)$"
-    [libpaircoded-dev]="^(/usr/include/paircoded/.+|$libdir/(libpcpcore\.a|libpaircoded\.so|pkgconfig/[a-z]+\.pc|cmake/PairCodedPicture/.+)|/usr/share/doc/libpaircoded-dev/.+)$"
+    [libpaircoded-dev]="^(/usr/include/paircoded/.+|$libdir/(libpcpcore\.a|libpcpcodecs\.a|libpaircoded\.so|pkgconfig/[a-z]+\.pc|cmake/PairCodedPicture/.+)|/usr/share/doc/libpaircoded-dev/.+)$"
     [paircoded-pixbuf-loader]="^($loaders/libpixbufloader-pcp\.so|/usr/share/(mime/packages/pair-coded-picture\.xml|thumbnailers/pair-coded-picture\.thumbnailer|doc/paircoded-pixbuf-loader/.+))$"
     [python3-paircoded]="^/usr/(lib/python3/dist-packages/(paircoded/[a-z_]+\.py|paircoded-[0-9.]+\.dist-info/METADATA)|share/doc/python3-paircoded/.+)$"
 )

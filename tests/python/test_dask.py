@@ -18,11 +18,6 @@ from paircoded.dask import CONVERTED, FAILED, SKIPPED
 
 COUNT = 200
 
-# Waiting for the library's entry for picture files, which the engine's
-# tasks read through.
-pytestmark = pytest.mark.skipif(not paircoded._library.has("pcp_encode_picture_file"),
-                                reason="the shared library has no pcp_encode_picture_file yet")
-
 
 @pytest.fixture(scope="module")
 def pictures(tmp_path_factory, pcpconvert):

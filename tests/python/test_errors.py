@@ -110,9 +110,9 @@ def test_structures_match_the_c_header(tmp_path):
             printf("%zu %zu %zu %zu\\n", sizeof(pcp_error), offsetof(pcp_error, code), offsetof(pcp_error, offset),
                    offsetof(pcp_error, message));
             printf("%d %d %d\\n", PCP_WIDTH, PCP_HEIGHT, PCP_MAX_FILE_SIZE);
-            printf("%d %d %d %d %d %d %d %d %d %d\\n", PCP_ERROR_ARGUMENT, PCP_ERROR_DAMAGED, PCP_ERROR_BMP,
+            printf("%d %d %d %d %d %d %d %d %d %d %d\\n", PCP_ERROR_ARGUMENT, PCP_ERROR_DAMAGED, PCP_ERROR_BMP,
                    PCP_ERROR_TOO_LARGE, PCP_ERROR_MEMORY, PCP_ERROR_READ, PCP_ERROR_CREATE, PCP_ERROR_WRITE,
-                   PCP_ERROR_UNAVAILABLE, PCP_ERROR_INTERNAL);
+                   PCP_ERROR_UNAVAILABLE, PCP_ERROR_INTERNAL, PCP_ERROR_FORMAT);
             return 0;
         }
         """))
@@ -175,6 +175,6 @@ def test_random_inputs_never_crash():
         try:
             data = paircoded.encode(array, **options)
         except paircoded.Error as error:
-            assert error.code in (ErrorCode.ARGUMENT, ErrorCode.UNAVAILABLE), repr(error)
+            assert error.code == ErrorCode.ARGUMENT, repr(error)
         else:
             assert paircoded.decode(data).shape == (50, 100, 3)

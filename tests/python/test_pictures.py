@@ -12,10 +12,6 @@ import paircoded
 from paircoded import ErrorCode
 from conftest import DATA, SAMPLES
 
-# Waiting for the library's entries for picture files and pixel layouts.
-pytestmark = pytest.mark.skipif(not paircoded._library.has("pcp_encode_picture"),
-                                reason="the shared library has no pcp_encode_picture yet")
-
 OPTIONS = [{}, {"fit": "pad", "background": "white", "gravity": "west"}, {"palette": "reference", "fit": "stretch"},
            {"dither": "none", "fit": "crop", "gravity": "south"}]
 
@@ -134,7 +130,7 @@ def test_the_pillow_plugin_saves_every_mode_as_pcpconvert_converts_the_file(pict
 
 
 @pytest.mark.parametrize("make, code", [
-    (lambda folder: b"not a picture of any format" * 20, getattr(ErrorCode, "FORMAT", None)),
+    (lambda folder: b"not a picture of any format" * 20, ErrorCode.FORMAT),
     (lambda folder: (SAMPLES / "coffee.jpg").read_bytes()[:2000], None),
     (lambda folder: png(layout(3, numpy.uint8))[:100], None),
     (lambda folder: (SAMPLES / "coffee.bmp").read_bytes()[:54], None),

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "codecs/decode_options.h"
 #include "paircoded/paircoded.hpp"
 
 namespace pcpconvert {
@@ -24,7 +23,7 @@ struct Request {
     bool keepExtension = false;  // -o's outputs named NAME.EXT.pcp
     // Pictures of more pixels are refused; the memory one picture may hold
     // follows from it.
-    std::uint64_t maxPixels = pcp::codecs::DecodeLimits::kDefaultMaxPixels;
+    std::uint64_t maxPixels = pcp::kDefaultMaxPixels;
     // Either one input and its output name, or inputs and the folder that
     // takes an output for each.
     std::vector<std::string> inputs;

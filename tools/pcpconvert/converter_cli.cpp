@@ -14,11 +14,6 @@
 #include <thread>
 #include <vector>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 #include "pcpconvert/command_line.h"
 #include "pcpconvert/existing_output.h"
 #include "pcpconvert/file_identity.h"
@@ -26,6 +21,7 @@
 #include "pcpconvert/picture_conversion.h"
 #include "pcpconvert/progress_line.h"
 #include "pcpconvert/shown_name.h"
+#include "pcpconvert/standard_streams.h"
 
 namespace pcpconvert {
 namespace {
@@ -49,9 +45,7 @@ std::string ShownOutput(const std::string& output) {
 }
 
 bool WriteStandardOutput(const std::vector<std::uint8_t>& bytes) {
-#ifdef _WIN32
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
+    UseBinaryStandardOutput();
     return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0;
 }
 

@@ -9,4 +9,9 @@ namespace pcpconvert {
 // input, or an output being written).
 void HoldClosedStandardStreams();
 
+// Make standard input and output carry a picture's bytes unchanged: on
+// Windows text mode would turn "\r\n" into "\n" and stop at a byte 0x1A.
+void UseBinaryStandardInput();
+void UseBinaryStandardOutput();
+
 }  // namespace pcpconvert

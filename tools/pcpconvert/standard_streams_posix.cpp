@@ -24,6 +24,9 @@ void HoldClosedStandardStreams() {
     }
 }
 
+void UseBinaryStandardInput() {}
+void UseBinaryStandardOutput() {}
+
 }  // namespace pcpconvert
 
 #endif  // !_WIN32

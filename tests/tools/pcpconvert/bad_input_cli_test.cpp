@@ -177,10 +177,10 @@ TEST(PcpconvertBadInput, EveryDamagedFileGetsItsMessageAndNoOutput) {
                                                                      "image data"},
         {"claims-16000-squared-interlaced.png", PngClaiming(png, 16000, 16000, true),
          "the PNG picture needs 768000000 bytes of memory held at once to be decoded (the limit for one picture is "
-         "536870912 bytes, 2 for each pixel allowed; --max-pixels N raises it)"},
+         "536870912 bytes, 2 for each pixel allowed); --max-pixels N raises it"},
         {"claims-100000-squared.png", PngClaiming(png, 100000, 100000),
-         "the PNG picture has too many pixels (100000 x 100000; the limit is 268435456 pixels; --max-pixels N raises "
-         "it)"},
+         "the PNG picture has too many pixels (100000 x 100000; the limit is 268435456 pixels); --max-pixels N raises "
+         "it"},
         {"cut-in-header.jpg", CutAt(jpeg, 100), "the JPEG file is cut short"},
         {"cut-in-pixels.jpg", CutAt(jpeg, jpeg.size() / 2), "the JPEG file is cut short"},
         {"marker-in-data.jpg", jpegWithMarker, "cannot decode the JPEG file: Corrupt JPEG data: premature end of data "
@@ -190,8 +190,8 @@ TEST(PcpconvertBadInput, EveryDamagedFileGetsItsMessageAndNoOutput) {
         {"claims-16000-squared.jpg", JpegClaiming(jpeg, 16000, 16000),
          "cannot decode the JPEG file: Corrupt JPEG data: premature end of data segment"},
         {"claims-65000-squared.jpg", JpegClaiming(jpeg, 65000, 65000),
-         "the JPEG picture has too many pixels (65000 x 65000; the limit is 268435456 pixels; --max-pixels N raises "
-         "it)"},
+         "the JPEG picture has too many pixels (65000 x 65000; the limit is 268435456 pixels); --max-pixels N raises "
+         "it"},
         {"cut.webp", CutAt(webp, webp.size() / 2), "the WebP file is cut short"},
         {"damaged.webp", webpDamaged, "cannot decode the WebP file: its data is damaged"},
         {"cut.gif", CutAt(gif, gif.size() / 2), "the GIF file is cut short"},
@@ -208,15 +208,15 @@ TEST(PcpconvertBadInput, EveryDamagedFileGetsItsMessageAndNoOutput) {
         // Within it, rows are streamed, one held at a time: bottom-up ones
         // from the top row back, which lies beyond the file's end.
         {"claims-60000-squared-run-length.bmp", bmpClaiming(runLength, 60000, 60000),
-         "the BMP picture has too many pixels (60000 x 60000; the limit is 268435456 pixels; --max-pixels N raises "
-         "it)"},
+         "the BMP picture has too many pixels (60000 x 60000; the limit is 268435456 pixels); --max-pixels N raises "
+         "it"},
         {"claims-16000-squared.bmp", bmpClaiming(bmp, 16000, 16000), "the BMP file is cut short"},
         {"claims-16000-squared-top-down.bmp", bmpClaiming(bmp, 16000, -16000), "the BMP file is cut short"},
         {"cut-in-header.tif", CutAt(tiff, 100), "the TIFF file is cut short"},
         {"cut.tif", CutAt(tiff, tiff.size() / 2), "the TIFF file is cut short"},
         {"claims-100000-squared.tif", tiffHuge,
-         "the TIFF picture has too many pixels (100000 x 100000; the limit is 268435456 pixels; --max-pixels N raises "
-         "it)"},
+         "the TIFF picture has too many pixels (100000 x 100000; the limit is 268435456 pixels); --max-pixels N raises "
+         "it"},
         {"claims-100000-squared-tiles.tif", tilesHuge, "cannot decode the TIFF file: "},
         {"cut-in-header.heic", CutAt(heic, 200), "cannot decode the HEIC file: Invalid input: No 'meta' box"},
         {"cut.heic", CutAt(heic, heic.size() / 2), "the HEIC file is cut short"},
@@ -268,7 +268,7 @@ TEST(PcpconvertBadInput, ABottomUpBmpFromAPipeClaimingTooMuchIsRefused) {
                                    ShellQuote(kConverter) + " --palette reference - " + ShellQuote(output) + " 2>&1");
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, "pcpconvert: standard input: the BMP picture has too many pixels (60000 x 60000; the "
-                             "limit is 268435456 pixels; --max-pixels N raises it)\n");
+                             "limit is 268435456 pixels); --max-pixels N raises it\n");
     EXPECT_FALSE(std::filesystem::exists(output));
 }
 

@@ -46,10 +46,10 @@ constexpr std::uint64_t kAddressSpaceCeiling = std::uint64_t{4} << 30;
 #endif
 constexpr CostCeiling kCeiling{kAddressSpaceCeiling, 60};
 
-constexpr char kRaise[] = "; --max-pixels N raises it)";
+constexpr char kRaise[] = "); --max-pixels N raises it";
 constexpr char kHeldLimit[] =
     " bytes of memory held at once to be decoded (the limit for one picture is 536870912 bytes, 2 for each pixel "
-    "allowed; --max-pixels N raises it)";
+    "allowed); --max-pixels N raises it";
 
 void ExpectCheap(const ChildCost& cost) {
     EXPECT_LT(cost.peakResidentKib, kMaxPeakKib) << "KiB at the peak";
@@ -107,7 +107,7 @@ TEST(PcpconvertHostileInput, EachFileIsConvertedOrRefusedCheaply) {
         // Held as stored: 3 bytes a pixel, over the 2 allowed.
         {"over-the-lowered-memory.png", [] { return ZeroPng(1000, 1000, 8, 2, true); },
          "the PNG picture needs 3000000 bytes of memory held at once to be decoded (the limit for one picture is "
-         "2000000 bytes, 2 for each pixel allowed; --max-pixels N raises it)",
+         "2000000 bytes, 2 for each pixel allowed); --max-pixels N raises it",
          {"--max-pixels=1000000"}},
     };
     const TempDir dir;
