@@ -14,6 +14,9 @@
    and -j 2 on the same files; the engine's cost per picture is its time per
    picture less pcpconvert's at the same parallelism. Then 2 workers with one
    picture a task, to show what batching saves.
+3. The cost of a task alone: 5 x COUNT pictures of 100 x 50 pixels (PNG),
+   which take the library a fraction of a millisecond, with 2 workers at 1
+   and at 16 pictures a task, against pcpconvert -j 2.
 
 COUNT JPEG photographs (default 400) of 2000 x 1500, each a different
 window of the bundled sample scaled up, are made once under
@@ -52,18 +55,20 @@ def parse_arguments():
     return arguments
 
 
-def make_pictures(count):
+def make_pictures(count, size=(2000, 1500), kind="jpg"):
+    """COUNT windows of the sample scaled up, each SIZE, made once."""
     from PIL import Image
-    folder = pathlib.Path(os.environ.get("PCP_BENCH_DIR", "/tmp/pcp-cluster-bench")) / f"jpeg-{count}"
-    if len(list(folder.glob("*.jpg"))) == count:
-        return sorted(str(path) for path in folder.glob("*.jpg"))
+    folder = pathlib.Path(os.environ.get("PCP_BENCH_DIR", "/tmp/pcp-cluster-bench")) / f"{kind}-{size[0]}-{count}"
+    if len(list(folder.glob(f"*.{kind}"))) == count:
+        return sorted(str(path) for path in folder.glob(f"*.{kind}"))
     folder.mkdir(parents=True, exist_ok=True)
     with Image.open(ROOT / "samples" / "coffee.jpg") as sample:
-        large = sample.convert("RGB").resize((2400, 1800), Image.LANCZOS)
+        large = sample.convert("RGB").resize((size[0] * 6 // 5, size[1] * 6 // 5), Image.LANCZOS)
     for i in range(count):
-        left, top = (i * 37) % 400, (i * 53) % 300
-        large.crop((left, top, left + 2000, top + 1500)).save(folder / f"photo-{i:05d}.jpg", quality=90)
-    return sorted(str(path) for path in folder.glob("*.jpg"))
+        left, top = (i * 37) % (size[0] // 5), (i * 53) % (size[1] // 5)
+        window = large.crop((left, top, left + size[0], top + size[1]))
+        window.save(folder / f"photo-{i:05d}.{kind}", **({"quality": 90} if kind == "jpg" else {}))
+    return sorted(str(path) for path in folder.glob(f"*.{kind}"))
 
 
 def median_rate(count, runs, run):
@@ -132,46 +137,55 @@ def main():
 
     work = pathlib.Path(tempfile.mkdtemp(prefix="pcp-cluster-"))
     try:
-        def pcpconvert_run(jobs):
+        def pcpconvert_rate(files, jobs, what):
             out = work / f"pcpconvert-{jobs}"
-            shutil.rmtree(out, ignore_errors=True)
-            subprocess.run([str(pcpconvert), "-q", "-j", str(jobs), "-o", str(out)] + pictures, check=True)
 
-        pcpconvert_rates = {}
-        for jobs in (1, 2):
-            pcpconvert_rates[jobs] = median_rate(count, runs, lambda: pcpconvert_run(jobs))
-            rows.append((f"pcpconvert -j {jobs}", pcpconvert_rates[jobs]))
-            print(f"{rows[-1][0]}: {pcpconvert_rates[jobs]:.1f} pictures/s", flush=True)
+            def run():
+                shutil.rmtree(out, ignore_errors=True)
+                subprocess.run([str(pcpconvert), "-q", "-j", str(jobs), "-o", str(out)] + files, check=True)
+            rate = median_rate(len(files), runs, run)
+            rows.append((f"pcpconvert -j {jobs}{what}", rate))
+            print(f"{rows[-1][0]}: {rate:.1f} pictures/s", flush=True)
+            return rate
 
-        def engine(workers, batch_size):
+        def engine(workers, batch_size, files):
             with distributed.LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
                                           dashboard_address=":0", silence_logs=logging.CRITICAL) as cluster, \
                     distributed.Client(cluster) as client:
                 out = work / f"dask-{workers}-{batch_size}"
-                paircoded.dask.convert(pictures[:8], out, client, batch_size=batch_size)  # warm-up
+                paircoded.dask.convert(files[:8], out, client, batch_size=batch_size)  # warm-up
 
                 def run():
                     shutil.rmtree(out, ignore_errors=True)
-                    report = paircoded.dask.convert(pictures, out, client, batch_size=batch_size)
-                    assert len(report.converted) == count, report.summary()
-                return median_rate(count, runs, run)
+                    report = paircoded.dask.convert(files, out, client, batch_size=batch_size)
+                    assert len(report.converted) == len(files), report.summary()
+                return median_rate(len(files), runs, run)
 
-        for workers, batch_size in ((1, arguments.batch_size), (2, arguments.batch_size), (2, 1)):
-            rate = engine(workers, batch_size)
-            overhead = (workers / rate - workers / pcpconvert_rates[workers]) * 1000
-            rows.append((f"paircoded.dask.convert, {workers} worker{'s' * (workers > 1)}, {batch_size} "
+        def compare(workers, batch_size, files, against, what=""):
+            rate = engine(workers, batch_size, files)
+            overhead = (workers / rate - workers / against) * 1000
+            rows.append((f"paircoded.dask.convert{what}, {workers} worker{'s' * (workers > 1)}, {batch_size} "
                          f"picture{'s' * (batch_size > 1)} a task", rate, overhead))
-            print(f"{rows[-1][0]}: {rate:.1f} pictures/s, {overhead:+.1f} ms a picture against pcpconvert -j {workers}",
+            print(f"{rows[-1][0]}: {rate:.1f} pictures/s, {overhead:+.2f} ms a picture against pcpconvert -j {workers}",
                   flush=True)
+
+        pcpconvert_rates = {jobs: pcpconvert_rate(pictures, jobs, "") for jobs in (1, 2)}
+        for workers, batch_size in ((1, arguments.batch_size), (2, arguments.batch_size), (2, 1)):
+            compare(workers, batch_size, pictures, pcpconvert_rates[workers])
+        tiny = make_pictures(5 * count, (100, 50), "png")
+        what = ", 100 x 50 PNGs"
+        against = pcpconvert_rate(tiny, 2, what)
+        for batch_size in (1, arguments.batch_size):
+            compare(2, batch_size, tiny, against, what)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
-    print(f"\n{count} JPEG photographs of 2000 x 1500, {cores} cores, medians of {runs} runs, "
+    print(f"\n{count} JPEG pictures of 2000 x 1500 and {5 * count} PNGs of 100 x 50, {cores} cores, medians of {runs} runs, "
           f"{datetime.date.today().isoformat()}:\n")
     print("| what runs | pictures a second | cost a picture against pcpconvert |")
     print("|---|---|---|")
     for row in rows:
-        print(f"| {row[0]} | {row[1]:.1f} | " + (f"{row[2]:+.1f} ms |" if len(row) > 2 else " |"))
+        print(f"| {row[0]} | {row[1]:.1f} | " + (f"{row[2]:+.2f} ms |" if len(row) > 2 else " |"))
 
 
 if __name__ == "__main__":
