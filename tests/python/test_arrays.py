@@ -20,8 +20,9 @@ OPTION_CASES = [
     {"dither": "none"},
     {"dither": "full", "fit": "stretch"},
     {"dither": 60},
-] + [{"fit": "pad", "gravity": gravity} for gravity in ("centre", "center", "north", "northeast", "southeast",
-                                                        "southwest", "west")] + [
+] + [{"fit": fit, "gravity": gravity} for fit in ("crop", "pad")  # the 3:2 picture: crop moves north and south
+        for gravity in ("centre", "center", "north", "northeast", "east", "southeast", "south", "southwest", "west",
+                        "northwest")] + [
     {"fit": "pad", "background": colour} for colour in ("black", "grey", "gray", "red", "green", "blue", "yellow",
                                                         "cyan", "magenta")]
 
@@ -67,6 +68,10 @@ def test_layouts_in_memory(coffee, pcpconvert):
     for layout in (sliced, padded, wide, flipped, fortran, coffee.copy(order="C")):
         assert numpy.array_equal(layout, coffee)
         assert paircoded.encode(layout) == expected
+    # Every row the same row (a stride of 0): read from a copy.
+    row = coffee[200]
+    assert paircoded.encode(numpy.broadcast_to(row, coffee.shape)) == paircoded.encode(
+        numpy.ascontiguousarray(numpy.broadcast_to(row, coffee.shape)))
     readonly = coffee.copy()
     readonly.setflags(write=False)
     assert paircoded.encode(readonly) == expected

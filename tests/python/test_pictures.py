@@ -180,3 +180,17 @@ def test_random_picture_files_never_crash():
             assert error.code != ErrorCode.INTERNAL and error.message, repr(error)
             outcomes["refused"] += 1
     assert outcomes["encoded"] > 0 and outcomes["refused"] > 0, outcomes
+
+
+def test_pillow_16_bit_grey_in_both_its_modes(pcpconvert, tmp_path):
+    pixels = layout(1, numpy.uint16)[:, :, 0]
+    (tmp_path / "grey16.png").write_bytes(png(pixels))
+    expected = pcpconvert(tmp_path / "grey16.png")
+    with Image.open(tmp_path / "grey16.png") as opened:  # mode I (32-bit integers), as Pillow opens it
+        images = [opened.copy(), Image.fromarray(pixels)]  # and I;16
+    assert {image.mode for image in images} >= {"I;16"}
+    for image in images:
+        assert paircoded.encode(image) == expected, image.mode
+    with pytest.raises(paircoded.Error) as caught:
+        paircoded.encode(Image.fromarray(numpy.full((4, 4), 70000, dtype=numpy.int32)))
+    assert caught.value.code == ErrorCode.ARGUMENT and "65535" in str(caught.value)
