@@ -150,8 +150,8 @@ a dictionary of the 64 most frequent pairs of adjacent pixels and a stream
 of runs, single pixels and pair references.
 
 This package holds three programs. bmp2pcp converts an uncompressed 24-bit
-BMP picture. pcpconvert converts PNG, JPEG, WebP, GIF and BMP pictures,
-many at a time. pcpview checks a pair-coded file, shows it in a terminal
+BMP picture. pcpconvert converts PNG, JPEG, WebP, GIF, BMP, TIFF, HEIC and
+AVIF pictures, many at a time. pcpview checks a pair-coded file, shows it in a terminal
 with 24-bit colour, writes it as a BMP or PNG picture or describes its
 codes.")
 
