@@ -151,9 +151,9 @@ of runs, single pixels and pair references.
 
 This package holds three programs. bmp2pcp converts an uncompressed 24-bit
 BMP picture. pcpconvert converts PNG, JPEG, WebP, GIF, BMP, TIFF, HEIC and
-AVIF pictures, many at a time. pcpview checks a pair-coded file, shows it in a terminal
-with 24-bit colour, writes it as a BMP or PNG picture or describes its
-codes.")
+AVIF pictures, many at a time. pcpview checks a pair-coded file, shows it
+in a terminal with 24-bit colour, writes it as a BMP or PNG picture or
+describes its codes.")
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${PCP_RUNTIME_PACKAGE})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
