@@ -91,6 +91,23 @@ if(NOT PCP_COPYRIGHT_HOLDER OR NOT PCP_LICENSE_TEXT)
 endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/copyright.in ${PCP_PACKAGING_DIR}/copyright @ONLY)
 
+# pcp_install_document(FILE DESTINATION COMPONENT) installs a Markdown
+# document of the source tree with its links into the tree, which is not
+# installed, turned into text (cmake/installed-document.cmake).
+function(pcp_install_document file destination component)
+  get_filename_component(name ${file} NAME)
+  set(source ${PROJECT_SOURCE_DIR}/${file})
+  set(output ${PCP_PACKAGING_DIR}/documents/${component}/${name})
+  set(script ${PROJECT_SOURCE_DIR}/cmake/installed-document.cmake)
+  add_custom_command(OUTPUT ${output}
+                     COMMAND ${CMAKE_COMMAND} -DINPUT=${source} -DOUTPUT=${output} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+                             -P ${script}
+                     DEPENDS ${source} ${script} VERBATIM)
+  string(MAKE_C_IDENTIFIER "document_${component}_${name}" target)
+  add_custom_target(${target} ALL DEPENDS ${output})
+  install(FILES ${output} DESTINATION ${destination} COMPONENT ${component})
+endfunction()
+
 # pcp_install_package_documents(COMPONENT PACKAGE): the copyright file and
 # the changelog, in the package's documentation folder.
 function(pcp_install_package_documents component package)
@@ -139,10 +156,10 @@ a dictionary of the 64 most frequent pairs of adjacent pixels and a stream
 of runs, single pixels and pair references.
 
 This package holds three programs. bmp2pcp converts an uncompressed 24-bit
-BMP picture. pcpconvert converts PNG, JPEG, WebP, GIF and BMP pictures,
-many at a time. pcpview checks a pair-coded file, shows it in a terminal
-with 24-bit colour, writes it as a BMP or PNG picture or describes its
-codes.")
+BMP picture. pcpconvert converts PNG, JPEG, WebP, GIF, BMP, TIFF, HEIC and
+AVIF pictures, many at a time. pcpview checks a pair-coded file, shows it
+in a terminal with 24-bit colour, writes it as a BMP or PNG picture or
+describes its codes.")
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${PCP_RUNTIME_PACKAGE})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
@@ -185,8 +202,8 @@ of runs, single pixels and pair references.
 This package holds what programs in C99 and C++17 build on: the headers,
 the shared library's link, the static library with the image classes too,
 the static library of the decoders for every picture format, a CMake
-package (PairCodedPicture) and pkg-config files (paircoded, pcpcore,
-pcpcodecs).")
+package (PairCodedPicture), pkg-config files (paircoded, pcpcore,
+pcpcodecs) and library.md, which says how to build on each library.")
 
 # The loader needs no maintainer script: gdk-pixbuf's library package holds
 # a dpkg trigger on its loader folder that rebuilds the loaders' cache, and

@@ -2,7 +2,8 @@
 #
 # On Linux: the programs, their manual pages (gzipped), the README, the
 # licence as Debian's copyright file and a changelog, and
-# the library for other programs to build on: its headers under
+# the library for other programs to build on, with its document
+# (docs/library.md): its headers under
 # include/paircoded/, the static libraries (pcpcore, and pcpcodecs with the
 # decoders), the shared library of the front door alone, decoders and all, a
 # CMake package (find_package(PairCodedPicture CONFIG) gives
@@ -36,7 +37,10 @@ else()
   # library needs. A plain `cmake --install` installs all three.
   install(TARGETS ${PCP_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
   pcp_install_gzipped(FILES ${PCP_MANUAL_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
-  install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PCP_PROGRAMS_PACKAGE} COMPONENT programs)
+  # Each document goes with what it documents, its links into the source
+  # tree made text.
+  pcp_install_document(README.md ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PCP_PROGRAMS_PACKAGE} programs)
+  pcp_install_document(docs/library.md ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PCP_DEVELOPMENT_PACKAGE} development)
   pcp_install_package_documents(programs ${PCP_PROGRAMS_PACKAGE})
 
   install(TARGETS pcpcore EXPORT PairCodedPictureTargets

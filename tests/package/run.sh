@@ -3,13 +3,15 @@
 #   tests/package/run.sh [BUILD_DIR]     (default: build, configured and built)
 #
 # - `cmake --install` into a scratch prefix: programs, headers, library,
-#   CMake package, pkg-config file, manual pages; nothing in it names the
-#   source or the build tree;
+#   CMake package, pkg-config file, manual pages, README and the library's
+#   document, whose links lead nowhere that is not installed; nothing in it
+#   names the source or the build tree;
 # - headers only under include/paircoded/; each compiles when included alone,
 #   as C++17 and C++20, and the C header as C99, warnings as errors;
 # - both examples (C++ and C) and README's library example build against the
-#   prefix through find_package and through pkg-config and run; the files they
-#   encode from memory equal bmp2pcp's for the same pixels;
+#   prefix through find_package (the static and the shared target) and
+#   through pkg-config and run; the files they encode from memory equal
+#   bmp2pcp's for the same pixels; docs/library.md shows README's example;
 # - the manual pages, installed gzipped, render without a warning;
 # - README's install and uninstall, typed as README gives them in a fresh
 #   clone (tests/package/readme-install.sh): the install completes and
@@ -48,6 +50,7 @@ for file in bin/bmp2pcp bin/pcpview bin/pcpconvert lib/libpcpcore.a lib/pkgconfi
             lib/cmake/PairCodedPicture/PairCodedPictureConfigVersion.cmake \
             include/paircoded/paircoded.hpp include/paircoded/paircoded.h \
             share/man/man1/bmp2pcp.1.gz share/man/man1/pcpview.1.gz share/man/man1/pcpconvert.1.gz \
+            share/doc/bmp2pcp/README.md share/doc/libpaircoded-dev/library.md \
             share/bash-completion/completions/pcpconvert share/zsh/site-functions/_pcpview \
             share/fish/vendor_completions.d/bmp2pcp.fish share/mime/packages/pair-coded-picture.xml \
             share/thumbnailers/pair-coded-picture.thumbnailer \
@@ -60,6 +63,15 @@ if grep -r -l -a -e "$root" -e "$build" "$prefix"; then
     echo "the installation above names the source or build tree" >&2
     exit 1
 fi
+
+step "the installed documents link to their own headings and to other sites alone"
+for document in share/doc/bmp2pcp/README.md share/doc/libpaircoded-dev/library.md; do
+    # Links in the prose, not in the fenced blocks.
+    links=$(awk '/^[ \t]*(```|~~~)/ { block = !block; next } !block' "$prefix/$document" |
+            grep -o -E '\]\([^) ]*\)' | grep -v -E '^\]\((https?://|#)' || true)
+    [ -z "$links" ] || { echo "$document links to what is not installed: $links" >&2; exit 1; }
+    echo "$document: $(grep -c '' "$prefix/$document") lines, no link into the source tree"
+done
 
 step "each installed header compiles on its own"
 if [ -n "$(cd "$prefix/include" && find . -type f ! -path './paircoded/*')" ]; then
@@ -113,6 +125,14 @@ for language in cpp c; do
     cmake -S "examples/$language" -B "$work/example-$language" -DCMAKE_PREFIX_PATH="$prefix" > /dev/null
     cmake --build "$work/example-$language" > /dev/null
     check_example "$work/example-$language/pcp_example_$language" "cmake-$language"
+    # The shared library's target: the program loads the prefix's library.
+    cmake -S "examples/$language" -B "$work/example-shared-$language" -DCMAKE_PREFIX_PATH="$prefix" \
+          -DPCP_EXAMPLE_LIBRARY=PairCodedPicture::paircoded > /dev/null
+    cmake --build "$work/example-shared-$language" > /dev/null
+    program=$work/example-shared-$language/pcp_example_$language
+    [ "$(ldd "$program" | awk '$1 == "libpaircoded.so.2" { print $3 }')" = "$prefix/lib/libpaircoded.so.2" ] ||
+        { ldd "$program"; echo "the example built on PairCodedPicture::paircoded does not load the prefix's library" >&2; exit 1; }
+    check_example "$program" "cmake-shared-$language"
 done
 
 step "examples through pkg-config"
@@ -256,6 +276,12 @@ awk '/^## The library/ { section = 1; next } /^## / { section = 0 }
      block && /^```$/ { block = 0; done = 1; next }
      block { print }' README.md > "$work/readme.cpp"
 [ -s "$work/readme.cpp" ] || { echo "README has no C++ example under 'The library'" >&2; exit 1; }
+# docs/library.md shows the same program, under "Building against it".
+awk '/^## Building against it/ { section = 1; next } /^## / { section = 0 }
+     section && /^```cpp$/ && !done { block = 1; next }
+     block && /^```$/ { block = 0; done = 1; next }
+     block { print }' docs/library.md | cmp - "$work/readme.cpp" ||
+    { echo "docs/library.md's program is not README's" >&2; exit 1; }
 c++ -std=c++17 -Wall -Wextra -Werror "$work/readme.cpp" "${flags[@]}" -o "$work/readme-example"
 (cd "$work" && ./readme-example "$root/samples/coffee.bmp" readme.pcp > readme.txt)
 cmp "$work/readme.pcp" tests/data/coffee.pcp
@@ -307,12 +333,13 @@ declare -A required=(
     [bmp2pcp]="/usr/bin/bmp2pcp /usr/bin/pcpview /usr/bin/pcpconvert /usr/share/man/man1/bmp2pcp.1.gz
                /usr/share/man/man1/pcpview.1.gz /usr/share/man/man1/pcpconvert.1.gz
                /usr/share/bash-completion/completions/pcpconvert /usr/share/zsh/vendor-completions/_pcpconvert
-               /usr/share/fish/vendor_completions.d/pcpconvert.fish"
+               /usr/share/fish/vendor_completions.d/pcpconvert.fish /usr/share/doc/bmp2pcp/README.md"
     [libpaircoded2]="$libdir/libpaircoded.so.2"
     [libpaircoded-dev]="/usr/include/paircoded/paircoded.h /usr/include/paircoded/paircoded.hpp $libdir/libpaircoded.so
                         $libdir/libpcpcore.a $libdir/libpcpcodecs.a $libdir/pkgconfig/pcpcore.pc
                         $libdir/pkgconfig/pcpcodecs.pc $libdir/pkgconfig/paircoded.pc
-                        $libdir/cmake/PairCodedPicture/PairCodedPictureConfig.cmake"
+                        $libdir/cmake/PairCodedPicture/PairCodedPictureConfig.cmake
+                        /usr/share/doc/libpaircoded-dev/library.md"
     [paircoded-pixbuf-loader]="$loaders/libpixbufloader-pcp.so /usr/share/mime/packages/pair-coded-picture.xml
                                /usr/share/thumbnailers/pair-coded-picture.thumbnailer"
     [python3-paircoded]="/usr/lib/python3/dist-packages/paircoded/__init__.py
