@@ -9,8 +9,9 @@
 # CMake package (find_package(PairCodedPicture CONFIG) gives
 # PairCodedPicture::pcpcore and PairCodedPicture::paircoded, and with
 # COMPONENTS pcpcodecs PairCodedPicture::pcpcodecs) and pkg-config files
-# (pcpcore.pc, pcpcodecs.pc, paircoded.pc). Every path inside them is relative to
-# the prefix, so an installed tree can be moved.
+# (pcpcore.pc, pcpcodecs.pc, paircoded.pc); the Python package paircoded over
+# the shared library (cmake/PythonPackage.cmake). Every path inside them is
+# relative to the prefix, so an installed tree can be moved.
 # On Windows: a zip that stands alone (cmake/WindowsZip.cmake).
 
 # The identity that the repository's commits carry: no address is made up
@@ -101,6 +102,12 @@ else()
     install(FILES tools/completion/fish/${program}.fish DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/fish/vendor_completions.d
             COMPONENT programs)
   endforeach()
+
+  # The Python package, over the shared library.
+  if(TARGET paircoded)
+    include(cmake/PythonPackage.cmake)
+    pcp_install_package_documents(python ${PCP_PYTHON_PACKAGE})
+  endif()
 
   # The desktop's viewers, a package of their own: the gdk-pixbuf loader in
   # gdk-pixbuf's loader folder below the prefix, the MIME type and the
