@@ -6,7 +6,9 @@
 #                     the very same version for the link;
 #   paircoded-pixbuf-loader  the gdk-pixbuf loader, the MIME type and the
 #                     thumbnailer's entry, as Debian ships other formats'
-#                     gdk-pixbuf loaders.
+#                     gdk-pixbuf loaders;
+#   python3-paircoded the Python package, for every Python 3 (architecture
+#                     all), over the runtime package of its very version.
 # Made by `cmake --workflow --preset deb` (a build configured for the prefix
 # /usr, so that the library lands in the multiarch folder). Every package
 # carries Debian's machine-readable copyright file and a changelog, both
@@ -16,6 +18,7 @@ set(PCP_PROGRAMS_PACKAGE bmp2pcp)
 set(PCP_RUNTIME_PACKAGE libpaircoded${PROJECT_VERSION_MAJOR})
 set(PCP_DEVELOPMENT_PACKAGE libpaircoded-dev)
 set(PCP_PIXBUF_LOADER_PACKAGE paircoded-pixbuf-loader)
+set(PCP_PYTHON_PACKAGE python3-paircoded)
 
 set(PCP_PACKAGING_DIR ${CMAKE_CURRENT_BINARY_DIR}/packaging)
 
@@ -88,6 +91,23 @@ if(NOT PCP_COPYRIGHT_HOLDER OR NOT PCP_LICENSE_TEXT)
 endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/copyright.in ${PCP_PACKAGING_DIR}/copyright @ONLY)
 
+# pcp_install_document(FILE DESTINATION COMPONENT) installs a Markdown
+# document of the source tree with its links into the tree, which is not
+# installed, turned into text (cmake/installed-document.cmake).
+function(pcp_install_document file destination component)
+  get_filename_component(name ${file} NAME)
+  set(source ${PROJECT_SOURCE_DIR}/${file})
+  set(output ${PCP_PACKAGING_DIR}/documents/${component}/${name})
+  set(script ${PROJECT_SOURCE_DIR}/cmake/installed-document.cmake)
+  add_custom_command(OUTPUT ${output}
+                     COMMAND ${CMAKE_COMMAND} -DINPUT=${source} -DOUTPUT=${output} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+                             -P ${script}
+                     DEPENDS ${source} ${script} VERBATIM)
+  string(MAKE_C_IDENTIFIER "document_${component}_${name}" target)
+  add_custom_target(${target} ALL DEPENDS ${output})
+  install(FILES ${output} DESTINATION ${destination} COMPONENT ${component})
+endfunction()
+
 # pcp_install_package_documents(COMPONENT PACKAGE): the copyright file and
 # the changelog, in the package's documentation folder.
 function(pcp_install_package_documents component package)
@@ -111,6 +131,9 @@ endif()
 if(TARGET pcppixbufloader)
   list(APPEND CPACK_COMPONENTS_ALL pixbufloader)
 endif()
+if(TARGET paircoded)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${PCP_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SOURCE ${PCP_PROGRAMS_PACKAGE})
@@ -133,10 +156,10 @@ a dictionary of the 64 most frequent pairs of adjacent pixels and a stream
 of runs, single pixels and pair references.
 
 This package holds three programs. bmp2pcp converts an uncompressed 24-bit
-BMP picture. pcpconvert converts PNG, JPEG, WebP, GIF and BMP pictures,
-many at a time. pcpview checks a pair-coded file, shows it in a terminal
-with 24-bit colour, writes it as a BMP or PNG picture or describes its
-codes.")
+BMP picture. pcpconvert converts PNG, JPEG, WebP, GIF, BMP, TIFF, HEIC and
+AVIF pictures, many at a time. pcpview checks a pair-coded file, shows it
+in a terminal with 24-bit colour, writes it as a BMP or PNG picture or
+describes its codes.")
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${PCP_RUNTIME_PACKAGE})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
@@ -179,8 +202,8 @@ of runs, single pixels and pair references.
 This package holds what programs in C99 and C++17 build on: the headers,
 the shared library's link, the static library with the image classes too,
 the static library of the decoders for every picture format, a CMake
-package (PairCodedPicture) and pkg-config files (paircoded, pcpcore,
-pcpcodecs).")
+package (PairCodedPicture), pkg-config files (paircoded, pcpcore,
+pcpcodecs) and library.md, which says how to build on each library.")
 
 # The loader needs no maintainer script: gdk-pixbuf's library package holds
 # a dpkg trigger on its loader folder that rebuilds the loaders' cache, and
@@ -200,3 +223,29 @@ reads pictures through gdk-pixbuf open pair-coded pictures (read only):
 a gdk-pixbuf loader, the MIME type image/x-pair-coded-picture for files
 named *.pcp, and a thumbnailer entry that makes their thumbnails with
 gdk-pixbuf-thumbnailer.")
+
+# The Python package: pure Python over the shared library (ctypes), so one
+# package for every architecture, needing the runtime package of its own
+# version exactly. Its modules are byte-compiled for the Pythons installed
+# when it is configured and the compiled files removed before it is, as
+# Debian's Python packages do (py3compile and py3clean, from python3).
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME ${PCP_PYTHON_PACKAGE})
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_COMPONENT_PYTHON_DEPENDS runtime)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3:any, python3-numpy")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS python3-pil)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "python3-distributed, python3-fsspec")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/python/postinst
+                                              ${PROJECT_SOURCE_DIR}/cmake/debian/python/prerm)
+set(CPACK_DEBIAN_PYTHON_DESCRIPTION "Python package for 64-colour pair-coded pictures
+A pair-coded picture is 100 x 50 pixels in 64 colours: a 15-bit palette,
+a dictionary of the 64 most frequent pairs of adjacent pixels and a stream
+of runs, single pixels and pair references.
+
+This package holds the Python package paircoded: it encodes picture files,
+numpy arrays and Pillow images into pair-coded pictures and decodes them
+into numpy arrays, reads and writes their files and renders their terminal
+preview. A Pillow plugin opens and saves .pcp files, and paircoded.dask
+converts batches of pictures on a Dask cluster.")

@@ -2,14 +2,16 @@
 #
 # On Linux: the programs, their manual pages (gzipped), the README, the
 # licence as Debian's copyright file and a changelog, and
-# the library for other programs to build on: its headers under
+# the library for other programs to build on, with its document
+# (docs/library.md): its headers under
 # include/paircoded/, the static libraries (pcpcore, and pcpcodecs with the
 # decoders), the shared library of the front door alone, decoders and all, a
 # CMake package (find_package(PairCodedPicture CONFIG) gives
 # PairCodedPicture::pcpcore and PairCodedPicture::paircoded, and with
 # COMPONENTS pcpcodecs PairCodedPicture::pcpcodecs) and pkg-config files
-# (pcpcore.pc, pcpcodecs.pc, paircoded.pc). Every path inside them is relative to
-# the prefix, so an installed tree can be moved.
+# (pcpcore.pc, pcpcodecs.pc, paircoded.pc); the Python package paircoded over
+# the shared library (cmake/PythonPackage.cmake). Every path inside them is
+# relative to the prefix, so an installed tree can be moved.
 # On Windows: a zip that stands alone (cmake/WindowsZip.cmake).
 
 # The identity that the repository's commits carry: no address is made up
@@ -35,7 +37,10 @@ else()
   # library needs. A plain `cmake --install` installs all three.
   install(TARGETS ${PCP_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
   pcp_install_gzipped(FILES ${PCP_MANUAL_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
-  install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PCP_PROGRAMS_PACKAGE} COMPONENT programs)
+  # Each document goes with what it documents, its links into the source
+  # tree made text.
+  pcp_install_document(README.md ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PCP_PROGRAMS_PACKAGE} programs)
+  pcp_install_document(docs/library.md ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PCP_DEVELOPMENT_PACKAGE} development)
   pcp_install_package_documents(programs ${PCP_PROGRAMS_PACKAGE})
 
   install(TARGETS pcpcore EXPORT PairCodedPictureTargets
@@ -97,6 +102,12 @@ else()
     install(FILES tools/completion/fish/${program}.fish DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/fish/vendor_completions.d
             COMPONENT programs)
   endforeach()
+
+  # The Python package, over the shared library.
+  if(TARGET paircoded)
+    include(cmake/PythonPackage.cmake)
+    pcp_install_package_documents(python ${PCP_PYTHON_PACKAGE})
+  endif()
 
   # The desktop's viewers, a package of their own: the gdk-pixbuf loader in
   # gdk-pixbuf's loader folder below the prefix, the MIME type and the

@@ -7,11 +7,14 @@
 #                                          libraries (libpng, libjpeg-turbo, libwebp,
 #                                          giflib, libtiff, libheif): the three programs;
 #                                          gdk-pixbuf's development files: the desktop's
-#                                          loader; dpkg-dev and file: their Debian packages
+#                                          loader; dpkg-dev and file: their Debian packages;
+#                                          Python's venv, setuptools, wheel and numpy: the
+#                                          Python package (pip install ./python)
 #   tools/install-prerequisites.sh test    and GoogleTest, Netpbm, ImageMagick, cwebp,
 #                                          libjpeg's tools, tiffcp, heif-enc, acl, attr,
 #                                          strace, tmux, gdk-pixbuf's thumbnailer and the
-#                                          MIME database's tools: every test
+#                                          MIME database's tools, pytest, Pillow, Dask's
+#                                          distributed and fsspec: every test
 #   tools/install-prerequisites.sh ci      and what CI runs besides: Google Benchmark,
 #                                          clang and libFuzzer, valgrind, Python, lintian,
 #                                          MinGW-w64, Wine, groff, unzip and the GoogleTest
@@ -61,6 +64,15 @@ need_file /usr/include/gdk-pixbuf-2.0/gdk-pixbuf/gdk-pixbuf-io.h libgdk-pixbuf-2
 # binaries with file and their dependencies with dpkg-shlibdeps.
 need_command dpkg-shlibdeps dpkg-dev
 need_command file file
+# The Python package, for Debian's own interpreter: README's venv and pip
+# install (ensurepip's wheels come with python3-venv), the build's
+# setuptools and wheel, and numpy, which the package needs.
+need_command /usr/bin/python3 python3
+dist=/usr/lib/python3/dist-packages
+need_file "$(ls /usr/lib/python3.*/ensurepip/__init__.py 2> /dev/null | head -1 || true)" python3-venv
+need_file $dist/setuptools/__init__.py python3-setuptools
+need_file $dist/wheel/__init__.py python3-wheel
+need_file $dist/numpy/__init__.py python3-numpy
 if [ "$level" = test ] || [ "$level" = ci ]; then
     need_file /usr/include/gtest/gtest.h libgtest-dev
     # The output writer's tests: access lists and attributes that a
@@ -74,6 +86,12 @@ if [ "$level" = test ] || [ "$level" = ci ]; then
     # that the thumbnailer entry's command makes.
     need_command update-mime-database shared-mime-info
     need_command gdk-pixbuf-thumbnailer libgdk-pixbuf2.0-bin
+    # The Python package's tests: pytest, the Pillow plugin's, and the
+    # cluster engine's on a local Dask cluster, with fsspec's URLs.
+    need_file $dist/pytest/__init__.py python3-pytest
+    need_file $dist/PIL/Image.py python3-pil
+    need_file $dist/distributed/__init__.py python3-distributed
+    need_file $dist/fsspec/__init__.py python3-fsspec
 fi
 if [ "$level" != build ]; then
     # Peers for the PCX tests and the benchmarks. A `convert` elsewhere on

@@ -39,20 +39,30 @@ function setStatus(text) {
   status.textContent = text;
 }
 
-// Every option's control names itself with data-option; options the library
-// does not have (data-feature bits it did not report) stay hidden.
+// Every option's control names itself with data-option.
+const optionControls = [...document.querySelectorAll('[data-option]')];
+const ditherValue = document.getElementById('dither-value');
+
 function currentOptions() {
-  const options = {};
-  for (const control of document.querySelectorAll('[data-option]')) {
-    if (!control.closest('[hidden]')) options[control.dataset.option] = control.value;
-  }
-  return options;
+  return Object.fromEntries(optionControls.map((control) => [control.dataset.option, control.value]));
 }
 
-function showAvailableOptions(features) {
-  for (const option of document.querySelectorAll('#options [data-feature]')) {
-    option.hidden = (features & Number(option.dataset.feature)) === 0;
+// What a result was made with, as the element's data-options shows it.
+function optionsText(options) {
+  return Object.entries(options)
+    .map(([name, value]) => `${name}=${value}`)
+    .join(' ');
+}
+
+// The library's defaults, which index.html's initial values repeat for the
+// moment before the worker answers; a control changed in that moment keeps
+// the visitor's choice.
+function showDefaultOptions(defaults) {
+  for (const control of optionControls) {
+    if (!control.dataset.changed) control.value = defaults[control.dataset.option];
   }
+  ditherValue.value = document.getElementById('dither').value;
+  requestedOptions = optionsText(currentOptions());
 }
 
 const items = [];
@@ -108,12 +118,27 @@ function showPicture(item, pixels, caption) {
   updateBatch();
 }
 
+// Converts with the options of the moment. A change while the worker is
+// at it marks the item for one more conversion once the reply is in, so
+// that dragging a slider over a large picture queues no more than that.
 async function convertItem(item) {
-  const generation = ++item.generation;
   item.element.dataset.state = 'working';
-  const reply = await ask({ type: 'convert', key: item.key, blob: item.file, options: currentOptions() });
-  if (generation !== item.generation || !items.includes(item)) return;
+  if (item.converting) {
+    item.again = true;
+    return;
+  }
+  item.converting = true;
+  let reply;
+  let options;
+  do {
+    item.again = false;
+    options = currentOptions();
+    reply = await ask({ type: 'convert', key: item.key, blob: item.file, options });
+    if (!items.includes(item)) return;
+  } while (item.again);
+  item.converting = false;
   if (reply.width) item.originalCaption.textContent = `original: ${reply.width} × ${reply.height}, ${formatBytes(item.file.size)}`;
+  item.element.dataset.options = optionsText(options);
   if (reply.error) {
     showError(item, reply.error);
     return;
@@ -122,12 +147,11 @@ async function convertItem(item) {
   const total = reply.decodeMs + reply.encodeMs;
   item.caption.dataset.decodeMs = reply.decodeMs.toFixed(1);
   item.caption.dataset.encodeMs = reply.encodeMs.toFixed(1);
-  showPicture(
-    item,
-    reply.pixels,
-    `pair-coded: ${formatBytes(reply.pcp.length)}, ${Math.round(total)} ms ` +
-      `(the browser decoded it in ${Math.round(reply.decodeMs)} ms, the converter took ${Math.round(reply.encodeMs)} ms)`,
-  );
+  const took = reply.decodedBefore
+    ? `converted again in ${Math.round(reply.encodeMs)} ms from the pixels decoded before`
+    : `${Math.round(total)} ms (the browser decoded it in ${Math.round(reply.decodeMs)} ms, ` +
+      `the converter took ${Math.round(reply.encodeMs)} ms)`;
+  showPicture(item, reply.pixels, `pair-coded: ${formatBytes(reply.pcp.length)}, ${took}`);
 }
 
 async function viewItem(item) {
@@ -155,7 +179,8 @@ function addFile(file) {
     caption: element.querySelector('.converted figcaption'),
     originalCaption: element.querySelector('.original figcaption'),
     errorText: element.querySelector('.error'),
-    generation: 0,
+    converting: false,
+    again: false,
     pcp: null,
   };
   element.dataset.kind = item.kind;
@@ -246,10 +271,21 @@ fileInput.addEventListener('change', () => {
   fileInput.value = '';
 });
 
-for (const control of document.querySelectorAll('[data-option]')) {
-  control.addEventListener('change', () => {
-    for (const item of items) if (item.kind === 'convert') convertItem(item);
-  });
+// Every change converts again at once: a slider as it moves, a colour as
+// it is picked. A list fires both input and change for one choice (and
+// some ways of choosing only change): the second finds nothing new.
+let requestedOptions = optionsText(currentOptions());
+function optionChanged(control) {
+  control.dataset.changed = 'true';
+  if (control.id === 'dither') ditherValue.value = control.value;
+  const options = optionsText(currentOptions());
+  if (options === requestedOptions) return;
+  requestedOptions = options;
+  for (const item of items) if (item.kind === 'convert') convertItem(item);
+}
+for (const control of optionControls) {
+  control.addEventListener('input', () => optionChanged(control));
+  control.addEventListener('change', () => optionChanged(control));
 }
 
 // Drops anywhere on the page.
@@ -278,7 +314,7 @@ ask({ type: 'hello' }).then((reply) => {
     setStatus(`The converter could not start: ${reply.error.message}.`);
     return;
   }
-  showAvailableOptions(reply.features);
+  showDefaultOptions(reply.defaults);
   document.getElementById('version').textContent = `Library ${reply.version}.`;
   document.body.dataset.ready = 'true';
   updateBatch();

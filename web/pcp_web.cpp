@@ -8,52 +8,47 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "codecs/pixel_conversion.h"
-
 namespace {
 
-// The encoder's options, in the order web/worker.js sends them as 32-bit
-// words. A word for an option this build lacks is ignored.
-struct EncodeOptions {
-    std::int32_t palette;     // PCP_PALETTE_
-    std::int32_t fit;         // crop, pad, stretch
-    std::int32_t gravity;     // what a crop keeps
-    std::int32_t background;  // 0xRRGGBB of pad's bands
-    std::int32_t dither;      // how strongly the best method dithers
-};
-
-// The options this build understands, as bits the page reads to decide
-// which controls to show.
-enum Feature : int { kPalette = 1, kFit = 2, kGravity = 4, kBackground = 8, kDither = 16 };
-constexpr int kFeatures = kPalette;
+// The encoder's options as 32-bit words, in this order: web/worker.js sends
+// them so, and index.html's controls name them (data-option).
+enum OptionWord : int { kPalette, kFit, kGravity, kBackground, kDither, kOptionWords };
 
 unsigned char fileBytes[PCP_MAX_FILE_SIZE];
 std::size_t fileSize = 0;
 unsigned char pixels[PCP_WIDTH * PCP_HEIGHT * 3];
 pcp_error lastError;
 
-// Every option reaches the library here.
-int Encode(const unsigned char* rgb, std::uint32_t width, std::uint32_t height, const EncodeOptions& options) {
-    fileSize = 0;
-    return pcp_encode_rgb(rgb, width, height, std::size_t{width} * 3, options.palette, fileBytes, &fileSize,
-                          &lastError);
+pcp_encode_options OptionsOf(const std::int32_t* words) {
+    pcp_encode_options options;
+    pcp_encode_options_init(&options);
+    options.palette = words[kPalette];
+    options.fit = words[kFit];
+    options.gravity = words[kGravity];
+    const auto background = static_cast<std::uint32_t>(words[kBackground]);
+    options.background[0] = static_cast<unsigned char>(background >> 16);
+    options.background[1] = static_cast<unsigned char>(background >> 8);
+    options.background[2] = static_cast<unsigned char>(background);
+    options.dither = words[kDither];
+    return options;
 }
 
 // Straight (not premultiplied) RGBA to RGB over white, in place: each pixel's
-// three bytes land at or before where its four were read. The rounding is
-// the decoders' own, so a picture gives the same pixels here and in
-// pcpconvert.
+// three bytes land at or before where its four were read. The rounding to
+// nearest is pcpconvert's decoders' own, so that a translucent picture gives
+// the same pixels here and there (the browser tests hold the two to it).
 void PutOverWhite(unsigned char* pixels, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         const unsigned char* in = pixels + 4 * i;
         unsigned char* out = pixels + 3 * i;
         const std::uint32_t alpha = in[3];
-        const unsigned char red = pcp::codecs::OverWhite(in[0], alpha);
-        const unsigned char green = pcp::codecs::OverWhite(in[1], alpha);
-        const unsigned char blue = pcp::codecs::OverWhite(in[2], alpha);
-        out[0] = red;
-        out[1] = green;
-        out[2] = blue;
+        unsigned char over[3];
+        for (int channel = 0; channel < 3; ++channel) {
+            over[channel] = static_cast<unsigned char>((alpha * in[channel] + (255 - alpha) * 255 + 127) / 255);
+        }
+        out[0] = over[0];
+        out[1] = over[1];
+        out[2] = over[2];
     }
 }
 
@@ -61,20 +56,35 @@ void PutOverWhite(unsigned char* pixels, std::size_t count) {
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE int pcpweb_features(void) { return kFeatures; }
-
 EMSCRIPTEN_KEEPALIVE const char* pcpweb_version(void) { return pcp_version(); }
 
+EMSCRIPTEN_KEEPALIVE int pcpweb_option_words(void) { return kOptionWords; }
+
+// The library's default options, as the words pcpweb_encode_rgba takes: the
+// page's controls start from them, so that the page's defaults are
+// pcpconvert's.
+EMSCRIPTEN_KEEPALIVE void pcpweb_default_options(std::int32_t* words) {
+    pcp_encode_options options;
+    pcp_encode_options_init(&options);
+    words[kPalette] = options.palette;
+    words[kFit] = options.fit;
+    words[kGravity] = options.gravity;
+    words[kBackground] = (options.background[0] << 16) | (options.background[1] << 8) | options.background[2];
+    words[kDither] = options.dither;
+}
+
 // Encodes `width` x `height` RGBA pixels, which it overwrites on the way.
-// `options` points at the words of EncodeOptions. The file is then at
-// pcpweb_file(), pcpweb_file_size() bytes long.
+// `options` points at the option words. The file is then at pcpweb_file(),
+// pcpweb_file_size() bytes long.
 EMSCRIPTEN_KEEPALIVE int pcpweb_encode_rgba(unsigned char* rgba, std::uint32_t width, std::uint32_t height,
-                                            const std::int32_t* options) {
+                                            const std::int32_t* words) {
     if (rgba != nullptr) {
         PutOverWhite(rgba, std::size_t{width} * height);
     }
-    const EncodeOptions chosen{options[0], options[1], options[2], options[3], options[4]};
-    return Encode(rgba, width, height, chosen);
+    const pcp_encode_options options = OptionsOf(words);
+    fileSize = 0;
+    return pcp_encode_rgb_with(rgba, width, height, std::size_t{width} * 3, &options, fileBytes, &fileSize,
+                               &lastError);
 }
 
 // Checks and decodes a file's bytes; its pixels are then at pcpweb_pixels().

@@ -4,15 +4,30 @@
 // compiled to WebAssembly, encodes and decodes pair-coded pictures.
 importScripts('pcpweb.js');
 
-// The words of the glue's EncodeOptions (web/pcp_web.cpp), in its order:
-// an option is added there, here, and as a control in index.html.
+// The glue's option words (web/pcp_web.cpp), in its order: an option is
+// added there, here, and as a control in index.html.
 const OPTION_ORDER = ['palette', 'fit', 'gravity', 'background', 'dither'];
 
 // A control's value as its word: a number, or a colour "#RRGGBB" as
-// 0xRRGGBB; a missing option is 0.
+// 0xRRGGBB.
 function optionWord(value) {
   if (typeof value === 'string' && /^#[0-9a-f]{6}$/i.test(value)) return parseInt(value.slice(1), 16);
-  return Number(value ?? 0) | 0;
+  return Number(value) | 0;
+}
+
+// The library's defaults by name, a colour as "#rrggbb".
+function defaultOptions(module) {
+  if (module._pcpweb_option_words() !== OPTION_ORDER.length) throw new Error('the page and its converter do not match');
+  const at = module._malloc(4 * OPTION_ORDER.length);
+  try {
+    module._pcpweb_default_options(at);
+    const words = module.HEAP32.subarray(at >> 2, (at >> 2) + OPTION_ORDER.length);
+    const options = Object.fromEntries(OPTION_ORDER.map((name, i) => [name, String(words[i])]));
+    options.background = `#${words[OPTION_ORDER.indexOf('background')].toString(16).padStart(6, '0')}`;
+    return options;
+  } finally {
+    module._free(at);
+  }
 }
 const ERROR_DAMAGED = 2;
 
@@ -112,7 +127,8 @@ function encodePicture(module, picture, options) {
 async function convert({ key, blob, options }) {
   const started = performance.now();
   let picture = kept.get(key);
-  if (!picture) {
+  const decodedBefore = picture !== undefined;
+  if (!decodedBefore) {
     picture = await decodePicture(blob);
     keep(key, picture);
   }
@@ -128,6 +144,7 @@ async function convert({ key, blob, options }) {
     pixels: shown.pixels,
     width: picture.width,
     height: picture.height,
+    decodedBefore,
     decodeMs: decoded - started,
     encodeMs: finished - decoded,
   };
@@ -141,7 +158,7 @@ async function view({ bytes }) {
 async function handle(request) {
   if (request.type === 'hello') {
     const module = await loadModule();
-    return { features: module._pcpweb_features(), version: cString(module, module._pcpweb_version()) };
+    return { defaults: defaultOptions(module), version: cString(module, module._pcpweb_version()) };
   }
   if (request.type === 'convert') return convert(request);
   if (request.type === 'view') return view(request);

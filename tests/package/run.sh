@@ -3,13 +3,15 @@
 #   tests/package/run.sh [BUILD_DIR]     (default: build, configured and built)
 #
 # - `cmake --install` into a scratch prefix: programs, headers, library,
-#   CMake package, pkg-config file, manual pages; nothing in it names the
-#   source or the build tree;
+#   CMake package, pkg-config file, manual pages, README and the library's
+#   document, whose links lead nowhere that is not installed; nothing in it
+#   names the source or the build tree;
 # - headers only under include/paircoded/; each compiles when included alone,
 #   as C++17 and C++20, and the C header as C99, warnings as errors;
 # - both examples (C++ and C) and README's library example build against the
-#   prefix through find_package and through pkg-config and run; the files they
-#   encode from memory equal bmp2pcp's for the same pixels;
+#   prefix through find_package (the static and the shared target) and
+#   through pkg-config and run; the files they encode from memory equal
+#   bmp2pcp's for the same pixels; docs/library.md shows README's example;
 # - the manual pages, installed gzipped, render without a warning;
 # - README's install and uninstall, typed as README gives them in a fresh
 #   clone (tests/package/readme-install.sh): the install completes and
@@ -23,7 +25,12 @@
 #   pkg-config and CMake alone; gdk-pixbuf's cache and the MIME database
 #   know the loader's package through their triggers, and its thumbnailer
 #   entry makes a thumbnail; purged, they leave no file behind, nor the
-#   loader in gdk-pixbuf's cache.
+#   loader in gdk-pixbuf's cache;
+# - the Python package three ways: from the prefix (PYTHONPATH, the prefix's
+#   own library found without LD_LIBRARY_PATH, also once the prefix is
+#   moved), README's pip install in a fresh clone (tests/package/
+#   python-install.sh), and the Debian package python3-paircoded on the
+#   system's Python; each encodes the examples' pixels to bmp2pcp's bytes.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -43,16 +50,28 @@ for file in bin/bmp2pcp bin/pcpview bin/pcpconvert lib/libpcpcore.a lib/pkgconfi
             lib/cmake/PairCodedPicture/PairCodedPictureConfigVersion.cmake \
             include/paircoded/paircoded.hpp include/paircoded/paircoded.h \
             share/man/man1/bmp2pcp.1.gz share/man/man1/pcpview.1.gz share/man/man1/pcpconvert.1.gz \
+            share/doc/bmp2pcp/README.md share/doc/libpaircoded-dev/library.md \
             share/bash-completion/completions/pcpconvert share/zsh/site-functions/_pcpview \
             share/fish/vendor_completions.d/bmp2pcp.fish share/mime/packages/pair-coded-picture.xml \
             share/thumbnailers/pair-coded-picture.thumbnailer \
+            lib/python3.*/site-packages/paircoded/__init__.py lib/python3.*/site-packages/paircoded/_installed.py \
             "$(pkg-config --variable=gdk_pixbuf_moduledir gdk-pixbuf-2.0 | sed 's|^/usr/||')/libpixbufloader-pcp.so"; do
-    [ -f "$prefix/$file" ] || { echo "missing from the installation: $file" >&2; exit 1; }
+    # shellcheck disable=SC2086  # a pattern for the Python version
+    [ -f "$(echo $prefix/$file)" ] || { echo "missing from the installation: $file" >&2; exit 1; }
 done
 if grep -r -l -a -e "$root" -e "$build" "$prefix"; then
     echo "the installation above names the source or build tree" >&2
     exit 1
 fi
+
+step "the installed documents link to their own headings and to other sites alone"
+for document in share/doc/bmp2pcp/README.md share/doc/libpaircoded-dev/library.md; do
+    # Links in the prose, not in the fenced blocks.
+    links=$(awk '/^[ \t]*(```|~~~)/ { block = !block; next } !block' "$prefix/$document" |
+            grep -o -E '\]\([^) ]*\)' | grep -v -E '^\]\((https?://|#)' || true)
+    [ -z "$links" ] || { echo "$document links to what is not installed: $links" >&2; exit 1; }
+    echo "$document: $(grep -c '' "$prefix/$document") lines, no link into the source tree"
+done
 
 step "each installed header compiles on its own"
 if [ -n "$(cd "$prefix/include" && find . -type f ! -path './paircoded/*')" ]; then
@@ -106,6 +125,14 @@ for language in cpp c; do
     cmake -S "examples/$language" -B "$work/example-$language" -DCMAKE_PREFIX_PATH="$prefix" > /dev/null
     cmake --build "$work/example-$language" > /dev/null
     check_example "$work/example-$language/pcp_example_$language" "cmake-$language"
+    # The shared library's target: the program loads the prefix's library.
+    cmake -S "examples/$language" -B "$work/example-shared-$language" -DCMAKE_PREFIX_PATH="$prefix" \
+          -DPCP_EXAMPLE_LIBRARY=PairCodedPicture::paircoded > /dev/null
+    cmake --build "$work/example-shared-$language" > /dev/null
+    program=$work/example-shared-$language/pcp_example_$language
+    [ "$(ldd "$program" | awk '$1 == "libpaircoded.so.2" { print $3 }')" = "$prefix/lib/libpaircoded.so.2" ] ||
+        { ldd "$program"; echo "the example built on PairCodedPicture::paircoded does not load the prefix's library" >&2; exit 1; }
+    check_example "$program" "cmake-shared-$language"
 done
 
 step "examples through pkg-config"
@@ -208,6 +235,40 @@ print("ctypes: version %s, %d bytes as bmp2pcp writes them; a damaged file: %s"
       % (library.pcp_version().decode(), size.value, error.message.decode()))
 PYTHON
 
+# Runs Python ($1, then its arguments) in an environment of its own, no
+# library path given: the ramp's pixels from memory must encode to
+# bmp2pcp's bytes, and the library loaded must be the one named by the
+# pattern $PYTHON_LIBRARY.
+check_python() {
+    local python=$1
+    shift
+    (cd "$work" && env -u LD_LIBRARY_PATH -u PAIRCODED_LIBRARY PYTHONDONTWRITEBYTECODE=1 "$@" "$python" - \
+        "$work/ramp-bmp2pcp.pcp" "$PYTHON_LIBRARY" <<'PYTHON'
+import fnmatch, sys
+import numpy, paircoded
+expected, library = open(sys.argv[1], "rb").read(), sys.argv[2]
+y, x = numpy.mgrid[0:120, 0:160]
+ramp = numpy.stack([x * 255 // 159, y * 255 // 119, (x + y) % 256], axis=2).astype(numpy.uint8)
+data = paircoded.encode(ramp, palette="reference", fit="stretch")
+assert data == expected, "the package's bytes differ from bmp2pcp's"
+assert paircoded.decode(data)[25, 50].tolist() == [140, 107, 140]
+loaded = [line.split()[-1] for line in open("/proc/self/maps") if "libpaircoded.so" in line][0]
+assert fnmatch.fnmatch(loaded, library), f"loaded {loaded}, not {library}"
+print(f"paircoded {paircoded.__version__} from {paircoded.__file__}, library {loaded}: bmp2pcp's bytes")
+PYTHON
+    )
+}
+
+step "the Python package from the prefix: PYTHONPATH alone"
+python_dir=$(cd "$prefix" && echo lib/python3.*/site-packages)
+PYTHON_LIBRARY="$prefix/lib/libpaircoded.so.2*" check_python /usr/bin/python3 PYTHONPATH="$prefix/$python_dir"
+mv "$prefix" "$work/moved"
+PYTHON_LIBRARY="$work/moved/lib/libpaircoded.so.2*" check_python /usr/bin/python3 PYTHONPATH="$work/moved/$python_dir"
+mv "$work/moved" "$prefix"
+
+step "the Python package: README's pip install in a fresh clone"
+tests/package/python-install.sh "$build"
+
 step "README's library example, as it stands"
 # The first C++ block of README's section "The library".
 awk '/^## The library/ { section = 1; next } /^## / { section = 0 }
@@ -215,6 +276,12 @@ awk '/^## The library/ { section = 1; next } /^## / { section = 0 }
      block && /^```$/ { block = 0; done = 1; next }
      block { print }' README.md > "$work/readme.cpp"
 [ -s "$work/readme.cpp" ] || { echo "README has no C++ example under 'The library'" >&2; exit 1; }
+# docs/library.md shows the same program, under "Building against it".
+awk '/^## Building against it/ { section = 1; next } /^## / { section = 0 }
+     section && /^```cpp$/ && !done { block = 1; next }
+     block && /^```$/ { block = 0; done = 1; next }
+     block { print }' docs/library.md | cmp - "$work/readme.cpp" ||
+    { echo "docs/library.md's program is not README's" >&2; exit 1; }
 c++ -std=c++17 -Wall -Wextra -Werror "$work/readme.cpp" "${flags[@]}" -o "$work/readme-example"
 (cd "$work" && ./readme-example "$root/samples/coffee.bmp" readme.pcp > readme.txt)
 cmp "$work/readme.pcp" tests/data/coffee.pcp
@@ -238,7 +305,7 @@ cmake --workflow --preset deb > "$work/deb.log" 2>&1 || { cat "$work/deb.log" >&
 version=$(sed -n 's/^#define PCP_VERSION_STRING "\(.*\)"$/\1/p' include/paircoded/paircoded.h)
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 libdir=/usr/lib/$multiarch
-packages=(bmp2pcp libpaircoded2 libpaircoded-dev paircoded-pixbuf-loader)
+packages=(bmp2pcp libpaircoded2 libpaircoded-dev paircoded-pixbuf-loader python3-paircoded)
 loaders=$(pkg-config --variable=gdk_pixbuf_moduledir gdk-pixbuf-2.0)
 debs=()
 for package in "${packages[@]}"; do
@@ -266,20 +333,25 @@ declare -A required=(
     [bmp2pcp]="/usr/bin/bmp2pcp /usr/bin/pcpview /usr/bin/pcpconvert /usr/share/man/man1/bmp2pcp.1.gz
                /usr/share/man/man1/pcpview.1.gz /usr/share/man/man1/pcpconvert.1.gz
                /usr/share/bash-completion/completions/pcpconvert /usr/share/zsh/vendor-completions/_pcpconvert
-               /usr/share/fish/vendor_completions.d/pcpconvert.fish"
+               /usr/share/fish/vendor_completions.d/pcpconvert.fish /usr/share/doc/bmp2pcp/README.md"
     [libpaircoded2]="$libdir/libpaircoded.so.2"
     [libpaircoded-dev]="/usr/include/paircoded/paircoded.h /usr/include/paircoded/paircoded.hpp $libdir/libpaircoded.so
                         $libdir/libpcpcore.a $libdir/libpcpcodecs.a $libdir/pkgconfig/pcpcore.pc
                         $libdir/pkgconfig/pcpcodecs.pc $libdir/pkgconfig/paircoded.pc
-                        $libdir/cmake/PairCodedPicture/PairCodedPictureConfig.cmake"
+                        $libdir/cmake/PairCodedPicture/PairCodedPictureConfig.cmake
+                        /usr/share/doc/libpaircoded-dev/library.md"
     [paircoded-pixbuf-loader]="$loaders/libpixbufloader-pcp.so /usr/share/mime/packages/pair-coded-picture.xml
                                /usr/share/thumbnailers/pair-coded-picture.thumbnailer"
+    [python3-paircoded]="/usr/lib/python3/dist-packages/paircoded/__init__.py
+                         /usr/lib/python3/dist-packages/paircoded/pillow.py /usr/lib/python3/dist-packages/paircoded/dask.py
+                         /usr/lib/python3/dist-packages/paircoded-$version.dist-info/METADATA"
 )
 declare -A allowed=(
     [bmp2pcp]="^/usr/(bin/[a-z0-9]+|share/man/man1/[a-z0-9]+\.1\.gz|share/doc/bmp2pcp/.+|share/bash-completion/completions/[a-z0-9]+|share/zsh/vendor-completions/_[a-z0-9]+|share/fish/vendor_completions\.d/[a-z0-9]+\.fish)$"
     [libpaircoded2]="^($libdir/libpaircoded\.so\.2(\.[0-9.]+)?|/usr/share/doc/libpaircoded2/.+)$"
     [libpaircoded-dev]="^(/usr/include/paircoded/.+|$libdir/(libpcpcore\.a|libpcpcodecs\.a|libpaircoded\.so|pkgconfig/[a-z]+\.pc|cmake/PairCodedPicture/.+)|/usr/share/doc/libpaircoded-dev/.+)$"
     [paircoded-pixbuf-loader]="^($loaders/libpixbufloader-pcp\.so|/usr/share/(mime/packages/pair-coded-picture\.xml|thumbnailers/pair-coded-picture\.thumbnailer|doc/paircoded-pixbuf-loader/.+))$"
+    [python3-paircoded]="^/usr/(lib/python3/dist-packages/(paircoded/[a-z_]+\.py|paircoded-[0-9.]+\.dist-info/METADATA)|share/doc/python3-paircoded/.+)$"
 )
 for index in "${!packages[@]}"; do
     package=${packages[$index]} deb=${debs[$index]}
@@ -342,6 +414,13 @@ if depends "${debs[3]}" | grep -q '^libpaircoded'; then
     echo "paircoded-pixbuf-loader depends on the shared library it has linked in" >&2
     exit 1
 fi
+# The Python package: for every architecture, over the library of its very
+# version, which it loads; the Python it runs on and numpy.
+[ "$(dpkg-deb --field "${debs[4]}" Architecture)" = all ] ||
+    { echo "python3-paircoded is not for every architecture" >&2; exit 1; }
+for need in "libpaircoded2 (= $version)" "python3:any" python3-numpy; do
+    depends "${debs[4]}" | grep -qxF "$need" || { echo "python3-paircoded does not depend on $need" >&2; exit 1; }
+done
 echo "each package holds its part, described and depending as it should"
 
 step "Debian packages: installed with dpkg"
@@ -419,6 +498,22 @@ grep -qF 'image/x-pair-coded-picture:*.pcp' /usr/share/mime/globs2 ||
 )
 echo "loaders cache, MIME database and thumbnailer know pair-coded pictures"
 
+step "Debian packages: the Python package on the system's Python"
+# Found where Debian's Python finds its packages, loading the packaged
+# library through the loader's cache; the Pillow plugin opens what
+# bmp2pcp wrote.
+[ -n "$(find /usr/lib/python3/dist-packages/paircoded -name '*.pyc')" ] ||
+    { echo "python3-paircoded was not byte-compiled when installed" >&2; exit 1; }
+PYTHON_LIBRARY="$libdir/libpaircoded.so.2*" check_python /usr/bin/python3 PATH=/usr/bin:/bin
+(cd "$work" && env -u PYTHONPATH PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -c '
+import paircoded.pillow, sys
+from PIL import Image
+assert paircoded.__file__ == "/usr/lib/python3/dist-packages/paircoded/__init__.py", paircoded.__file__
+with Image.open(sys.argv[1]) as image:
+    assert (image.format, image.size) == ("PCP", (100, 50))
+print("the Pillow plugin opens", sys.argv[1])
+' system-coffee.pcp)
+
 step "Debian packages: the examples against the system's library, no prefix given"
 for language in cpp c; do
     cmake -S "examples/$language" -B "$work/system-$language" > /dev/null
@@ -451,7 +546,7 @@ grep -qF "libpaircoded2 (>= $version)" "$work/shlibdeps.txt" ||
     { echo "dpkg-shlibdeps does not name libpaircoded2 (>= $version) for a program built on it" >&2; exit 1; }
 
 step "Debian packages: purged"
-dpkg_run --purge paircoded-pixbuf-loader libpaircoded-dev libpaircoded2 bmp2pcp
+dpkg_run --purge python3-paircoded paircoded-pixbuf-loader libpaircoded-dev libpaircoded2 bmp2pcp
 installed=no
 for package in "${packages[@]}"; do
     status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2> /dev/null || true)
@@ -465,7 +560,8 @@ for package in "${packages[@]}"; do
     done < "$work/$package.files"
 done
 for folder in /usr/include/paircoded "$libdir/cmake/PairCodedPicture" /usr/share/doc/bmp2pcp \
-              /usr/share/doc/libpaircoded2 /usr/share/doc/libpaircoded-dev; do
+              /usr/share/doc/libpaircoded2 /usr/share/doc/libpaircoded-dev /usr/lib/python3/dist-packages/paircoded \
+              "/usr/lib/python3/dist-packages/paircoded-$version.dist-info"; do
     [ ! -e "$folder" ] || { echo "$folder is left after the purge" >&2; exit 1; }
 done
 if grep -F libpixbufloader-pcp "$loaders_cache" || grep -F x-pair-coded-picture /usr/share/mime/globs2; then

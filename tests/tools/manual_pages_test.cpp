@@ -27,14 +27,17 @@ std::string Unescaped(std::string text) {
 }
 
 // The version is stated once, in the library's header; each manual page's
-// title line must carry it, and each page must say how to report a fault.
+// title line must carry it after the page's own program (a copied title once
+// gave the viewer's page bmp2pcp's name), and each page must say how to
+// report a fault.
 TEST(ManualPages, CarryTheVersionAndTheWayToReportAFault) {
     for (const char* page : {"bmp2pcp", "pcpview", "pcpconvert"}) {
         const std::string text = ReadPage(page);
         const std::size_t title = text.find("\n.TH ");
         ASSERT_NE(title, std::string::npos) << page;
         const std::string titleLine = text.substr(title + 1, text.find('\n', title + 1) - title - 1);
-        EXPECT_NE(titleLine.find(" " PCP_VERSION_STRING "\""), std::string::npos) << page << ": " << titleLine;
+        EXPECT_NE(titleLine.find(" \"" + std::string(page) + " " PCP_VERSION_STRING "\""), std::string::npos)
+            << page << ": " << titleLine;
         EXPECT_NE(text.find(".SH REPORTING BUGS"), std::string::npos) << page;
     }
 }

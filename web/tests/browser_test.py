@@ -37,7 +37,17 @@ from selenium.webdriver.support.ui import Select, WebDriverWait
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
-PALETTE_VALUES = {"best": "1", "reference": "0"}
+# pcpconvert's option values as the page's controls hold them.
+CONTROL_VALUES = {
+    "palette": {"best": "1", "reference": "0"},
+    "fit": {"stretch": "0", "crop": "1", "pad": "2"},
+    "gravity": {name: str(i) for i, name in enumerate(
+        ("centre", "north", "northeast", "east", "southeast", "south", "southwest", "west", "northwest"))},
+    "background": {"black": "#000000", "white": "#ffffff"},
+    "dither": {"none": "0", "full": "100"},
+}
+# pcpconvert's defaults, which a row of options that leaves one out means.
+DEFAULTS = {"palette": "best", "fit": "crop", "gravity": "centre", "background": "black", "dither": "25"}
 ARGS = None
 
 
@@ -165,8 +175,31 @@ class Page:
             self.driver.find_element(By.ID, "clear").click()
         self.wait(lambda d: not self.results())
 
-    def set_palette(self, palette):
-        Select(self.driver.find_element(By.ID, "palette")).select_by_value(PALETTE_VALUES[palette])
+    def set_options(self, options):
+        """Sets each control to pcpconvert's value for it (`{"fit": "pad"}`),
+        as a person does: a choice in a list, a colour or a slider's value
+        committed. Returns the data-options that results made with them show.
+        Lists come last, so that a change of a list alone must convert again."""
+        for name, value in sorted(options.items(), key=lambda option: option[0] in ("palette", "fit", "gravity")):
+            value = CONTROL_VALUES[name].get(value, value)
+            control = self.driver.find_element(By.ID, name)
+            if control.tag_name == "select":
+                Select(control).select_by_value(value)
+            else:
+                self.driver.execute_script(
+                    "arguments[0].value = arguments[1];"
+                    "arguments[0].dispatchEvent(new Event('input', { bubbles: true }));"
+                    "arguments[0].dispatchEvent(new Event('change', { bubbles: true }));", control, value)
+        return self.driver.execute_script(
+            "return [...document.querySelectorAll('[data-option]')]"
+            ".map(c => `${c.dataset.option}=${c.value}`).join(' ')")
+
+    def wait_converted_with(self, count, options_text, timeout=30):
+        """Waits until `count` results are there, each converted with these options."""
+        self.wait(lambda d: len(self.results()) == count and d.execute_script(
+            "return [...document.querySelectorAll('#results > li')].every(li =>"
+            " li.dataset.state !== 'working' && li.dataset.options === arguments[0])", options_text), timeout)
+        return self.results()
 
     def download(self, button, name):
         path = os.path.join(self.downloads, name)
@@ -218,46 +251,123 @@ class BrowserTest(unittest.TestCase):
         shutil.rmtree(cls.work, ignore_errors=True)
 
     def setUp(self):
-        self.page.clear()
+        # Each test starts from the page as a visitor first sees it.
+        self.page.open()
 
-    def native_pcp(self, picture, palette):
-        out = os.path.join(self.work, f"native-{palette}.pcp")
-        # Explicit options: the page's defaults are checked on their own.
-        done = run(self.pcpconvert, "--palette", palette, picture, out)
+    def native_pcp(self, picture, *options):
+        out = os.path.join(self.work, "native.pcp")
+        done = run(self.pcpconvert, *options, picture, out)
         self.assertEqual(done.returncode, 0, done.stderr)
         return pathlib.Path(out).read_bytes()
 
-    def test_conversions_equal_pcpconvert_one_by_one_and_as_archive(self):
-        self.assertEqual(Select(self.driver.find_element(By.ID, "palette")).first_selected_option
-                         .get_attribute("value"), PALETTE_VALUES["best"], "the page's default palette")
+    def test_conversions_download_one_by_one_as_pcpconvert_and_pcpview_make_them(self):
         self.page.choose(*self.pictures)
         items = self.page.wait_settled(len(self.pictures))
-        self.driver.set_window_size(1280, 1500)
-        self.driver.save_screenshot(os.path.join(ARGS.artefacts, "page-after-conversion.png"))
-        self.driver.set_window_size(1280, 1000)
         for item, picture in zip(items, self.pictures):
             self.assertEqual(item.get_attribute("data-state"), "done", item.text)
-            name = os.path.splitext(os.path.basename(picture))[0] + ".pcp"
-            got = self.page.download(item.find_element(By.CLASS_NAME, "download-pcp"), name)
-            self.assertEqual(got, self.native_pcp(picture, "best"), f"{picture}, best")
+            base = os.path.splitext(os.path.basename(picture))[0]
+            # An untouched page converts as pcpconvert does without options.
+            got = self.page.download(item.find_element(By.CLASS_NAME, "download-pcp"), base + ".pcp")
+            self.assertEqual(got, self.native_pcp(picture), picture)
             self.assertIn(f"{len(got):,} bytes", item.text)
+            png_path = os.path.join(self.work, base + ".png")
+            pathlib.Path(png_path).write_bytes(
+                self.page.download(item.find_element(By.CLASS_NAME, "download-png"), base + ".png"))
+            self.assertEqual(png_rgb(png_path), (100, 50, self.decoded(got)), f"the downloaded {base}.png")
 
-        # Changing the option converts every picture again at once.
-        self.page.set_palette("reference")
-        expected = [self.decoded(self.native_pcp(picture, "reference")) for picture in self.pictures]
-        self.page.wait(lambda d: [self.page.canvas_rgb(item) for item in self.page.results()] == expected, timeout=60)
-        items = self.page.wait_settled(len(self.pictures))
-        archive = self.page.download(self.driver.find_element(By.ID, "download-zip"), "pair-coded-pictures.zip")
-        path = os.path.join(self.work, "all.zip")
-        pathlib.Path(path).write_bytes(archive)
-        with zipfile.ZipFile(path) as zip_file:
-            self.assertIsNone(zip_file.testzip())
-            names = [os.path.splitext(os.path.basename(p))[0] + ".pcp" for p in self.pictures]
-            self.assertEqual(zip_file.namelist(), names)
-            for name, picture in zip(names, self.pictures):
-                self.assertEqual(zip_file.read(name), self.native_pcp(picture, "reference"), f"{name}, reference")
-        self.page.set_palette("best")
-        self.page.wait_settled(len(self.pictures))
+    # pcpconvert's options, a row at a time; what a row leaves out is the
+    # default. Between them every fit, both palettes, sides and corners that
+    # cut or place differently on a 3:2, a square and a 3:1 picture, named
+    # and odd background colours (which the format narrows to 5 bits), and
+    # dither levels at both ends and between.
+    OPTION_ROWS = [
+        {},
+        {"fit": "crop", "gravity": "north", "dither": "none"},
+        {"fit": "crop", "gravity": "southwest", "dither": "full"},
+        {"fit": "pad", "gravity": "east", "background": "#3366cc"},
+        {"fit": "pad", "gravity": "northwest", "background": "white", "dither": "60"},
+        {"fit": "stretch", "dither": "10"},
+        {"palette": "reference", "fit": "crop", "gravity": "south", "dither": "full"},
+        {"palette": "reference", "fit": "pad", "gravity": "west", "background": "#ff8001"},
+        {"palette": "reference", "fit": "stretch"},
+    ]
+
+    def test_every_option_gives_pcpconverts_bytes_in_the_archive(self):
+        # Pictures whose pixels every decoder agrees on: the bundled BMPs as
+        # they are, one cut (not scaled) to 3:1, and the translucent one.
+        wide = os.path.join(self.work, "wide.png")
+        subprocess.run(["convert", os.path.join(SOURCE, "samples", "coffee.bmp"), "-crop", "600x200+0+120",
+                        "+repage", "-strip", "PNG24:" + wide], check=True)
+        pictures = [os.path.join(SOURCE, "samples", "coffee.bmp"), os.path.join(SOURCE, "samples", "astronaut.bmp"),
+                    wide, self.fading]
+        self.page.choose(*pictures)
+        self.page.wait_settled(len(pictures))
+        coffee = []
+        for row in self.OPTION_ROWS:
+            with self.subTest(**row):
+                # The first row is the page untouched; later ones change its
+                # controls with the pictures there, which converts them again.
+                shown = self.page.set_options({**DEFAULTS, **row} if row else {})
+                self.page.wait_converted_with(len(pictures), shown)
+                if not row:
+                    self.driver.set_window_size(1280, 1400)
+                    self.driver.save_screenshot(os.path.join(ARGS.artefacts, "page-after-conversion.png"))
+                    self.driver.set_window_size(1280, 1000)
+                archive = self.page.download(self.driver.find_element(By.ID, "download-zip"),
+                                             "pair-coded-pictures.zip")
+                native = tempfile.mkdtemp(dir=self.work)
+                arguments = [word for name, value in row.items() for word in (f"--{name}", value)]
+                done = run(self.pcpconvert, "-q", *arguments, "-o", native, *pictures)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                path = os.path.join(self.work, "all.zip")
+                pathlib.Path(path).write_bytes(archive)
+                with zipfile.ZipFile(path) as zip_file:
+                    self.assertIsNone(zip_file.testzip())
+                    names = [os.path.splitext(os.path.basename(p))[0] + ".pcp" for p in pictures]
+                    self.assertEqual(zip_file.namelist(), names)
+                    self.assertEqual(sorted(os.listdir(native)), sorted(names))
+                    for name in names:
+                        self.assertEqual(zip_file.read(name), pathlib.Path(native, name).read_bytes(), name)
+                    coffee.append(zip_file.read("coffee.pcp"))
+        # Every row made a picture of its own: the options reached both sides.
+        self.assertEqual(len(set(coffee)), len(self.OPTION_ROWS))
+
+    def test_every_format_the_browser_reads_converts_as_pcpconvert_does(self):
+        coffee = os.path.join(SOURCE, "samples", "coffee.bmp")
+        made = {}
+        def make(name, *arguments):
+            made[name] = os.path.join(self.work, name)
+            subprocess.run(["convert", coffee, *arguments, "-strip", made[name]], check=True)
+        # Lossless: every decoder reads the same pixels, so the same bytes.
+        make("gif.gif")
+        make("lossless.webp", "-define", "webp:lossless=true")
+        # Lossy: each decoder's own pixels, so nearly the same picture. The
+        # JPEG is stored on its side with an EXIF orientation that turns it
+        # upright, which both apply.
+        make("turned.jpg", "-rotate", "-90", "-quality", "92")
+        jpeg = pathlib.Path(made["turned.jpg"]).read_bytes()
+        exif = (b"Exif\0\0MM\0\x2a\0\0\0\x08\0\x01" + struct.pack(">HHIHH", 0x0112, 3, 1, 6, 0) + bytes(4))
+        pathlib.Path(made["turned.jpg"]).write_bytes(jpeg[:2] + b"\xff\xe1" + struct.pack(">H", len(exif) + 2) + exif
+                                                     + jpeg[2:])
+        make("lossy.webp", "-quality", "80")
+        make("avif.avif", "-quality", "70")
+        self.page.choose(*made.values())
+        items = self.page.wait_settled(len(made))
+        for item, (name, path) in zip(items, made.items()):
+            with self.subTest(name):
+                self.assertEqual(item.get_attribute("data-state"), "done", item.text)
+                self.assertIn("original: 600 × 400", item.text)
+                native = self.native_pcp(path)
+                if name in ("gif.gif", "lossless.webp"):
+                    got = self.page.download(item.find_element(By.CLASS_NAME, "download-pcp"),
+                                             os.path.splitext(name)[0] + ".pcp")
+                    self.assertEqual(got, native)
+                else:
+                    page, expected = self.page.canvas_rgb(item), self.decoded(native)
+                    difference = sum(abs(a - b) for a, b in zip(page, expected)) / len(expected)
+                    print(f"{name}: the page's picture differs from pcpconvert's by {difference:.2f} a channel "
+                          "on average", file=sys.stderr)
+                    self.assertLess(difference, 6, "the page's picture is not pcpconvert's")
 
     def decoded(self, pcp):
         """pcpview's PNG of a file's bytes, as RGB."""
@@ -320,14 +430,21 @@ class BrowserTest(unittest.TestCase):
         self.assertEqual(item.get_attribute("data-state"), "done", item.text)
         self.assertFalse(self.driver.execute_script("return document.body.classList.contains('dragging')"))
         got = self.page.download(item.find_element(By.CLASS_NAME, "download-pcp"), "dropped.pcp")
-        self.assertEqual(got, self.native_pcp(picture, "best"))
+        self.assertEqual(got, self.native_pcp(picture))
 
     def test_the_page_answers_while_a_12_megapixel_photograph_converts(self):
         photo = os.path.join(self.work, "photo-12mp.jpg")
         subprocess.run(["convert", os.path.join(SOURCE, "samples", "coffee.bmp"), "-resize", "4000x3000!",
                         "-quality", "90", photo], check=True)
-        # The main thread's longest pause: a timer every 20 ms notes the gaps.
+        # The main thread's longest task, as the browser reports tasks of
+        # 50 ms and more, and its longest pause as a timer every 20 ms sees
+        # it (which also catches time between tasks, rendering say).
         self.driver.execute_script("""
+            window.longestTask = 0;
+            window.taskObserver = new PerformanceObserver((list) => {
+              for (const task of list.getEntries()) window.longestTask = Math.max(window.longestTask, task.duration);
+            });
+            window.taskObserver.observe({ type: 'longtask' });
             window.longestPause = 0;
             let last = performance.now();
             window.pauseTimer = setInterval(() => {
@@ -337,13 +454,20 @@ class BrowserTest(unittest.TestCase):
             }, 20);""")
         self.page.choose(photo)
         (item,) = self.page.wait_settled(1)
-        pause = self.driver.execute_script("clearInterval(window.pauseTimer); return window.longestPause")
+        task, pause = self.driver.execute_script("""
+            clearInterval(window.pauseTimer);
+            window.taskObserver.disconnect();
+            return [window.longestTask, window.longestPause];""")
         caption = item.find_element(By.CSS_SELECTOR, ".converted figcaption")
         took = float(caption.get_attribute("data-decode-ms")) + float(caption.get_attribute("data-encode-ms"))
         self.assertEqual(item.get_attribute("data-state"), "done", item.text)
         self.assertIn("original: 4000 × 3000", item.text)
-        print(f"12 MP: converted in {took:.0f} ms; the main thread's longest pause {pause:.0f} ms", file=sys.stderr)
-        self.assertLess(pause, max(250, took / 4), "the page stopped answering while the worker converted")
+        print(f"12 MP: converted in {took:.0f} ms; the main thread's longest task {task:.0f} ms "
+              f"(0: none of 50 ms or more), its longest pause {pause:.0f} ms", file=sys.stderr)
+        # Were the conversion on the main thread, one task would take all of
+        # it: half of it is far from that, however fast the machine.
+        self.assertLess(task, took / 2, "the main thread was busy while the worker converted")
+        self.assertLess(pause, took / 2, "the page stopped answering while the worker converted")
 
     def test_a_picture_the_browser_cannot_decode_is_named(self):
         path = os.path.join(self.work, "not-a-picture.jpg")
@@ -370,8 +494,22 @@ class BrowserTest(unittest.TestCase):
             ActionChains(self.driver).send_keys(Keys.TAB).perform()
             reached.add(self.driver.execute_script(
                 "const e = document.activeElement; return e.id || e.className"))
-        for control in ("files", "palette", "download-pcp", "download-png", "remove", "download-zip", "clear"):
+        for control in ("files", "palette", "fit", "gravity", "background", "dither", "download-pcp", "download-png",
+                        "remove", "download-zip", "clear"):
             self.assertIn(control, reached)
+        # The keys that move through a list and a slider change the option
+        # and convert again.
+        self.driver.execute_script("document.getElementById('fit').focus()")
+        ActionChains(self.driver).send_keys(Keys.ARROW_DOWN).perform()
+        (item,) = self.page.wait_converted_with(1, self.page.set_options({}))
+        self.assertIn("fit=2", item.get_attribute("data-options"))
+        self.driver.execute_script("document.getElementById('dither').focus()")
+        ActionChains(self.driver).send_keys(Keys.END).perform()
+        self.assertEqual(self.driver.find_element(By.ID, "dither-value").text, "100")
+        (item,) = self.page.wait_converted_with(1, self.page.set_options({}))
+        self.assertIn("dither=100", item.get_attribute("data-options"))
+        got = self.page.download(item.find_element(By.CLASS_NAME, "download-pcp"), "coffee.pcp")
+        self.assertEqual(got, self.native_pcp(self.pictures[0], "--fit", "pad", "--dither", "full"))
         # 200 % zoom of a 1280-pixel window: the page laid out in 640 CSS
         # pixels, each two device pixels, with nothing wider than the window.
         self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
@@ -408,7 +546,7 @@ class BrowserTest(unittest.TestCase):
         (item,) = self.page.wait_settled(1)
         self.assertEqual(item.get_attribute("data-state"), "done", item.text)
         got = self.page.download(item.find_element(By.CLASS_NAME, "download-pcp"), "coffee.pcp")
-        self.assertEqual(got, self.native_pcp(self.pictures[0], "best"), "offline")
+        self.assertEqual(got, self.native_pcp(self.pictures[0]), "offline")
 
 
 def time_conversion(picture, runs, palette):
@@ -419,7 +557,7 @@ def time_conversion(picture, runs, palette):
     try:
         page = Page(driver, server.origin, work)
         page.open()
-        page.set_palette(palette)
+        page.set_options({"palette": palette})
         times = []
         for _ in range(runs):
             page.clear()
@@ -455,8 +593,9 @@ def main():
         return 0
     ARGS.native = os.path.abspath(ARGS.native)
     result = unittest.main(argv=[sys.argv[0], "-v", *rest], exit=False).result
-    print(f"{result.testsRun - len(result.failures) - len(result.errors)} passed, "
-          f"{len(result.failures) + len(result.errors)} failed")
+    # A failing row of a table counts once, under its test.
+    failed = {getattr(test, "test_case", test).id() for test, _ in result.failures + result.errors}
+    print(f"{result.testsRun - len(failed)} passed, {len(failed)} failed")
     return 0 if result.wasSuccessful() else 1
 
 
