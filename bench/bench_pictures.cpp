@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "codecs/bmp_decoder.h"
 #include "driver/bmp_writer.h"
 
 using namespace pcp;
@@ -99,6 +100,40 @@ std::string SyntheticBmp(std::uint32_t width, std::uint32_t height) {
         WriteSyntheticBmp(width, height, path);
     }
     return path;
+}
+
+namespace {
+
+// Rows into a picture held whole.
+class PictureSink final : public codecs::RowSink {
+public:
+    explicit PictureSink(TrueColorImage& picture) : picture(picture) {}
+    Error Begin(std::uint32_t width, std::uint32_t height) override {
+        return picture.CreateForOverwrite(width, height) ? Error()
+                                                         : Error(ErrorCode::kOutOfMemory, "no memory for the picture");
+    }
+    Error AddRows(const std::uint8_t* rgb, std::size_t stride, std::uint32_t rows) override {
+        for (std::uint32_t i = 0; i < rows; ++i, ++row) {
+            ColorItem* out = picture.Pixel(row * picture.Width());
+            for (std::uint32_t x = 0; x < picture.Width(); ++x) {
+                const std::uint8_t* in = rgb + i * stride + 3 * std::size_t{x};
+                out[x] = ColorItem{in[0], in[1], in[2], 0, 0};
+            }
+        }
+        return Error();
+    }
+
+private:
+    TrueColorImage& picture;
+    std::uint32_t row = 0;
+};
+
+}  // namespace
+
+bool LoadBmp(const std::string& path, TrueColorImage& picture) {
+    codecs::ByteSource source(std::fopen(path.c_str(), "rb"), true);
+    PictureSink sink(picture);
+    return !codecs::DecodeReferenceBmp(source, sink);
 }
 
 }  // namespace bench_support

@@ -35,4 +35,8 @@ bool WriteSyntheticBmp(std::uint32_t width, std::uint32_t height, const std::str
 // A synthetic BMP in the system's temporary directory, made once.
 std::string SyntheticBmp(std::uint32_t width, std::uint32_t height);
 
+// A BMP of bmp2pcp's kind by name, every pixel of it; false when it is
+// refused or cannot be read.
+bool LoadBmp(const std::string& path, TrueColorImage& picture);
+
 }  // namespace bench_support

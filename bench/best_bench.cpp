@@ -12,7 +12,6 @@
 #include <string>
 
 #include "bench_pictures.h"
-#include "driver/bmp_reader.h"
 #include "image/area_downscale.h"
 #include "paircode/picture_format.h"
 #include "paircode/picture_writer.h"
@@ -54,22 +53,21 @@ void BM_SumBytes12MP(benchmark::State& state) {
 BENCHMARK(BM_SumBytes12MP)->Unit(benchmark::kMillisecond);
 
 void Convert(const std::vector<std::uint8_t>& rgb, std::uint32_t width, std::uint32_t height,
-             IndexedPicture& picture, PairCodedStream& stream, std::uint8_t* file,
+             IndexedPicture& picture, std::uint8_t* file,
              const BestPictureSettings& settings = DefaultBestPictureSettings()) {
     BestPictureBuilder builder(width, height, settings);
     builder.AddRows(rgb.data(), std::size_t{width} * 3, height);
     builder.Finish(picture);
-    const std::size_t size = WriteIndexedPicture(picture, stream, file, picture_format::kLargestFileSize);
+    const std::size_t size = WriteIndexedPicture(picture, file, picture_format::kLargestFileSize);
     benchmark::DoNotOptimize(size);
 }
 
 void BM_Best12MP(benchmark::State& state) {
     const std::vector<std::uint8_t>& rgb = LargePicture();
     static IndexedPicture picture;
-    static PairCodedStream stream;
     static std::uint8_t file[picture_format::kLargestFileSize];
     for (auto _ : state) {
-        Convert(rgb, bench_support::kLargeWidth, bench_support::kLargeHeight, picture, stream, file);
+        Convert(rgb, bench_support::kLargeWidth, bench_support::kLargeHeight, picture, file);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * rgb.size()));
 }
@@ -96,12 +94,7 @@ BENCHMARK(BM_Best12MPRowByRow)->Unit(benchmark::kMillisecond);
 // before the timing.
 std::vector<std::uint8_t> SmallPhotograph() {
     TrueColorImage picture;
-    std::FILE* file = std::fopen((std::string(PCP_SOURCE_DIR) + "/samples/coffee.bmp").c_str(), "rb");
-    const bool read = file != nullptr && ReadBmp(file, picture).Succeeded();
-    if (file != nullptr) {
-        std::fclose(file);
-    }
-    if (!read) {
+    if (!bench_support::LoadBmp(std::string(PCP_SOURCE_DIR) + "/samples/coffee.bmp", picture)) {
         std::fprintf(stderr, "cannot read samples/coffee.bmp\n");
         std::abort();
     }
@@ -135,11 +128,10 @@ BestPictureSettings SearchSettings(const benchmark::State& state) {
 void BM_Best100x50Photograph(benchmark::State& state) {
     static const std::vector<std::uint8_t> rgb = SmallPhotograph();
     static IndexedPicture picture;
-    static PairCodedStream stream;
     static std::uint8_t file[picture_format::kLargestFileSize];
     const BestPictureSettings settings = SearchSettings(state);
     for (auto _ : state) {
-        Convert(rgb, picture_format::kWidth, picture_format::kHeight, picture, stream, file, settings);
+        Convert(rgb, picture_format::kWidth, picture_format::kHeight, picture, file, settings);
     }
 }
 BENCHMARK(BM_Best100x50Photograph)->ArgName("search")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
@@ -149,11 +141,10 @@ BENCHMARK(BM_Best100x50Photograph)->ArgName("search")->Arg(1)->Arg(0)->Unit(benc
 void BM_Best100x50Noisy(benchmark::State& state) {
     static const std::vector<std::uint8_t> rgb = RgbBytes(picture_format::kWidth, picture_format::kHeight);
     static IndexedPicture picture;
-    static PairCodedStream stream;
     static std::uint8_t file[picture_format::kLargestFileSize];
     const BestPictureSettings settings = SearchSettings(state);
     for (auto _ : state) {
-        Convert(rgb, picture_format::kWidth, picture_format::kHeight, picture, stream, file, settings);
+        Convert(rgb, picture_format::kWidth, picture_format::kHeight, picture, file, settings);
     }
 }
 BENCHMARK(BM_Best100x50Noisy)->ArgName("search")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);

@@ -5,16 +5,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
-
-#include <sys/mman.h>
+#include <optional>
+#include <paircoded/paircoded.hpp>
+#include <vector>
 
 #include "bench_pictures.h"
-#include "driver/bmp_reader.h"
+#include "codecs/bmp_decoder.h"
 #include "driver/conversion_sequence.h"
 #include "paircode/pair_dictionary.h"
 #include "paircode/picture_encoder.h"
+#include "paircode/picture_writer.h"
 #include "planar/planar_image.h"
 #include "quantize/color_histogram.h"
+#include "quantize/dithering.h"
 #include "quantize/nearest_color_finder.h"
 #include "util/output_file.h"
 
@@ -25,90 +28,26 @@ namespace {
 constexpr std::uint32_t kWidth = bench_support::kLargeWidth;
 constexpr std::uint32_t kHeight = bench_support::kLargeHeight;
 
-// A fresh anonymous mapping of whole 2 MiB pages, aligned to them, with
-// large pages asked for; unmapped when destroyed.
-class FreshLargePages {
-public:
-    explicit FreshLargePages(std::size_t bytes) {
-        constexpr std::size_t kLargePage = std::size_t{2} << 20;
-        size = (bytes + kLargePage - 1) / kLargePage * kLargePage;
-        // Map one large page more and trim, to start on a boundary.
-        void* mapped = mmap(nullptr, size + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED) {
-            std::abort();
-        }
-        const std::uintptr_t raw = reinterpret_cast<std::uintptr_t>(mapped);
-        const std::uintptr_t start = (raw + kLargePage - 1) & ~(kLargePage - 1);
-        if (start > raw) {
-            munmap(mapped, start - raw);
-        }
-        if (raw + kLargePage > start) {
-            munmap(reinterpret_cast<void*>(start + size), raw + kLargePage - start);
-        }
-        block = reinterpret_cast<void*>(start);
-        madvise(block, size, MADV_HUGEPAGE);
-    }
-    ~FreshLargePages() { munmap(block, size); }
-    FreshLargePages(const FreshLargePages&) = delete;
-    FreshLargePages& operator=(const FreshLargePages&) = delete;
-    std::uint64_t* Items() const { return static_cast<std::uint64_t*>(block); }
-
-private:
-    void* block = nullptr;
-    std::size_t size = 0;
-};
-
-void BM_LoadBmp(benchmark::State& state) {
+// Every row of the file through bmp2pcp's BMP reading into a sink that
+// keeps nothing: the reading's own cost, against the floor below.
+void BM_DecodeBmpRows(benchmark::State& state) {
     const std::string path = bench_support::SyntheticBmp(kWidth, kHeight);
+    class Discard final : public codecs::RowSink {
+    public:
+        Error Begin(std::uint32_t, std::uint32_t) override { return Error(); }
+        Error AddRows(const std::uint8_t* rgb, std::size_t, std::uint32_t) override {
+            benchmark::DoNotOptimize(rgb[0]);
+            return Error();
+        }
+    };
     for (auto _ : state) {
-        TrueColorImage picture;
-        std::FILE* file = std::fopen(path.c_str(), "rb");
-        const bool ok = ReadBmp(file, picture).Succeeded();
-        std::fclose(file);
-        benchmark::DoNotOptimize(ok);
-        benchmark::DoNotOptimize(picture.Pixel(0));
+        codecs::ByteSource source(std::fopen(path.c_str(), "rb"), true);
+        Discard sink;
+        benchmark::DoNotOptimize(codecs::DecodeReferenceBmp(source, sink));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (54 + 3LL * kWidth * kHeight));
 }
-BENCHMARK(BM_LoadBmp)->Unit(benchmark::kMillisecond);
-
-// The floor for BM_LoadBmp's memory: a fresh array of the same 12 million
-// 8-byte items, each written once (its index, a store the compiler cannot
-// drop), then released. The array is mapped directly, aligned to and made of
-// whole 2 MiB pages with large pages asked for: the cheapest way the system
-// hands out that much fresh memory. The page faults, the kernel clearing the
-// pages, and the stores are what any loader of the whole picture pays.
-void BM_FillFreshArray(benchmark::State& state) {
-    const std::size_t bytes = std::size_t{kWidth} * kHeight * sizeof(std::uint64_t);
-    for (auto _ : state) {
-        FreshLargePages array(bytes);
-        std::uint64_t* items = array.Items();
-        benchmark::DoNotOptimize(items);
-        for (std::size_t i = 0; i < std::size_t{kWidth} * kHeight; ++i) {
-            items[i] = i;
-        }
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-}
-BENCHMARK(BM_FillFreshArray)->Unit(benchmark::kMillisecond);
-
-// The same with the array from plain std::malloc, as a program that asks for
-// nothing more gets it: small pages, one fault each. For comparison only.
-void BM_FillFreshArraySmallPages(benchmark::State& state) {
-    const std::size_t bytes = std::size_t{kWidth} * kHeight * sizeof(std::uint64_t);
-    for (auto _ : state) {
-        auto* items = static_cast<std::uint64_t*>(std::malloc(bytes));
-        benchmark::DoNotOptimize(items);
-        for (std::size_t i = 0; i < std::size_t{kWidth} * kHeight; ++i) {
-            items[i] = i;
-        }
-        benchmark::ClobberMemory();
-        std::free(items);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-}
-BENCHMARK(BM_FillFreshArraySmallPages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeBmpRows)->Unit(benchmark::kMillisecond);
 
 // The floor for loading: reading the same file's bytes in 128 KiB blocks and
 // doing nothing with them, as cat does.
@@ -129,20 +68,17 @@ void BM_ReadFileLikeCat(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadFileLikeCat)->Unit(benchmark::kMillisecond);
 
-// What the converter loads: only the pixels that the resampling to 100 x 50
-// reads.
-void BM_LoadBmpResampled(benchmark::State& state) {
+// What the converter does but for writing: bmp2pcp's reading of only the
+// pixels that the resampling to 100 x 50 reads, and the reference method.
+void BM_EncodeBmpFile(benchmark::State& state) {
     const std::string path = bench_support::SyntheticBmp(kWidth, kHeight);
+    std::vector<std::uint8_t> file;
     for (auto _ : state) {
-        TrueColorImage picture;
-        std::FILE* file = std::fopen(path.c_str(), "rb");
-        const bool ok = ReadBmpResampled(file, picture_format::kWidth, picture_format::kHeight, picture).Succeeded();
-        std::fclose(file);
-        benchmark::DoNotOptimize(ok);
-        benchmark::DoNotOptimize(picture.Pixel(0));
+        benchmark::DoNotOptimize(EncodeBmpFile(path, Palette::kReference, file));
+        benchmark::DoNotOptimize(file.data());
     }
 }
-BENCHMARK(BM_LoadBmpResampled)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeBmpFile)->Unit(benchmark::kMillisecond);
 
 // Resampling through dithering: everything that depends only on the 100 x 50
 // target. The 12-megapixel source is copied back outside the timing.
@@ -160,7 +96,7 @@ void BM_ResampleToDither(benchmark::State& state) {
         histogram.Accumulate(picture);
         const std::uint32_t count = histogram.SelectPalette(palette);
         benchmark::DoNotOptimize(finder.Build(palette, count));
-        picture.DitherTo(indexPicture, finder, count);
+        DitherTo(picture, indexPicture, finder, count);
         benchmark::DoNotOptimize(indexPicture.Data());
     }
 }
@@ -201,21 +137,27 @@ void BM_FinderAndDithering(benchmark::State& state) {
         NearestColorFinder finder;
         PlanarImage indexPicture;
         benchmark::DoNotOptimize(finder.Build(palette, count));
-        picture.DitherTo(indexPicture, finder, count);
+        DitherTo(picture, indexPicture, finder, count);
         benchmark::DoNotOptimize(indexPicture.Data());
     }
 }
 BENCHMARK(BM_FinderAndDithering)->Unit(benchmark::kMicrosecond);
 
-void BM_DictionaryAndEncoding(benchmark::State& state) {
-    TrueColorImage picture = bench_support::SyntheticPicture(kWidth, kHeight);
-    static PictureConverter converter;
-    if (!converter.Convert(picture)) {
-        state.SkipWithError("the conversion failed");
-        return;
+// The reference method's picture of the synthetic one, by its stages.
+const IndexedPicture& ReferencePicture(std::uint32_t width, std::uint32_t height) {
+    static IndexedPicture indexed;
+    TrueColorImage picture = bench_support::SyntheticPicture(width, height);
+    picture.Resample(picture_format::kWidth, picture_format::kHeight);
+    if (!BuildReferencePicture(picture, PixelRect{0, 0, picture_format::kWidth, picture_format::kHeight},
+                               std::nullopt, indexed)) {
+        std::abort();
     }
-    const std::uint16_t* indices = converter.Buffers().picture.indices;
-    static std::uint16_t codes[EncoderOutputSize(picture_format::kPixels)];
+    return indexed;
+}
+
+void BM_DictionaryAndEncoding(benchmark::State& state) {
+    const std::uint16_t* indices = ReferencePicture(kWidth, kHeight).indices;
+    static std::uint8_t codes[EncoderOutputSize(picture_format::kPixels)];
     for (auto _ : state) {
         PairCodingTables tables;
         benchmark::DoNotOptimize(BuildPairDictionary(tables, indices, picture_format::kWidth, picture_format::kHeight));
@@ -226,15 +168,15 @@ void BM_DictionaryAndEncoding(benchmark::State& state) {
 BENCHMARK(BM_DictionaryAndEncoding)->Unit(benchmark::kMicrosecond);
 
 void BM_FormatAndWrite(benchmark::State& state) {
-    TrueColorImage picture = bench_support::SyntheticPicture(400, 300);
-    static PictureConverter converter;
-    if (!converter.Convert(picture)) {
+    std::uint8_t file[picture_format::kLargestFileSize];
+    const std::size_t size = WriteIndexedPicture(ReferencePicture(400, 300), file, sizeof file);
+    if (size == 0) {
         state.SkipWithError("the conversion failed");
         return;
     }
     const std::string path = bench_support::SyntheticBmp(8, 8) + ".pcp";
     for (auto _ : state) {
-        benchmark::DoNotOptimize(WriteOutputFile(path, converter.FileData(), converter.FileSize()).Succeeded());
+        benchmark::DoNotOptimize(!WriteOutputFile(path, file, size));
     }
     std::remove(path.c_str());
 }

@@ -38,10 +38,10 @@ while [ $# -gt 0 ]; do
         *) echo "usage: $0 [--runs N] [--count N] [--palette best|reference] [--no-folder]" >&2; exit 2 ;;
     esac
 done
-for n in "$runs" "$count"; do
-    case $n in '' | *[!0-9]* | 0) echo "--runs and --count take a positive whole number" >&2; exit 2 ;; esac
-done
-case $palette in best | reference) ;; *) echo "--palette takes best or reference" >&2; exit 2 ;; esac
+case $count in '' | *[!0-9]* | 0) echo "--count takes a positive whole number" >&2; exit 2 ;; esac
+
+source bench/compare_common.sh
+check_runs_and_palette
 
 tools/install-prerequisites.sh bench
 cmake --preset bench > /dev/null
@@ -53,65 +53,21 @@ work=${PCP_BENCH_DIR:-/tmp/pcp-convert}
 mkdir -p "$work"
 jobs=$(nproc)
 
-fail() {
-    echo "convert_compare: $*" >&2
-    exit 1
-}
-
-median() {
-    printf '%s\n' "$@" | sort -g |
-        awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-
-# "SECONDS KILOBYTES" of one run: wall time and maximum resident set.
-measure() {
-    /usr/bin/time -f '%e %M' -o "$work/time.txt" "$@" > /dev/null || fail "failed: $*"
-    cat "$work/time.txt"
-}
-
-make_once() {  # FILE COMMAND...: runs the command to make FILE unless it exists
-    local file=$1
-    shift
-    [ -f "$file" ] || { "$@" && [ -f "$file" ]; } || fail "could not make $file"
-}
-
-jpeg12=$work/photo-12mp.jpg
+jpeg12=$(photo_12mp_jpeg)
 png40=$work/photo-40mp.png
-make_once "$jpeg12" convert samples/coffee.bmp -resize '4000x3000!' -quality 90 "$jpeg12"
 make_once "$png40" convert samples/coffee.bmp -resize '7300x5480!' png24:"$png40"
 make_once "$work/photo.png" convert samples/coffee.bmp png24:"$work/photo.png"
 make_once "$work/photo.jpg" cp samples/coffee.jpg "$work/photo.jpg"
 make_once "$work/photo.webp" cwebp -quiet -lossless "$work/photo.png" -o "$work/photo.webp"
 make_once "$work/photo.gif" convert samples/coffee.bmp -colors 200 "$work/photo.gif"
 
-echo "== equality with ImageMagick's BMP through bmp2pcp (--palette reference --fit stretch)"
-for picture in "$work/photo.png" "$work/photo.jpg" "$work/photo.webp" "$work/photo.gif" "$jpeg12" "$png40"; do
-    convert "$picture[0]" -type truecolor "BMP3:$work/recipe.bmp"
-    bmp2pcp "$work/recipe.bmp" "$work/recipe.pcp"
-    pcpconvert --palette reference --fit stretch "$picture" "$work/ours.pcp"
-    cmp -s "$work/recipe.pcp" "$work/ours.pcp" || fail "$picture: pcpconvert differs from the recipe"
-    echo "$(basename "$picture"): the same bytes"
-done
-rm -f "$work/recipe.bmp"
+check_recipe_equality "$work/photo.png" "$work/photo.jpg" "$work/photo.webp" "$work/photo.gif" "$jpeg12" "$png40"
 
 if ! pcpconvert --palette "$palette" samples/coffee.jpg "$work/check.pcp" 2> "$work/check.txt"; then
     fail "pcpconvert --palette $palette: $(cat "$work/check.txt")"
 fi
 
-echo
-echo "== 12-megapixel JPEG (4000 x 3000), pcpconvert --palette $palette, medians of $runs runs"
-ours_t=() ours_m=() im_t=() im_m=()
-for ((i = 0; i < runs; i++)); do
-    read -r t m < <(measure pcpconvert --palette "$palette" "$jpeg12" "$work/ours.pcp")
-    ours_t+=("$t") ours_m+=("$m")
-    read -r t m < <(measure convert "$jpeg12" -resize '100x50!' -dither FloydSteinberg -colors 64 "$work/im.png")
-    im_t+=("$t") im_m+=("$m")
-done
-ot=$(median "${ours_t[@]}") om=$(median "${ours_m[@]}") it=$(median "${im_t[@]}") im=$(median "${im_m[@]}")
-printf '%-12s %8s s %8.1f MB\n' pcpconvert "$ot" "$(awk -v k="$om" 'BEGIN { print k / 1024 }')"
-printf '%-12s %8s s %8.1f MB\n' ImageMagick "$it" "$(awk -v k="$im" 'BEGIN { print k / 1024 }')"
-awk -v a="$ot" -v b="$it" -v c="$om" -v d="$im" \
-    'BEGIN { printf "ImageMagick / pcpconvert: %.1f times the time, %.1f times the peak memory\n", b / a, d / c }'
+compare_with_imagemagick "12-megapixel JPEG (4000 x 3000)" "$jpeg12"
 
 echo
 echo "== 40-megapixel PNG (7300 x 5480), pcpconvert --palette $palette, medians of $runs runs"

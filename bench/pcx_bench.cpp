@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "bench_pictures.h"
-#include "driver/bmp_reader.h"
 #include "planar/pcx_coding_access.h"
 
 using namespace pcp;
@@ -23,15 +22,11 @@ enum Kind { kPhoto, kNoise, kSynthetic };
 PlanarImage PhotoPicture() {
     PlanarImage planar;
     const std::string path = std::string(PCP_SOURCE_DIR) + "/samples/coffee.bmp";
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return planar;
-    }
     TrueColorImage picture;
-    if (ReadBmpResampled(file, bench_support::kLargeWidth, bench_support::kLargeHeight, picture).Succeeded()) {
+    if (bench_support::LoadBmp(path, picture)) {
+        picture.Resample(bench_support::kLargeWidth, bench_support::kLargeHeight);
         picture.ToPlanar(planar, 0);
     }
-    std::fclose(file);
     return planar;
 }
 

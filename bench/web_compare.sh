@@ -25,8 +25,9 @@ while [ $# -gt 0 ]; do
         *) echo "usage: $0 [--runs N] [--palette best|reference]" >&2; exit 2 ;;
     esac
 done
-case $runs in '' | *[!0-9]* | 0) echo "--runs takes a positive whole number" >&2; exit 2 ;; esac
-case $palette in best | reference) ;; *) echo "--palette takes best or reference" >&2; exit 2 ;; esac
+
+source bench/compare_common.sh
+check_runs_and_palette
 
 tools/install-prerequisites.sh web
 cmake --preset web > /dev/null
@@ -35,15 +36,9 @@ web/tests/build-native-programs.sh "$root" "$root/build" > /dev/null
 
 work=${PCP_BENCH_DIR:-/tmp/pcp-convert}
 mkdir -p "$work"
-smooth=$work/photo-12mp.jpg
+smooth=$(photo_12mp_jpeg)
 grainy=$work/photo-12mp-grain.jpg
-[ -f "$smooth" ] || convert samples/coffee.bmp -resize '4000x3000!' -quality 90 "$smooth"
-[ -f "$grainy" ] || convert samples/coffee.bmp -resize '4000x3000!' -attenuate 0.25 +noise Gaussian -quality 90 "$grainy"
-
-median() {
-    printf '%s\n' "$@" | sort -g |
-        awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
+make_once "$grainy" convert samples/coffee.bmp -resize '4000x3000!' -attenuate 0.25 +noise Gaussian -quality 90 "$grainy"
 
 echo "== 12-megapixel JPEG (4000 x 3000), --palette $palette, medians of $runs runs, $(date -u '+%Y-%m-%d')," \
     "load average $(cut -d' ' -f1-3 /proc/loadavg)"

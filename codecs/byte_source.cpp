@@ -4,15 +4,23 @@
 #include <cerrno>
 #include <cstring>
 
+#include "util/open_file.h"
+
 namespace pcp::codecs {
 
 ByteSource::ByteSource(std::FILE* stream, bool owned) : stream(stream), owned(owned) {
     if (stream != nullptr) {
         streamStart = std::ftell(stream);
+        positional = TakePositionalFile(stream, file);
+        std::uint64_t length = 0;
+        if (positional && OpenFileLength(stream, length)) {
+            fileSize = length > file.base ? length - file.base : 0;
+        }
     }
 }
 
-ByteSource::ByteSource(const std::uint8_t* data, std::size_t size) : memory(data), memorySize(size) {}
+ByteSource::ByteSource(const std::uint8_t* data, std::size_t size)
+    : memory(data), memorySize(data != nullptr ? size : 0) {}
 
 ByteSource::~ByteSource() {
     if (owned && stream != nullptr) {
@@ -21,7 +29,7 @@ ByteSource::~ByteSource() {
 }
 
 std::size_t ByteSource::ReadFromStream(std::uint8_t* out, std::size_t size) {
-    if (memory != nullptr || stream == nullptr) {
+    if (stream == nullptr) {
         const std::size_t count = std::min(size, memorySize - memoryPosition);
         if (count > 0) {
             std::memcpy(out, memory + memoryPosition, count);
@@ -33,7 +41,7 @@ std::size_t ByteSource::ReadFromStream(std::uint8_t* out, std::size_t size) {
         return 0;
     }
     errno = 0;
-    const std::size_t count = std::fread(out, 1, size, stream);
+    const std::size_t count = ReadBlock(stream, out, size);
     if (count < size && std::ferror(stream)) {
         readError = errno != 0 ? errno : EIO;
     }
@@ -87,6 +95,29 @@ bool ByteSource::ReadRest(std::vector<std::uint8_t>& bytes, std::size_t limit) {
     return false;
 }
 
+std::size_t ByteSource::ReadAt(std::uint64_t at, std::uint8_t* destination, std::size_t count) {
+    if (at >= knownEnd || count == 0 || !Positional()) {
+        return 0;
+    }
+    std::size_t got = 0;
+    if (stream == nullptr) {
+        got = at < memorySize ? static_cast<std::size_t>(std::min<std::uint64_t>(count, memorySize - at)) : 0;
+        if (got != 0) {
+            std::memcpy(destination, memory + at, got);
+        }
+    } else {
+        errno = 0;
+        got = ReadPositional(file, at, destination, count);
+        if (got < count && errno != 0) {
+            readError = errno;
+        }
+    }
+    if (got < count) {
+        knownEnd = at + got;
+    }
+    return got;
+}
+
 const std::uint8_t* ByteSource::Memory(std::size_t& size) const {
     size = memorySize;
     return memory;
@@ -94,7 +125,7 @@ const std::uint8_t* ByteSource::Memory(std::size_t& size) const {
 
 std::FILE* ByteSource::SeekableStream(long& start) const {
     start = streamStart;
-    return memory == nullptr && stream != nullptr && streamStart >= 0 ? stream : nullptr;
+    return stream != nullptr && streamStart >= 0 ? stream : nullptr;
 }
 
 std::string ByteSource::DescribeReadFailure() const {

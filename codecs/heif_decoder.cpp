@@ -40,8 +40,8 @@ std::string OneLine(const char* text) {
     return line;
 }
 
-pcp::Error Failure(InputFormat format, const heif_error& error) {
-    const std::string name = FormatName(format);
+pcp::Error Failure(PictureFormat format, const heif_error& error) {
+    const std::string name = PictureFormatName(format);
     const std::string message = OneLine(error.message);
     if (error.subcode == heif_suberror_Security_limit_exceeded) {
         return pcp::Error(pcp::ErrorCode::kTooLarge,
@@ -90,8 +90,8 @@ const char* QuietAv1Decoder() {
 
 }  // namespace
 
-pcp::Error DecodeHeif(InputFormat format, ByteSource& source, const DecodeOptions& options, RowSink& sink) {
-    const char* name = FormatName(format);
+pcp::Error DecodeHeif(PictureFormat format, ByteSource& source, const DecodeOptions& options, RowSink& sink) {
+    const char* name = PictureFormatName(format);
     // libheif reads boxes where they lie: the whole file is taken first.
     std::vector<std::uint8_t> file;
     if (!source.ReadRest(file, options.limits.maxHeldBytes)) {
@@ -138,7 +138,7 @@ pcp::Error DecodeHeif(InputFormat format, ByteSource& source, const DecodeOption
                                                             " file");
     }
     decoding->ignore_transformations = 0;
-    if (format == InputFormat::kAvif) {
+    if (format == PictureFormat::kAvif) {
         decoding->decoder_id = QuietAv1Decoder();
     }
     heif_image* rawImage = nullptr;

@@ -2,7 +2,7 @@
 
 #include "codecs/byte_source.h"
 #include "codecs/decode_options.h"
-#include "codecs/input_format.h"
+#include "util/picture_signatures.h"
 #include "codecs/row_sink.h"
 
 namespace pcp::codecs {
@@ -12,7 +12,7 @@ namespace pcp::codecs {
 // -auto-orient gives), alpha over white. The file is read into memory
 // (within the memory limit) and decoded whole (within
 // the memory limit, checked before decoding).
-[[nodiscard]] pcp::Error DecodeHeif(InputFormat format, ByteSource& source, const DecodeOptions& options,
+[[nodiscard]] pcp::Error DecodeHeif(PictureFormat format, ByteSource& source, const DecodeOptions& options,
                                     RowSink& sink);
 
 }  // namespace pcp::codecs

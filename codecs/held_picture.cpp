@@ -29,7 +29,8 @@ pcp::Error CheckPixels(const char* format, std::uint64_t width, std::uint64_t he
                                                      std::to_string(width) + " x " + std::to_string(height) +
                                                      "; the limit is " + std::to_string(limits.maxPixels) +
                                                      " pixels)")
-        .WithDetail(pcp::ErrorDetail::kPixelLimit, ClaimedSide(width), ClaimedSide(height));
+        .WithDetail(pcp::ErrorDetail::kPixelLimit)
+        .WithPictureSize(ClaimedSide(width), ClaimedSide(height));
 }
 
 pcp::Error TooMuchToHold(const char* format, std::uint64_t bytes, const DecodeLimits& limits) {

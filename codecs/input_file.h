@@ -1,10 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <paircoded/paircoded.hpp>
 #include <string>
 
 #include "codecs/byte_source.h"
-#include "paircoded/paircoded.hpp"
 
 namespace pcp::codecs {
 

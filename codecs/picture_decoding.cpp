@@ -2,9 +2,9 @@
 
 namespace pcp::codecs {
 
-InputFormat PeekFormat(ByteSource& source) {
-    std::uint8_t head[kFormatSignatureSize];
-    return RecogniseFormat(head, source.Peek(head, sizeof head));
+PictureFormat PeekFormat(ByteSource& source) {
+    std::uint8_t head[kPictureSignatureSize];
+    return RecognisePicture(head, source.Peek(head, sizeof head), true);
 }
 
 }  // namespace pcp::codecs

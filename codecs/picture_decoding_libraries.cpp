@@ -19,40 +19,40 @@ namespace pcp::codecs {
 
 namespace {
 
-pcp::Error Decode(InputFormat format, ByteSource& source, const DecodeOptions& options, RowSink& sink) {
+pcp::Error Decode(PictureFormat format, ByteSource& source, const DecodeOptions& options, RowSink& sink) {
     switch (format) {
-        case InputFormat::kPng:
+        case PictureFormat::kPng:
             return DecodePng(source, options, sink);
-        case InputFormat::kJpeg:
+        case PictureFormat::kJpeg:
             return DecodeJpeg(source, options, sink);
-        case InputFormat::kWebp:
+        case PictureFormat::kWebp:
             return DecodeWebp(source, options, sink);
-        case InputFormat::kGif:
+        case PictureFormat::kGif:
             return DecodeGif(source, options, sink);
-        case InputFormat::kBmp:
+        case PictureFormat::kBmp:
             return DecodeBmp(source, options, sink);
-        case InputFormat::kTiff:
+        case PictureFormat::kTiff:
             return DecodeTiff(source, options, sink);
-        case InputFormat::kHeic:
-        case InputFormat::kAvif:
+        case PictureFormat::kHeic:
+        case PictureFormat::kAvif:
             return DecodeHeif(format, source, options, sink);
-        case InputFormat::kUnknown:
+        case PictureFormat::kUnknown:
             break;
     }
     return pcp::Error(pcp::ErrorCode::kInvalidArgument,
-                      std::string("not a picture that can be decoded here (") + FormatName(format) + ")");
+                      std::string("not a picture that can be decoded here (") + PictureFormatName(format) + ")");
 }
 
 }  // namespace
 
-pcp::Error DecodePicture(InputFormat format, ByteSource& source, const DecodeOptions& options, RowSink& sink) {
+pcp::Error DecodePicture(PictureFormat format, ByteSource& source, const DecodeOptions& options, RowSink& sink) {
     // Memory that the decoders' own containers, or the sink, could not get
     // fails this picture alone. The libraries' code is never left by an
     // exception: nothing they call back allocates.
     try {
         return Decode(format, source, options, sink);
     } catch (const std::bad_alloc&) {
-        return NotEnoughMemory(FormatName(format));
+        return NotEnoughMemory(PictureFormatName(format));
     }
 }
 

@@ -6,7 +6,7 @@
 // system's converter.
 #include "codecs/picture_decoding.h"
 
-#include "util/windows_api.h"
+#include <windows.h>
 // clang-format off
 #include <objbase.h>
 #include <wincodec.h>
@@ -69,17 +69,17 @@ private:
     HRESULT result;
 };
 
-pcp::Error Failure(InputFormat format, const char* step, HRESULT result) {
+pcp::Error Failure(PictureFormat format, const char* step, HRESULT result) {
     char code[16];
     std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
     if (result == E_OUTOFMEMORY) {
         return pcp::Error(pcp::ErrorCode::kOutOfMemory, "not enough memory to decode the picture");
     }
-    if (result == WINCODEC_ERR_COMPONENTNOTFOUND && format == InputFormat::kWebp) {
+    if (result == WINCODEC_ERR_COMPONENTNOTFOUND && format == PictureFormat::kWebp) {
         return pcp::Error(pcp::ErrorCode::kUnavailable,
                           "this system has no WebP decoder (Windows offers one as the WebP Image Extensions)");
     }
-    return pcp::Error(pcp::ErrorCode::kDamagedPicture, std::string("cannot decode the ") + FormatName(format) +
+    return pcp::Error(pcp::ErrorCode::kDamagedPicture, std::string("cannot decode the ") + PictureFormatName(format) +
                                                            " file (" + step + ", Windows Imaging Component error " +
                                                            code + ")");
 }
@@ -150,25 +150,25 @@ void ToRgb(Taken taken, const std::uint8_t* in, std::uint8_t* rgb, std::uint32_t
 
 }  // namespace
 
-pcp::Error DecodePicture(InputFormat format, ByteSource& source, const DecodeOptions& options, RowSink& sink) {
-    if (format == InputFormat::kBmp) {
+pcp::Error DecodePicture(PictureFormat format, ByteSource& source, const DecodeOptions& options, RowSink& sink) {
+    if (format == PictureFormat::kBmp) {
         return DecodeBmp(source, options, sink);
     }
-    if (format == InputFormat::kHeic || format == InputFormat::kAvif) {
-        return pcp::Error(pcp::ErrorCode::kUnavailable, std::string(FormatName(format)) +
+    if (format == PictureFormat::kHeic || format == PictureFormat::kAvif) {
+        return pcp::Error(pcp::ErrorCode::kUnavailable, std::string(PictureFormatName(format)) +
                                                             " pictures cannot be read by the Windows build; convert "
                                                             "them to JPEG or PNG first");
     }
-    if (format == InputFormat::kUnknown) {
+    if (format == PictureFormat::kUnknown) {
         return pcp::Error(pcp::ErrorCode::kInvalidArgument,
-                          std::string("not a picture that can be decoded here (") + FormatName(format) + ")");
+                          std::string("not a picture that can be decoded here (") + PictureFormatName(format) + ")");
     }
     std::vector<std::uint8_t> file;
     if (!source.ReadRest(file, std::min<std::uint64_t>(kMaxFileSize, options.limits.maxHeldBytes))) {
         if (source.ReadFailed()) {
             return pcp::Error(pcp::ErrorCode::kCannotRead, source.DescribeReadFailure());
         }
-        return pcp::Error(pcp::ErrorCode::kTooLarge, std::string("the ") + FormatName(format) + " file is too large");
+        return pcp::Error(pcp::ErrorCode::kTooLarge, std::string("the ") + PictureFormatName(format) + " file is too large");
     }
     const ComApartment apartment;
     if (!apartment.Usable()) {
@@ -198,9 +198,9 @@ pcp::Error DecodePicture(InputFormat format, ByteSource& source, const DecodeOpt
     }
     if (width == 0 || height == 0) {
         return pcp::Error(pcp::ErrorCode::kDamagedPicture,
-                          std::string("the ") + FormatName(format) + " picture has no pixels");
+                          std::string("the ") + PictureFormatName(format) + " picture has no pixels");
     }
-    if (pcp::Error error = CheckPixels(FormatName(format), width, height, options.limits)) {
+    if (pcp::Error error = CheckPixels(PictureFormatName(format), width, height, options.limits)) {
         return error;
     }
     WICPixelFormatGUID stored;
@@ -219,14 +219,14 @@ pcp::Error DecodePicture(InputFormat format, ByteSource& source, const DecodeOpt
         pixels = converter.Get();
     }
     // Read from the file's own tags: not every system reports it.
-    const Orientation orientation = format == InputFormat::kJpeg   ? JpegFileOrientation(file.data(), file.size())
-                                    : format == InputFormat::kTiff ? TiffOrientation(file.data(), file.size())
+    const Orientation orientation = format == PictureFormat::kJpeg   ? JpegFileOrientation(file.data(), file.size())
+                                    : format == PictureFormat::kTiff ? TiffOrientation(file.data(), file.size())
                                                                    : Orientation::kAsStored;
 
     HeldPicture picture;
     const bool holding = orientation != Orientation::kAsStored;
     if (holding) {
-        if (pcp::Error error = picture.Allocate(FormatName(format), width, height, options.limits)) {
+        if (pcp::Error error = picture.Allocate(PictureFormatName(format), width, height, options.limits)) {
             return error;
         }
     } else if (pcp::Error error = sink.Begin(width, height)) {

@@ -4,14 +4,14 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <optional>
 #include <paircoded/paircoded.hpp>
 #include <string>
 
 #include "codecs/input_file.h"
-#include "codecs/pixel_conversion.h"
 #include "codecs/picture_decoding.h"
-#include "util/fault_report.h"
+#include "codecs/pixel_conversion.h"
+#include "driver/encoding_sink.h"
+#include "driver/row_encoding.h"
 
 namespace pcp {
 namespace {
@@ -24,39 +24,18 @@ namespace {
 constexpr std::uint32_t kBestDecodeWidth = 4 * kPictureWidth;
 constexpr std::uint32_t kBestDecodeHeight = 4 * kPictureHeight;
 
-// Hands decoded rows straight to the streaming encoder.
-class EncodingSink : public codecs::RowSink {
-public:
-    explicit EncodingSink(const EncodeOptions& options) : options(options) {}
-
-    Error Begin(std::uint32_t width, std::uint32_t height) override {
-        encoder.emplace(width, height, options);
-        return Error();
-    }
-    Error AddRows(const std::uint8_t* rgb, std::size_t stride, std::uint32_t rows) override {
-        return encoder->AddRows(rgb, stride, rows);
-    }
-    Error Finish(std::vector<std::uint8_t>& file) {
-        if (!encoder) {
-            return Error(ErrorCode::kInternal, std::string("the decoder gave no picture; ") + kReportThisFault);
-        }
-        return encoder->Finish(file);
-    }
-
-private:
-    EncodeOptions options;
-    std::optional<RowEncoder> encoder;
-};
-
 Error EncodeSource(codecs::ByteSource& source, const EncodeOptions& options, std::uint64_t maxPixels,
                    std::vector<std::uint8_t>& file) {
+    if (Error error = CheckEncodeOptions(options)) {
+        return error;
+    }
     std::uint8_t head[1];
     if (source.Peek(head, 1) == 0) {
         return source.ReadFailed() ? Error(ErrorCode::kCannotRead, source.DescribeReadFailure())
                                    : Error(ErrorCode::kDamagedPicture, "the file is empty");
     }
-    const codecs::InputFormat format = codecs::PeekFormat(source);
-    if (format == codecs::InputFormat::kUnknown) {
+    const PictureFormat format = codecs::PeekFormat(source);
+    if (format == PictureFormat::kUnknown) {
         return Error(ErrorCode::kFormat,
                      "not a picture of a format read here (PNG, JPEG, WebP, GIF, BMP, TIFF, HEIC, AVIF)");
     }
@@ -158,13 +137,22 @@ Error EncodePixels(const void* pixels, std::uint32_t width, std::uint32_t height
         return EncodeRgb(rows, width, height, stride, options, file);
     }
     return OutOfMemoryFailsThePicture([&] {
-        RowEncoder encoder(width, height, options);
+        // Only the rows the method reads are narrowed.
+        RowEncoding encoder(width, height, options);
         std::vector<std::uint8_t> rgb(std::size_t{width} * 3);
-        for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t y = 0; y < height;) {
+            if (const std::uint32_t next = encoder.NextRowRead(y); next > y) {
+                if (Error error = encoder.SkipRows(next - y)) {
+                    return error;
+                }
+                y = next;
+                continue;
+            }
             NarrowRow(rows + y * stride, width, channels, bits, rgb.data());
             if (Error error = encoder.AddRows(rgb.data(), rgb.size(), 1)) {
                 return error;
             }
+            ++y;
         }
         return encoder.Finish(file);
     });

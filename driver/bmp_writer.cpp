@@ -1,6 +1,6 @@
 #include "driver/bmp_writer.h"
 
-#include "driver/bmp_format.h"
+#include "codecs/bmp_format.h"
 
 namespace pcp {
 

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "util/fault_report.h"
 
 namespace pcp::c_interface {
 

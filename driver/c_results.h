@@ -38,4 +38,24 @@ int DeliverFile(const pcp::Error& failure, const std::vector<std::uint8_t>& file
 // The options as the C++ interface takes them; an argument error for null.
 int EncodeOptionsOf(const pcp_encode_options* options, pcp::EncodeOptions& into, pcp_error* error);
 
+// Every encoding entry's checks of the caller's buffer and options, the
+// encoding itself (`encode(options, file)` giving a pcp::Error), and the
+// file into the caller's buffer.
+template <typename Encode>
+int EncodeInto(const pcp_encode_options* options, unsigned char* out, size_t* outSize, pcp_error* error,
+               Encode encode) {
+    return Guarded(error, [&]() -> int {
+        if (out == nullptr || outSize == nullptr) {
+            return Report(PCP_ERROR_ARGUMENT, "no room for the file was given", error);
+        }
+        pcp::EncodeOptions chosen;
+        if (const int code = EncodeOptionsOf(options, chosen, error)) {
+            return code;
+        }
+        std::vector<std::uint8_t> file;
+        const pcp::Error failure = encode(chosen, file);
+        return DeliverFile(failure, file, out, outSize, error);
+    });
+}
+
 }  // namespace pcp::c_interface

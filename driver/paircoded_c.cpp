@@ -147,34 +147,18 @@ void pcp_encode_options_init(pcp_encode_options* options) {
 int pcp_encode_rgb_with(const unsigned char* rgb, uint32_t width, uint32_t height, size_t stride,
                         const pcp_encode_options* options, unsigned char out[PCP_MAX_FILE_SIZE], size_t* out_size,
                         pcp_error* error) {
-    return Guarded(error, [&]() -> int {
-        if (rgb == nullptr || out == nullptr || out_size == nullptr) {
-            return Report(PCP_ERROR_ARGUMENT,
-                          rgb == nullptr ? "no pixels were given" : "no room for the file was given", error);
-        }
-        pcp::EncodeOptions chosen;
-        if (const int code = EncodeOptionsOf(options, chosen, error)) {
-            return code;
-        }
-        std::vector<std::uint8_t> file;
-        const pcp::Error failure = pcp::EncodeRgb(rgb, width, height, stride, chosen, file);
-        return DeliverFile(failure, file, out, out_size, error);
+    if (rgb == nullptr) {
+        return Report(PCP_ERROR_ARGUMENT, "no pixels were given", error);
+    }
+    return EncodeInto(options, out, out_size, error, [&](const pcp::EncodeOptions& chosen, auto& file) {
+        return pcp::EncodeRgb(rgb, width, height, stride, chosen, file);
     });
 }
 
 int pcp_encode_bmp_with(const unsigned char* bmp, size_t size, const pcp_encode_options* options,
                         unsigned char out[PCP_MAX_FILE_SIZE], size_t* out_size, pcp_error* error) {
-    return Guarded(error, [&]() -> int {
-        if (out == nullptr || out_size == nullptr) {
-            return Report(PCP_ERROR_ARGUMENT, "no room for the file was given", error);
-        }
-        pcp::EncodeOptions chosen;
-        if (const int code = EncodeOptionsOf(options, chosen, error)) {
-            return code;
-        }
-        std::vector<std::uint8_t> file;
-        const pcp::Error failure = pcp::EncodeBmp(bmp, size, chosen, file);
-        return DeliverFile(failure, file, out, out_size, error);
+    return EncodeInto(options, out, out_size, error, [&](const pcp::EncodeOptions& chosen, auto& file) {
+        return pcp::EncodeBmp(bmp, size, chosen, file);
     });
 }
 

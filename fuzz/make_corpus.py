@@ -133,6 +133,22 @@ def bmp_seeds(coffee, astronaut):
     write("bmp_conversion", "compressed.bmp", bmp([[(1, 2, 3)]], compression=1))
 
 
+def best_method_seeds(coffee):
+    """The best method's target: 0 and a small BMP, or 1 and a picture's
+    size, options and pixels."""
+    tiny = shrink(coffee, 24, 16)
+    write("best_method", "bmp-coffee-24x16", b"\0" + bmp(tiny))
+    write("best_method", "bmp-top-down", b"\0" + bmp(shrink(coffee, 9, 7), top_down=True))
+    write("best_method", "bmp-cut", b"\0" + bmp(tiny)[:54 + 300])
+    write("best_method", "bmp-8-bit", b"\0" + bmp([[(1, 2, 3)]], bits=8))
+    write("best_method", "bmp-white", b"\0" + bmp([[(255, 255, 255)] * 5] * 3))
+    small = [channel for row in shrink(coffee, 40, 30) for pixel in row for channel in pixel]
+    for name, fit, dither in (("stretch", 0, 25), ("crop-east", 1 + 3 * 3, 0), ("pad-north", 2 + 3 * 1, 100)):
+        write("best_method", "picture-" + name, bytes((1, 39, 29, fit, dither)) + bytes(small))
+    write("best_method", "picture-one-pixel", bytes((1, 0, 0, 0, 25, 200, 10, 10)))
+    write("best_method", "picture-key-colour", bytes((1, 7, 3, 0, 50)) + bytes([255, 255, 255, 10, 20, 30] * 40))
+
+
 def pcx_seeds(coffee):
     small = shrink(coffee, 32, 20)
     rgb_rows = [[bytes(p[c] for p in row) for c in range(3)] for row in small]
@@ -406,6 +422,7 @@ def main():
     coffee = read_bmp(os.path.join(ROOT, "samples", "coffee.bmp"))
     astronaut = read_bmp(os.path.join(ROOT, "samples", "astronaut.bmp"))
     bmp_seeds(coffee, astronaut)
+    best_method_seeds(coffee)
     pcx_seeds(coffee)
     picture_seeds(converter, coffee)
     image_operation_seeds()

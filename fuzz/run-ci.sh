@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 
 seconds="${1:-60}"
 targets=(bmp_conversion bmp_reading pcx_load picture_decoder image_operations paircode_roundtrip c_decode c_encode_rgb
-         picture_decoding)
+         picture_decoding best_method)
 if [ $# -gt 1 ]; then
     targets=("${@:2}")
 fi

@@ -87,6 +87,11 @@ std::uint32_t ResampleSample::SlotOfRow(std::uint32_t y) const {
     return found != rows.get() + rowCount && *found == y ? static_cast<std::uint32_t>(found - rows.get()) : kNotKept;
 }
 
+std::uint32_t ResampleSample::NextKeptRow(std::uint32_t y) const {
+    const std::uint32_t* found = std::lower_bound(rows.get(), rows.get() + rowCount, y);
+    return found != rows.get() + rowCount ? *found : kNotKept;
+}
+
 void ResampleSample::TakeRow(std::uint32_t y, const std::uint8_t* row, int red, int green, int blue) {
     const std::uint32_t slot = SlotOfRow(y);
     if (slot == kNotKept) {

@@ -43,6 +43,10 @@ public:
     // Source row (column) of kept slot i; ascending in i.
     std::uint32_t RowAt(std::uint32_t slot) const { return rows[slot]; }
     std::uint32_t ColumnAt(std::uint32_t slot) const { return columns[slot]; }
+    // The ColumnCount() kept columns, ascending.
+    const std::uint32_t* Columns() const { return columns.get(); }
+    // The first kept row at or after source row y, or kNotKept.
+    std::uint32_t NextKeptRow(std::uint32_t y) const;
     // The slot of source row y, or kNotKept.
     std::uint32_t SlotOfRow(std::uint32_t y) const;
     // The ColumnCount() kept pixels of a kept row, in column order.

@@ -9,16 +9,28 @@ namespace {
 constexpr char kUpperHalfBlock[] = "\xE2\x96\x80";
 constexpr char kReset[] = "\x1B[0m";
 
+// A channel in decimal without leading zeros.
+char* PutChannel(char* at, std::uint8_t value) {
+    if (value >= 100) {
+        *at++ = static_cast<char>('0' + value / 100);
+    }
+    if (value >= 10) {
+        *at++ = static_cast<char>('0' + value / 10 % 10);
+    }
+    *at++ = static_cast<char>('0' + value % 10);
+    return at;
+}
+
+// ESC [ layer ;2; r ; g ; b m, built in place: a preview has thousands.
 void AppendColor(std::string& out, const char* layer, const std::uint8_t* color) {
-    out += "\x1B[";
-    out += layer;
-    out += ";2;";
-    out += std::to_string(color[0]);
-    out += ';';
-    out += std::to_string(color[1]);
-    out += ';';
-    out += std::to_string(color[2]);
-    out += 'm';
+    char text[24] = {'\x1B', '[', layer[0], layer[1], ';', '2', ';'};
+    char* at = PutChannel(text + 7, color[0]);
+    *at++ = ';';
+    at = PutChannel(at, color[1]);
+    *at++ = ';';
+    at = PutChannel(at, color[2]);
+    *at++ = 'm';
+    out.append(text, static_cast<std::size_t>(at - text));
 }
 
 bool SameColor(const std::uint8_t* a, const std::uint8_t* b) { return std::memcmp(a, b, 3) == 0; }

@@ -7,7 +7,6 @@
 namespace pcp {
 
 class PlanarImage;
-class NearestColorFinder;
 
 // A rectangle of ColorItem pixels, row-major with row 0 at the top: pixel
 // (x, y) is element y * width + x. The image owns its pixel array and copies
@@ -99,14 +98,6 @@ public:
     // non-zero, otherwise 3, and leaves the planar palette all 0.
     void AssignFromPlanar(const PlanarImage& planar, std::uint8_t defaultAlpha);
     void ToPlanar(PlanarImage& planar, std::int32_t withAlpha) const;
-
-    // Serpentine error diffusion onto the finder's palette, into a one-plane
-    // index picture of this size whose palette holds the first paletteCount
-    // colours (at most 256). A picture without rows, columns or pixel array
-    // gives an index picture of its size with no walk: a width of 0 yields
-    // no index bytes at all, a size without an array all-zero index bytes.
-    void DitherTo(PlanarImage& output, const NearestColorFinder& finder,
-                  std::uint32_t paletteCount) const;
 
 private:
     void Release();

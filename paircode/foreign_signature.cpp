@@ -8,7 +8,8 @@ namespace {
 
 using namespace std::string_view_literals;
 
-// Why none of these can be mistaken for a pair-coded picture: the file
+// Why none of these, nor the pictures' (util/picture_signatures.cpp), can
+// be mistaken for a pair-coded picture: the file
 // starts with 64 palette words and the pair table, 15-bit colours whose
 // bit 15 every writer of the format leaves 0, so no file made by a writer
 // has bit 7 set in a byte at an odd offset below 384. The JPEG, gzip, zstd
@@ -21,29 +22,7 @@ using namespace std::string_view_literals;
 // A second, independent check of the same kind: every recorded file in
 // tests/data still decodes.
 constexpr std::array kSignatures{
-    ForeignSignature{{"\x89PNG\r\n\x1A\n"sv, 0}, {}, "a PNG picture"},
-    ForeignSignature{{"\xFF\xD8\xFF"sv, 0}, {}, "a JPEG picture"},
-    ForeignSignature{{"GIF87a"sv, 0}, {}, "a GIF picture"},
-    ForeignSignature{{"GIF89a"sv, 0}, {}, "a GIF picture"},
-    ForeignSignature{{"RIFF"sv, 0}, {"WEBP"sv, 8}, "a WebP picture"},
-    // The BMP information headers, by their sizes.
-    ForeignSignature{{"BM"sv, 0}, {"\x0C\0\0\0"sv, 14}, "a BMP picture"},
-    ForeignSignature{{"BM"sv, 0}, {"\x28\0\0\0"sv, 14}, "a BMP picture"},
-    ForeignSignature{{"BM"sv, 0}, {"\x38\0\0\0"sv, 14}, "a BMP picture"},
-    ForeignSignature{{"BM"sv, 0}, {"\x40\0\0\0"sv, 14}, "a BMP picture"},
-    ForeignSignature{{"BM"sv, 0}, {"\x6C\0\0\0"sv, 14}, "a BMP picture"},
-    ForeignSignature{{"BM"sv, 0}, {"\x7C\0\0\0"sv, 14}, "a BMP picture"},
-    ForeignSignature{{"II*\0"sv, 0}, {}, "a TIFF picture"},
-    ForeignSignature{{"MM\0*"sv, 0}, {}, "a TIFF picture"},
-    ForeignSignature{{"II+\0"sv, 0}, {}, "a TIFF picture"},
-    ForeignSignature{{"MM\0+"sv, 0}, {}, "a TIFF picture"},
     // ISO media files name their kind in the brand after "ftyp".
-    ForeignSignature{{"ftypavif"sv, 4}, {}, "an AVIF picture"},
-    ForeignSignature{{"ftypavis"sv, 4}, {}, "an AVIF picture"},
-    ForeignSignature{{"ftypheic"sv, 4}, {}, "a HEIC picture"},
-    ForeignSignature{{"ftypheix"sv, 4}, {}, "a HEIC picture"},
-    ForeignSignature{{"ftyphevc"sv, 4}, {}, "a HEIC picture"},
-    ForeignSignature{{"ftyphevx"sv, 4}, {}, "a HEIC picture"},
     ForeignSignature{{"ftypmif1"sv, 4}, {}, "a HEIF picture"},
     ForeignSignature{{"ftypmsf1"sv, 4}, {}, "a HEIF picture"},
     ForeignSignature{{"ftyp"sv, 4}, {}, "an ISO media file (MP4, HEIF and the like)"},
@@ -60,16 +39,33 @@ constexpr std::array kSignatures{
     ForeignSignature{{"7z\xBC\xAF\x27\x1C"sv, 0}, {}, "a 7z archive"},
 };
 
-bool Matches(const SignaturePart& part, const std::uint8_t* bytes, std::size_t size) {
-    return part.bytes.empty() || (size >= part.offset && size - part.offset >= part.bytes.size() &&
-                                  std::memcmp(bytes + part.offset, part.bytes.data(), part.bytes.size()) == 0);
-}
-
 }  // namespace
 
 std::span<const ForeignSignature> ForeignSignatures() { return kSignatures; }
 
 std::string_view RecogniseForeignFormat(const std::uint8_t* bytes, std::size_t size) {
+    // A BMP only by the size of a header its decoder reads: "BM" alone is
+    // one colour word.
+    switch (RecognisePicture(bytes, size, false)) {
+        case PictureFormat::kPng:
+            return "a PNG picture";
+        case PictureFormat::kJpeg:
+            return "a JPEG picture";
+        case PictureFormat::kWebp:
+            return "a WebP picture";
+        case PictureFormat::kGif:
+            return "a GIF picture";
+        case PictureFormat::kBmp:
+            return "a BMP picture";
+        case PictureFormat::kTiff:
+            return "a TIFF picture";
+        case PictureFormat::kHeic:
+            return "a HEIC picture";
+        case PictureFormat::kAvif:
+            return "an AVIF picture";
+        case PictureFormat::kUnknown:
+            break;
+    }
     for (const ForeignSignature& signature : kSignatures) {
         if (Matches(signature.first, bytes, size) && Matches(signature.second, bytes, size)) {
             return signature.name;

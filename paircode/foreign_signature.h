@@ -5,28 +5,26 @@
 #include <span>
 #include <string_view>
 
+#include "../util/picture_signatures.h"
+
 namespace pcp {
 
-// A stretch of bytes that another format puts at a fixed offset.
-struct SignaturePart {
-    std::string_view bytes;
-    std::size_t offset = 0;
-};
-
-// Another format's signature: every part must match. `name` completes
-// "it looks like ...".
+// A signature of a file that is no picture read here (a PDF document, an
+// archive) or a HEIF file of no such picture: every part must match. `name`
+// completes "it looks like ...".
 struct ForeignSignature {
     SignaturePart first;
     SignaturePart second;  // empty bytes: no second part
     std::string_view name;
 };
 
-// The signatures that the decoder tells apart from a pair-coded picture,
-// the more particular before the more general.
+// Those signatures, the more particular before the more general. The
+// pictures read here are told by PictureSignatures(), before these.
 std::span<const ForeignSignature> ForeignSignatures();
 
-// The name of the first signature the bytes start with, such as
-// "a JPEG picture"; empty when none does.
+// What the bytes start with, such as "a JPEG picture" or "a PDF document";
+// empty when they start with no signature of either table. Allocates
+// nothing.
 std::string_view RecogniseForeignFormat(const std::uint8_t* bytes, std::size_t size);
 
 }  // namespace pcp

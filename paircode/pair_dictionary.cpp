@@ -28,20 +28,6 @@ bool BuildPairDictionary(PairCodingTables& tables, const std::uint16_t* indices,
         return false;
     }
 
-    // Both maps are the identity on every value that occurs.
-    std::int32_t firstSeen[256];
-    for (std::int32_t& mark : firstSeen) {
-        mark = -1;
-    }
-    for (std::uint32_t i = 0; i < total; ++i) {
-        const std::uint16_t v = indices[i];
-        if (firstSeen[v] == -1) {
-            firstSeen[v] = v;
-            tables.CodeRemap[v] = v;
-            tables.ReverseCodeRemap[v] = v;
-        }
-    }
-
     // Overlapping pairs of adjacent single pixels, counted by left then
     // right value.
     std::uint32_t counts[kCodeValues * kCodeValues] = {};
@@ -52,7 +38,7 @@ bool BuildPairDictionary(PairCodingTables& tables, const std::uint16_t* indices,
             const RunStep step = ScanRunStep(row, x, width);
             if (step.IsCandidatePair()) {
                 // The right pixel opens the next scan, so pairs overlap.
-                ++counts[firstSeen[step.value] * kCodeValues + firstSeen[step.nextValue]];
+                ++counts[step.value * kCodeValues + step.nextValue];
                 x = step.end;
             } else {
                 // A longer run after a single pixel is passed over whole.

@@ -180,8 +180,8 @@ bool DecodePictureWords(const std::uint8_t* bytes, std::size_t size, std::uint32
     return true;
 }
 
-bool DecodePicture(const std::uint8_t* bytes, std::size_t size, std::uint32_t width, std::uint32_t height,
-                   DecodedPicture& picture, DecodeFault& fault) {
+Error DecodePicture(const std::uint8_t* bytes, std::size_t size, std::uint32_t width, std::uint32_t height,
+                    DecodedPicture& picture) {
     picture.width = width;
     picture.height = height;
     picture.fileSize = size;
@@ -189,14 +189,12 @@ bool DecodePicture(const std::uint8_t* bytes, std::size_t size, std::uint32_t wi
     DecodeSummary summary;
     DecodeFaultText text;
     if (!DecodePictureWords(bytes, size, width, height, picture.pixels.data(), summary, text)) {
-        fault.offset = text.offset;
-        fault.message = text.message;
-        return false;
+        return Error(ErrorCode::kDamagedPicture, text.message, text.offset);
     }
     picture.k = summary.k;
     picture.flagBytes = summary.flagBytes;
     picture.counts = summary.counts;
-    return true;
+    return Error();
 }
 
 std::uint32_t CountDistinctColors(const DecodedPicture& picture) {

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <paircoded/paircoded.hpp>
 #include <vector>
 
 #include "picture_format.h"
@@ -31,13 +31,8 @@ struct DecodedPicture {
     StreamCounts counts;
 };
 
-// The first fault found in a file: where it is and what is wrong there.
-struct DecodeFault {
-    std::size_t offset = 0;
-    std::string message;
-};
-
-// The same, for callers that may not allocate; every message fits.
+// The first fault found in a file, for callers that may not allocate: where
+// it is and what is wrong there; every message fits.
 struct DecodeFaultText {
     std::size_t offset = 0;
     char message[160] = {};
@@ -51,8 +46,8 @@ struct DecodeSummary {
 };
 
 // Checks the whole file and decodes it; nothing is trusted, and no byte
-// outside [bytes, bytes + size) is read. Returns false with the first fault,
-// leaving `picture` unspecified. Files are 100 x 50; other sizes serve tests
+// outside [bytes, bytes + size) is read. Returns the first fault
+// (kDamagedPicture, at its offset), leaving `picture` unspecified. Files are 100 x 50; other sizes serve tests
 // of smaller streams. The checks, in this order, each stop the decoding at
 // once:
 //   0. the start of another format's file (a PNG or JPEG picture, a PDF
@@ -72,8 +67,8 @@ struct DecodeSummary {
 //   6. the bits of the last flag byte above the last reference are 0.
 // The alignment bytes and the palette words that no code uses carry no
 // meaning and are not examined.
-[[nodiscard]] bool DecodePicture(const std::uint8_t* bytes, std::size_t size, std::uint32_t width,
-                                 std::uint32_t height, DecodedPicture& picture, DecodeFault& fault);
+[[nodiscard]] Error DecodePicture(const std::uint8_t* bytes, std::size_t size, std::uint32_t width,
+                                  std::uint32_t height, DecodedPicture& picture);
 
 // The same checks and decoding into width x height words at `pixels`,
 // allocating nothing.
@@ -84,9 +79,8 @@ struct DecodeSummary {
 // The checks for a real file: 100 x 50 pixels. Reading a file needs no more
 // than picture_format::kLargestFileSize bytes, plus one to tell that a file
 // is too long.
-[[nodiscard]] inline bool DecodePictureFile(const std::uint8_t* bytes, std::size_t size, DecodedPicture& picture,
-                                            DecodeFault& fault) {
-    return DecodePicture(bytes, size, picture_format::kWidth, picture_format::kHeight, picture, fault);
+[[nodiscard]] inline Error DecodePictureFile(const std::uint8_t* bytes, std::size_t size, DecodedPicture& picture) {
+    return DecodePicture(bytes, size, picture_format::kWidth, picture_format::kHeight, picture);
 }
 
 // Number of distinct colour words among the picture's pixels.

@@ -60,15 +60,15 @@ private:
 
 class CodeStream {
 public:
-    explicit CodeStream(std::uint16_t* output) : output(output) {}
+    explicit CodeStream(std::uint8_t* output) : output(output) {}
 
-    void Code(std::uint32_t element) { output[codePosition++] = static_cast<std::uint16_t>(element & 0xFF); }
+    void Code(std::uint32_t code) { output[codePosition++] = static_cast<std::uint8_t>(code); }
 
     // One flag bit per pair reference, gathered eight to a byte over the
     // whole picture.
     void FlagBit(bool reversed) {
         if (reversed) {
-            flagByte |= static_cast<std::uint16_t>(1u << bitCount);
+            flagByte |= static_cast<std::uint8_t>(1u << bitCount);
         }
         ++bitCount;
     }
@@ -90,28 +90,28 @@ public:
             FlushFlagByte();
         }
         const std::uint32_t k = (flagPosition + kCodeAlignment - 1) / kCodeAlignment * kCodeAlignment;
-        // The alignment elements carry nothing; zero keeps files reproducible.
+        // The alignment bytes carry nothing; zero keeps files reproducible.
         for (std::uint32_t i = flagPosition; i < k; ++i) {
             output[i] = 0;
         }
-        output[0] = static_cast<std::uint16_t>(k & 0xFF);
-        output[1] = static_cast<std::uint16_t>((k >> 8) & 0xFF);
+        output[0] = static_cast<std::uint8_t>(k & 0xFF);
+        output[1] = static_cast<std::uint8_t>((k >> 8) & 0xFF);
         const std::uint32_t codes = codePosition - kCodeGatherPosition;
-        std::memmove(output + k, output + kCodeGatherPosition, codes * sizeof output[0]);
+        std::memmove(output + k, output + kCodeGatherPosition, codes);
         return k + codes;
     }
 
 private:
-    std::uint16_t* output;
+    std::uint8_t* output;
     std::uint32_t flagPosition = kStreamHeaderSize;
     std::uint32_t codePosition = kCodeGatherPosition;
     std::uint32_t bitCount = 0;
-    std::uint16_t flagByte = 0;
+    std::uint8_t flagByte = 0;
 };
 
 }  // namespace
 
-std::uint32_t EncodePicture(const PairCodingTables& tables, const std::uint16_t* indices, std::uint16_t* output,
+std::uint32_t EncodePicture(const PairCodingTables& tables, const std::uint16_t* indices, std::uint8_t* output,
                             std::uint64_t outputCapacity, std::uint32_t width, std::uint32_t height) {
     const std::uint64_t pixels = static_cast<std::uint64_t>(width) * height;
     if (pixels > kMaxEncodablePixels || outputCapacity < EncoderOutputSize(pixels) ||
@@ -124,7 +124,6 @@ std::uint32_t EncodePicture(const PairCodingTables& tables, const std::uint16_t*
         }
     }
 
-    const std::uint32_t* codeRemap = tables.CodeRemap;
     const PairLookup pairs(tables.PairDictionary);
     CodeStream stream(output);
     for (std::uint32_t y = 0; y < height; ++y) {
@@ -133,7 +132,8 @@ std::uint32_t EncodePicture(const PairCodingTables& tables, const std::uint16_t*
         while (x < width) {
             const RunStep step = ScanRunStep(row, x, width);
             x = step.end;
-            const std::uint32_t c = codeRemap[step.value];
+            // A pixel's code value is its palette index.
+            const std::uint32_t c = step.value;
             if (step.length >= kLongRunMinimum) {
                 stream.Code(c | kLongRun);
                 stream.Code(step.length - kLongRunMinimum);
@@ -147,7 +147,7 @@ std::uint32_t EncodePicture(const PairCodingTables& tables, const std::uint16_t*
                 stream.Code(c | kSingle);
                 continue;
             }
-            const std::uint32_t d = codeRemap[step.nextValue];
+            const std::uint32_t d = step.nextValue;
             // Each unordered pair is in the dictionary at most once (checked
             // above), so at most one entry matches and gives one flag bit.
             const std::int32_t match = pairs.Find(c, d);

@@ -16,19 +16,18 @@ inline constexpr std::uint32_t kMaxEncodablePixels = 153568;
 static_assert(picture_format::CodeOffsetFor(kMaxEncodablePixels / 2) <= kCodeGatherPosition);
 static_assert(picture_format::kLargestCodeOffset <= kCodeGatherPosition);
 
-// The output elements a picture of `pixels` pixels needs: the gathering
+// The output bytes a picture of `pixels` pixels needs: the gathering
 // position, then at most one code per pixel.
 constexpr std::uint64_t EncoderOutputSize(std::uint64_t pixels) { return kCodeGatherPosition + pixels; }
 
 // Codes the index picture as runs, singles and pair references with their
-// flag bits, header (k) first, one byte value per element, and returns the
-// stream's length in elements. `tables` must come from BuildPairDictionary
+// flag bits, header (k) first, and returns the stream's length in bytes. `tables` must come from BuildPairDictionary
 // on the same picture. Returns 0 (a real stream is never shorter than 4)
 // when the picture is refused: an element of 64 or more, more than 153,568
 // pixels, an output array smaller than EncoderOutputSize, or a dictionary
 // that holds a pair twice (the builder never makes one).
 [[nodiscard]] std::uint32_t EncodePicture(const PairCodingTables& tables, const std::uint16_t* indices,
-                                          std::uint16_t* output, std::uint64_t outputCapacity, std::uint32_t width,
+                                          std::uint8_t* output, std::uint64_t outputCapacity, std::uint32_t width,
                                           std::uint32_t height);
 
 }  // namespace pcp

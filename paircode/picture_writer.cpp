@@ -1,6 +1,6 @@
 #include "paircode/picture_writer.h"
 
-#include <iterator>
+#include <cstring>
 
 #include "util/little_endian.h"
 
@@ -9,9 +9,8 @@ namespace {
 
 using namespace picture_format;
 
-// Palette word of a code value; values the tables cannot map give word 0.
-std::uint16_t WordOfCode(const PairCodingTables& tables, const std::uint16_t* paletteWords, std::uint32_t code) {
-    const std::uint32_t index = code < 256 ? tables.ReverseCodeRemap[code] : 0;
+// Palette word of a pair's member; one beyond the palette gives word 0.
+std::uint16_t WordOf(const std::uint16_t* paletteWords, std::uint32_t index) {
     return index < kPaletteWords ? paletteWords[index] : 0;
 }
 
@@ -23,37 +22,35 @@ void WritePictureHeader(const PairCodingTables& tables, const std::uint16_t* pal
     }
     for (std::uint32_t i = 0; i < kPairEntries; ++i) {
         std::uint8_t* entry = header + kPairTableOffset + kPairEntrySize * i;
-        WriteLe16(entry, WordOfCode(tables, paletteWords, tables.PairDictionary[i].first));
-        WriteLe16(entry + kColorWordSize, WordOfCode(tables, paletteWords, tables.PairDictionary[i].second));
+        WriteLe16(entry, WordOf(paletteWords, tables.PairDictionary[i].first));
+        WriteLe16(entry + kColorWordSize, WordOf(paletteWords, tables.PairDictionary[i].second));
     }
 }
 
 std::size_t LayOutPictureFile(const PairCodingTables& tables, const std::uint16_t* paletteWords,
-                              const std::uint16_t* stream, std::uint32_t streamLength, std::uint8_t* file,
+                              const std::uint8_t* stream, std::uint32_t streamLength, std::uint8_t* file,
                               std::size_t capacity) {
     if (capacity < kHeaderSize || capacity - kHeaderSize < streamLength) {
         return 0;
     }
     WritePictureHeader(tables, paletteWords, file);
-    for (std::uint32_t i = 0; i < streamLength; ++i) {
-        file[kStreamOffset + i] = static_cast<std::uint8_t>(stream[i] & 0xFF);
-    }
+    std::memcpy(file + kStreamOffset, stream, streamLength);
     return kStreamOffset + streamLength;
 }
 
-std::size_t WriteIndexedPicture(const IndexedPicture& picture, PairCodedStream& stream, std::uint8_t* file,
-                                std::size_t capacity) {
-    stream.tables = PairCodingTables{};
-    stream.length = 0;
-    if (!BuildPairDictionary(stream.tables, picture.indices, kWidth, kHeight)) {
+std::size_t WriteIndexedPicture(const IndexedPicture& picture, std::uint8_t* file, std::size_t capacity) {
+    PairCodingTables tables;
+    if (!BuildPairDictionary(tables, picture.indices, kWidth, kHeight)) {
         return 0;
     }
-    stream.length =
-        EncodePicture(stream.tables, picture.indices, stream.codes, std::size(stream.codes), kWidth, kHeight);
-    if (stream.length == 0) {
+    // The codes are gathered past where the flag area can reach, then moved
+    // down behind it.
+    std::uint8_t stream[EncoderOutputSize(kPixels)];
+    const std::uint32_t length = EncodePicture(tables, picture.indices, stream, sizeof stream, kWidth, kHeight);
+    if (length == 0) {
         return 0;
     }
-    return LayOutPictureFile(stream.tables, picture.paletteWords, stream.codes, stream.length, file, capacity);
+    return LayOutPictureFile(tables, picture.paletteWords, stream, length, file, capacity);
 }
 
 }  // namespace pcp

@@ -505,7 +505,7 @@ PcxSaveResult PlanarImage::SavePcx(const char* path) const {
         return PcxSaveResult::kTooLarge;
     }
     OutputFile file;
-    if (!file.Open(path).Succeeded()) {
+    if (file.Open(path)) {
         return PcxSaveResult::kCannotCreate;
     }
 
@@ -528,7 +528,7 @@ PcxSaveResult PlanarImage::SavePcx(const char* path) const {
         std::memcpy(trailer + 1, palette, kPaletteSize);
         written = file.Write(trailer, kTrailerSize);
     }
-    return written && file.Commit().Succeeded() ? PcxSaveResult::kOk : PcxSaveResult::kWriteFailed;
+    return written && !file.Commit() ? PcxSaveResult::kOk : PcxSaveResult::kWriteFailed;
 }
 
 bool PlanarImage::WritePcxRows(OutputFile& file) const {

@@ -2,9 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "image/true_color_image.h"
-#include "planar/planar_image.h"
-#include "quantize/nearest_color_finder.h"
+#include "quantize/dithering.h"
 
 namespace pcp {
 
@@ -40,10 +38,10 @@ std::uint8_t AddError(std::uint8_t channel, int error, int weight) {
 
 }  // namespace
 
-void TrueColorImage::DitherTo(PlanarImage& output, const NearestColorFinder& finder,
-                              std::uint32_t paletteCount) const {
-    const std::uint32_t w = width;
-    const std::uint32_t h = height;
+void DitherTo(const TrueColorImage& picture, PlanarImage& output, const NearestColorFinder& finder,
+              std::uint32_t paletteCount) {
+    const std::uint32_t w = picture.Width();
+    const std::uint32_t h = picture.Height();
     if (!output.Create(w, h, 1)) {
         return;
     }
@@ -57,15 +55,15 @@ void TrueColorImage::DitherTo(PlanarImage& output, const NearestColorFinder& fin
     }
     // Nothing to walk: no columns, no rows, or a size without pixels (the
     // index bytes then stay 0).
-    if (w == 0 || h == 0 || pixels == nullptr || output.Data() == nullptr) {
+    if (w == 0 || h == 0 || !picture.HasPixels() || output.Data() == nullptr) {
         return;
     }
 
-    auto* work = static_cast<ColorItem*>(std::malloc(static_cast<std::size_t>(pixelCount) * sizeof(ColorItem)));
+    auto* work = static_cast<ColorItem*>(std::malloc(static_cast<std::size_t>(picture.PixelCount()) * sizeof(ColorItem)));
     if (work == nullptr) {
         return;
     }
-    std::memcpy(work, pixels, static_cast<std::size_t>(pixelCount) * sizeof(ColorItem));
+    std::memcpy(work, picture.Pixel(0), static_cast<std::size_t>(picture.PixelCount()) * sizeof(ColorItem));
 
     // Serpentine walk: each row starts where the previous one ended.
     std::int64_t start = 0;

@@ -46,17 +46,4 @@ std::size_t ReadBlock(std::FILE* file, std::uint8_t* destination, std::size_t co
     return done;
 }
 
-FileReadStatus ReadFileBytes(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes) {
-    bytes.clear();
-    std::FILE* file = OpenFile(path, "rb");
-    if (file == nullptr) {
-        return FileReadStatus::kCannotOpen;
-    }
-    bytes.resize(limit);
-    bytes.resize(ReadBlock(file, bytes.data(), limit));
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    return failed ? FileReadStatus::kReadError : FileReadStatus::kRead;
-}
-
 }  // namespace pcp

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 namespace pcp {
 
@@ -21,15 +20,5 @@ std::FILE* OpenFile(const std::string& path, const char* mode);
 // fewer only where the file ends or a read fails (std::ferror then tells).
 // The one block read of the library's file readers.
 [[nodiscard]] std::size_t ReadBlock(std::FILE* file, std::uint8_t* destination, std::size_t count);
-
-enum class FileReadStatus { kRead, kCannotOpen, kReadError };
-
-// Reads the file named `path` (UTF-8, as OpenFile) in binary mode, at most
-// `limit` bytes of it: a caller that knows the largest valid size passes one
-// more than that and so learns that a longer file is too long without
-// holding all of it. `bytes` holds what was read, nothing when the file
-// cannot be opened.
-[[nodiscard]] FileReadStatus ReadFileBytes(const std::string& path, std::size_t limit,
-                                           std::vector<std::uint8_t>& bytes);
 
 }  // namespace pcp

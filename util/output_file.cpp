@@ -96,45 +96,64 @@ std::string TemporaryNameFor(const std::string& targetName) {
 
 }  // namespace output_detail
 
-std::string DescribeOutputFailure(const OutputStatus& status) {
-    const std::string folder = "the folder '" + status.folder + "'";
-    switch (status.failure) {
-        case OutputFailure::kNone:
-            return "written";
-        case OutputFailure::kEmptyName:
-            return "the file name is empty";
-        case OutputFailure::kIsDirectory:
-            return "it is a directory";
-        case OutputFailure::kNoFolder:
-            return folder + " does not exist";
-        case OutputFailure::kNotAFolder:
-            return "'" + status.folder + "' is not a folder";
-        case OutputFailure::kFolderNotSearchable:
-            return folder + " cannot be searched" + SystemText(status.systemError);
-        case OutputFailure::kFolderNotWritable:
-            return "no new file can be made in " + folder + SystemText(status.systemError);
-        case OutputFailure::kFileNotWritable:
-            return "the file may not be written" + SystemText(status.systemError);
-        case OutputFailure::kCannotCreate:
-            return "cannot create the file" + SystemText(status.systemError);
-        case OutputFailure::kCannotWrite:
-            return "cannot write the file" + SystemText(status.systemError);
-        case OutputFailure::kCannotReplace:
-            return "cannot replace the file" + SystemText(status.systemError);
-        case OutputFailure::kCannotKeepAttributes:
-            return "cannot give the new file the old one's access list and attributes" +
-                   SystemText(status.systemError);
-        case OutputFailure::kNameKeptChanging:
-            return "another program kept changing the name; nothing was written";
+Error OutputError(ErrorDetail detail, int systemError, const std::string& folderName) {
+    const std::string folder = "the folder '" + folderName + "'";
+    const std::string system = SystemText(systemError);
+    std::string clause;
+    bool whileWriting = false;
+    switch (detail) {
+        case ErrorDetail::kOutputEmptyName:
+            clause = "the file name is empty";
+            break;
+        case ErrorDetail::kOutputIsFolder:
+            clause = "it is a directory";
+            break;
+        case ErrorDetail::kOutputNoFolder:
+            clause = folder + " does not exist";
+            break;
+        case ErrorDetail::kOutputNotAFolder:
+            clause = "'" + folderName + "' is not a folder";
+            break;
+        case ErrorDetail::kOutputFolderNotSearchable:
+            clause = folder + " cannot be searched" + system;
+            break;
+        case ErrorDetail::kOutputFolderNotWritable:
+            clause = "no new file can be made in " + folder + system;
+            break;
+        case ErrorDetail::kOutputFileNotWritable:
+            clause = "the file may not be written" + system;
+            break;
+        case ErrorDetail::kOutputWriteFailed:
+            clause = "cannot write the file" + system;
+            whileWriting = true;
+            break;
+        case ErrorDetail::kOutputNotReplaced:
+            clause = "cannot replace the file" + system;
+            whileWriting = true;
+            break;
+        case ErrorDetail::kOutputAttributesNotKept:
+            clause = "cannot give the new file the old one's access list and attributes" + system;
+            whileWriting = true;
+            break;
+        case ErrorDetail::kOutputNameKeptChanging:
+            clause = "another program kept changing the name; nothing was written";
+            whileWriting = true;
+            break;
+        default:
+            clause = "cannot create the file" + system;
+            detail = ErrorDetail::kOutputNotCreated;
+            break;
     }
-    return "cannot write the file";
+    return Error(whileWriting ? ErrorCode::kCannotWrite : ErrorCode::kCannotCreate, clause)
+        .WithDetail(detail)
+        .WithSystemError(systemError);
 }
 
 OutputFile::OutputFile() = default;
 
 OutputFile::~OutputFile() = default;
 
-OutputStatus OutputFile::Open(const std::string& path) {
+Error OutputFile::Open(const std::string& path) {
     Abandon();
     return output_detail::OpenTarget(path, target);
 }
@@ -143,17 +162,17 @@ bool OutputFile::Flush() {
     if (buffered == 0) {
         return true;
     }
-    const OutputStatus status = target->Write(buffer.get(), buffered);
+    Error status = target->Write(buffer.get(), buffered);
     buffered = 0;
-    if (!status.Succeeded()) {
-        writeFailure = status;
+    if (status) {
+        writeFailure = std::move(status);
         return false;
     }
     return true;
 }
 
 bool OutputFile::Write(const void* data, std::size_t size) {
-    if (!target || !writeFailure.Succeeded()) {
+    if (!target || writeFailure) {
         return false;
     }
     if (size == 0) {
@@ -166,9 +185,9 @@ bool OutputFile::Write(const void* data, std::size_t size) {
         }
         // Large blocks go out as they are rather than through the buffer.
         if (size >= kBufferSize) {
-            const OutputStatus status = target->Write(bytes, size);
-            if (!status.Succeeded()) {
-                writeFailure = status;
+            Error status = target->Write(bytes, size);
+            if (status) {
+                writeFailure = std::move(status);
                 return false;
             }
             return true;
@@ -182,18 +201,16 @@ bool OutputFile::Write(const void* data, std::size_t size) {
     return true;
 }
 
-OutputStatus OutputFile::Commit() {
+Error OutputFile::Commit() {
     if (!target) {
-        OutputStatus status;
-        status.failure = OutputFailure::kCannotWrite;
-        return status;
+        return OutputError(ErrorDetail::kOutputWriteFailed);
     }
-    if (!Flush() || !writeFailure.Succeeded()) {
-        const OutputStatus failure = writeFailure;
+    if (!Flush() || writeFailure) {
+        const Error failure = writeFailure;
         Abandon();
         return failure;
     }
-    const OutputStatus status = target->Commit();
+    Error status = target->Commit();
     target.reset();
     return status;
 }
@@ -201,13 +218,12 @@ OutputStatus OutputFile::Commit() {
 void OutputFile::Abandon() {
     target.reset();
     buffered = 0;
-    writeFailure = OutputStatus{};
+    writeFailure = Error();
 }
 
-OutputStatus WriteOutputFile(const std::string& path, const void* data, std::size_t size) {
+Error WriteOutputFile(const std::string& path, const void* data, std::size_t size) {
     OutputFile file;
-    const OutputStatus opened = file.Open(path);
-    if (!opened.Succeeded()) {
+    if (Error opened = file.Open(path)) {
         return opened;
     }
     // Either the bytes are written or Commit reports why not.

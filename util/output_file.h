@@ -3,49 +3,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <paircoded/paircoded.hpp>
 #include <string>
 
 namespace pcp {
 
-// Why an output file was not written. Every failure leaves the file that the
-// name leads to exactly as it was, and leaves no temporary file behind.
-enum class OutputFailure {
-    kNone,
-    // Found before anything is written:
-    kEmptyName,            // the name is ""
-    kIsDirectory,          // the name leads to a directory
-    kNoFolder,             // the folder does not exist
-    kNotAFolder,           // a part of the folder's name is a file
-    kFolderNotSearchable,  // a folder on the way may not be searched
-    kFolderNotWritable,    // no new file may be made in the folder
-    kFileNotWritable,      // the file exists and may not be written
-    kCannotCreate,         // any other reason (see systemError)
-    // Found while writing or finishing:
-    kCannotWrite,          // a write failed, or no file could be made: disk full (of space
-                           // or of files), file size limit, device error
-    kCannotReplace,        // the finished file could not take the name
-    kCannotKeepAttributes, // the replaced file's access list or attributes could not be
-                           // given to the new one, which would have been more open
-    kNameKeptChanging,     // another program kept changing what the name is
-};
-
-struct OutputStatus {
-    OutputFailure failure = OutputFailure::kNone;
-    int systemError = 0;  // errno, or the Windows error code, where one is known
-    std::string folder;   // the folder meant by the folder failures
-
-    bool Succeeded() const { return failure == OutputFailure::kNone; }
-    // The file could not even be started, as opposed to a failed write.
-    bool FailedToCreate() const {
-        return failure != OutputFailure::kNone && failure != OutputFailure::kCannotWrite &&
-               failure != OutputFailure::kCannotReplace && failure != OutputFailure::kCannotKeepAttributes &&
-               failure != OutputFailure::kNameKeptChanging;
-    }
-};
-
-// What went wrong, as a clause for a message about the output name, e.g.
-// "it is a directory" or "cannot write the file: No space left on device".
-std::string DescribeOutputFailure(const OutputStatus& status);
+// Why an output file was not written: ErrorCode::kCannotCreate for what is
+// found before anything is written, kCannotWrite for a failure while
+// writing or finishing, the detail (ErrorDetail::kOutput...) the step, the
+// system's error number beside, and the message its clause ("it is a
+// directory", "cannot write the file: No space left on device"). Every
+// failure leaves the file that the name leads to exactly as it was, and
+// leaves no temporary file behind. `folder` names the folder meant by the
+// folder failures.
+Error OutputError(ErrorDetail detail, int systemError = 0, const std::string& folder = std::string());
 
 namespace output_detail {
 class Target;
@@ -85,12 +56,12 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    [[nodiscard]] OutputStatus Open(const std::string& path);
+    [[nodiscard]] Error Open(const std::string& path);
     // Buffered; false once any write has failed (Commit then reports why).
     [[nodiscard]] bool Write(const void* data, std::size_t size);
     // Writes what is buffered and gives the file its name. The object is
     // closed afterwards, whatever the result.
-    [[nodiscard]] OutputStatus Commit();
+    [[nodiscard]] Error Commit();
     // Drops everything written: the target stays as it was.
     void Abandon();
 
@@ -100,15 +71,10 @@ private:
     std::unique_ptr<output_detail::Target> target;
     std::unique_ptr<std::uint8_t[]> buffer;
     std::size_t buffered = 0;
-    OutputStatus writeFailure;
+    Error writeFailure;
 };
 
 // Opens, writes all of `data` and commits in one call.
-[[nodiscard]] OutputStatus WriteOutputFile(const std::string& path, const void* data, std::size_t size);
-
-// A file size limit (ulimit -f) ends a process with SIGXFSZ by default;
-// ignored, it turns into a failed write that can be reported. For programs,
-// at start; nothing happens where the signal does not exist.
-void IgnoreFileSizeLimitSignal();
+[[nodiscard]] Error WriteOutputFile(const std::string& path, const void* data, std::size_t size);
 
 }  // namespace pcp

@@ -18,14 +18,14 @@ namespace pcp::output_detail {
 class Target {
 public:
     virtual ~Target() = default;
-    virtual OutputStatus Write(const std::uint8_t* data, std::size_t size) = 0;
+    virtual Error Write(const std::uint8_t* data, std::size_t size) = 0;
     // Gives the written file its name; the last call made on the target.
-    virtual OutputStatus Commit() = 0;
+    virtual Error Commit() = 0;
 };
 
 // Resolves the name, refuses what cannot be written and makes the file that
 // the bytes go to; on success `target` is set.
-OutputStatus OpenTarget(const std::string& path, std::unique_ptr<Target>& target);
+Error OpenTarget(const std::string& path, std::unique_ptr<Target>& target);
 
 // New and replaced files are written under an anonymous temporary file where
 // the system has them, and under a temporary name otherwise. Tests switch
@@ -39,7 +39,7 @@ void AllowAnonymousTemporaryFiles(bool allowed);
 using StepObserver = void (*)(const char* step, int folder, const std::string& temporary);
 void ObserveStepsForTesting(StepObserver observer);
 
-// The system's own words for an error code of OutputStatus::systemError.
+// The system's own words for an error number of Error::SystemError().
 std::string SystemErrorText(int error);
 
 // The temporary file's name in the target's folder: hidden, recognisably

@@ -40,12 +40,8 @@ void Observe(const char* step, int folder, const std::string& temporary) {
     }
 }
 
-OutputStatus Failure(OutputFailure failure, int error, std::string folder = std::string()) {
-    OutputStatus status;
-    status.failure = failure;
-    status.systemError = error;
-    status.folder = std::move(folder);
-    return status;
+Error Failure(ErrorDetail failure, int error, const std::string& folder = std::string()) {
+    return OutputError(failure, error, folder);
 }
 
 bool PermissionError(int error) { return error == EACCES || error == EPERM || error == EROFS; }
@@ -241,21 +237,21 @@ public:
         }
     }
 
-    OutputStatus Write(const std::uint8_t* data, std::size_t size) override {
+    Error Write(const std::uint8_t* data, std::size_t size) override {
         if (!owned) {
             // What stdio holds for the same descriptor goes first.
             std::fflush(fd == STDOUT_FILENO ? stdout : stderr);
         }
         const int error = WriteAll(fd, data, size);
-        return error == 0 ? OutputStatus{} : Failure(OutputFailure::kCannotWrite, error);
+        return error == 0 ? Error() : Failure(ErrorDetail::kOutputWriteFailed, error);
     }
 
-    OutputStatus Commit() override {
+    Error Commit() override {
         if (!owned) {
-            return OutputStatus{};
+            return Error();
         }
         owned = false;
-        return close(fd) == 0 || errno == EINTR ? OutputStatus{} : Failure(OutputFailure::kCannotWrite, errno);
+        return close(fd) == 0 || errno == EINTR ? Error() : Failure(ErrorDetail::kOutputWriteFailed, errno);
     }
 
 private:
@@ -282,18 +278,18 @@ public:
         }
     }
 
-    OutputStatus Create();
+    Error Create();
 
-    OutputStatus Write(const std::uint8_t* data, std::size_t size) override {
+    Error Write(const std::uint8_t* data, std::size_t size) override {
         const int error = WriteAll(file.get(), data, size);
-        return error == 0 ? OutputStatus{} : Failure(OutputFailure::kCannotWrite, error);
+        return error == 0 ? Error() : Failure(ErrorDetail::kOutputWriteFailed, error);
     }
 
-    OutputStatus Commit() override;
+    Error Commit() override;
 
 private:
     int Folder() const { return place.folder.get(); }
-    OutputStatus CreationFailure(int error) const;
+    Error CreationFailure(int error) const;
     // Gives the anonymous file a temporary name of its own.
     int NameTemporary();
 
@@ -305,15 +301,15 @@ private:
     CleanupRegistration cleanup;
 };
 
-OutputStatus ReplacementTarget::CreationFailure(int error) const {
+Error ReplacementTarget::CreationFailure(int error) const {
     if (OutOfSpace(error)) {
-        return Failure(OutputFailure::kCannotWrite, error);
+        return Failure(ErrorDetail::kOutputWriteFailed, error);
     }
-    return PermissionError(error) ? Failure(OutputFailure::kFolderNotWritable, error, place.folderName)
-                                  : Failure(OutputFailure::kCannotCreate, error);
+    return PermissionError(error) ? Failure(ErrorDetail::kOutputFolderNotWritable, error, place.folderName)
+                                  : Failure(ErrorDetail::kOutputNotCreated, error);
 }
 
-OutputStatus ReplacementTarget::Create() {
+Error ReplacementTarget::Create() {
     // An anonymous file can be reached by no other program until it is
     // named, and is lost with the process whatever ends it.
     if (anonymousAllowed.load()) {
@@ -338,10 +334,10 @@ OutputStatus ReplacementTarget::Create() {
         }
     }
     if (!file) {
-        return Failure(OutputFailure::kCannotCreate, EEXIST);
+        return Failure(ErrorDetail::kOutputNotCreated, EEXIST);
     }
     const int error = ReadMetadata(file.get(), created);
-    return error == 0 ? OutputStatus{} : Failure(OutputFailure::kCannotCreate, error);
+    return error == 0 ? Error() : Failure(ErrorDetail::kOutputNotCreated, error);
 }
 
 int ReplacementTarget::NameTemporary() {
@@ -360,18 +356,18 @@ int ReplacementTarget::NameTemporary() {
     return EEXIST;
 }
 
-OutputStatus ReplacementTarget::Commit() {
+Error ReplacementTarget::Commit() {
     // Some file systems report a failed write only when a descriptor of the
     // file is closed; the old content must then stay.
     const int copy = dup(file.get());
     if (copy >= 0 && close(copy) != 0 && errno != EINTR) {
-        return Failure(OutputFailure::kCannotWrite, errno);
+        return Failure(ErrorDetail::kOutputWriteFailed, errno);
     }
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         struct stat current {};
         const bool present = fstatat(Folder(), place.name.c_str(), &current, AT_SYMLINK_NOFOLLOW) == 0;
         if (!present && errno != ENOENT) {
-            return Failure(OutputFailure::kCannotReplace, errno);
+            return Failure(ErrorDetail::kOutputNotReplaced, errno);
         }
         // A link, a device or the like put at the name meanwhile is replaced as
         // it stands, with nothing to carry over.
@@ -383,20 +379,20 @@ OutputStatus ReplacementTarget::Commit() {
                 continue;
             }
             if (faccessat(existing.get(), "", W_OK, AT_EACCESS | AT_EMPTY_PATH) != 0) {
-                return Failure(OutputFailure::kFileNotWritable, errno);
+                return Failure(ErrorDetail::kOutputFileNotWritable, errno);
             }
             if (const int error = ReadMetadata(existing.get(), wanted)) {
-                return Failure(OutputFailure::kCannotKeepAttributes, error);
+                return Failure(ErrorDetail::kOutputAttributesNotKept, error);
             }
         } else if (replaced) {
             // The file found at first was removed meanwhile: its successor
             // gets what it had.
             if (const int error = ReadMetadata(replaced.get(), wanted)) {
-                return Failure(OutputFailure::kCannotKeepAttributes, error);
+                return Failure(ErrorDetail::kOutputAttributesNotKept, error);
             }
         }
         if (const int error = ApplyMetadata(file.get(), wanted)) {
-            return Failure(OutputFailure::kCannotKeepAttributes, error);
+            return Failure(ErrorDetail::kOutputAttributesNotKept, error);
         }
 
         const CleanupSignalsHeld held;
@@ -406,7 +402,7 @@ OutputStatus ReplacementTarget::Commit() {
             // and only if the name is still free.
             if (linkat(AT_FDCWD, DescriptorPath(file.get()).c_str(), Folder(), place.name.c_str(),
                        AT_SYMLINK_FOLLOW) == 0) {
-                return OutputStatus{};
+                return Error();
             }
             error = errno;
         } else if (!present) {
@@ -415,7 +411,7 @@ OutputStatus ReplacementTarget::Commit() {
                  renameat(Folder(), temporaryName.c_str(), Folder(), place.name.c_str()) == 0)) {
                 temporaryName.clear();
                 cleanup.Unregister();
-                return OutputStatus{};
+                return Error();
             }
             error = errno;
         } else if ((error = temporaryName.empty() ? NameTemporary() : 0) == 0) {
@@ -429,15 +425,15 @@ OutputStatus ReplacementTarget::Commit() {
             if (renameat(Folder(), temporaryName.c_str(), Folder(), place.name.c_str()) == 0) {
                 temporaryName.clear();
                 cleanup.Unregister();
-                return OutputStatus{};
+                return Error();
             }
             error = errno;
         }
         if (error != EEXIST) {
-            return Failure(OutOfSpace(error) ? OutputFailure::kCannotWrite : OutputFailure::kCannotReplace, error);
+            return Failure(OutOfSpace(error) ? ErrorDetail::kOutputWriteFailed : ErrorDetail::kOutputNotReplaced, error);
         }
     }
-    return Failure(OutputFailure::kNameKeptChanging, 0);
+    return Failure(ErrorDetail::kOutputNameKeptChanging, 0);
 }
 
 // ---- Resolving the name ----------------------------------------------------
@@ -457,16 +453,16 @@ FolderAndName Split(const std::string& path) {
     return {slash == 0 ? "/" : path.substr(0, slash), name.empty() ? "." : name};
 }
 
-OutputStatus FolderFailure(int error, const std::string& folder) {
+Error FolderFailure(int error, const std::string& folder) {
     switch (error) {
         case ENOENT:
-            return Failure(OutputFailure::kNoFolder, error, folder);
+            return Failure(ErrorDetail::kOutputNoFolder, error, folder);
         case ENOTDIR:
-            return Failure(OutputFailure::kNotAFolder, error, folder);
+            return Failure(ErrorDetail::kOutputNotAFolder, error, folder);
         case EACCES:
-            return Failure(OutputFailure::kFolderNotSearchable, error, folder);
+            return Failure(ErrorDetail::kOutputFolderNotSearchable, error, folder);
         default:
-            return Failure(OutputFailure::kCannotCreate, error);
+            return Failure(ErrorDetail::kOutputNotCreated, error);
     }
 }
 
@@ -500,10 +496,10 @@ int Locate(int file, const struct stat& status, Place& user, Place& found) {
     return 0;
 }
 
-OutputStatus Replace(Place place, Descriptor replaced, std::unique_ptr<Target>& result) {
+Error Replace(Place place, Descriptor replaced, std::unique_ptr<Target>& result) {
     auto target = std::make_unique<ReplacementTarget>(std::move(place), std::move(replaced));
-    const OutputStatus created = target->Create();
-    if (created.Succeeded()) {
+    const Error created = target->Create();
+    if (!created) {
         result = std::move(target);
     }
     return created;
@@ -521,18 +517,18 @@ int StandardDescriptorFor(const struct stat& file) {
 }
 
 // What the name leads to exists: `file` locates it.
-OutputStatus OpenExisting(Descriptor file, Place& user, std::unique_ptr<Target>& result, bool& again) {
+Error OpenExisting(Descriptor file, Place& user, std::unique_ptr<Target>& result, bool& again) {
     struct stat status {};
     if (fstat(file.get(), &status) != 0) {
-        return Failure(OutputFailure::kCannotCreate, errno);
+        return Failure(ErrorDetail::kOutputNotCreated, errno);
     }
     if (S_ISDIR(status.st_mode)) {
-        return Failure(OutputFailure::kIsDirectory, EISDIR);
+        return Failure(ErrorDetail::kOutputIsFolder, EISDIR);
     }
     const int standard = StandardDescriptorFor(status);
     if (standard >= 0) {
         result = std::make_unique<InPlaceTarget>(standard, false);
-        return OutputStatus{};
+        return Error();
     }
     if (!S_ISREG(status.st_mode)) {
         // A device or a pipe, opened through the descriptor: replacing its
@@ -540,26 +536,26 @@ OutputStatus OpenExisting(Descriptor file, Place& user, std::unique_ptr<Target>&
         const int fd = open(DescriptorPath(file.get()).c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) {
             const int error = errno;
-            return Failure(PermissionError(error) ? OutputFailure::kFileNotWritable : OutputFailure::kCannotCreate,
+            return Failure(PermissionError(error) ? ErrorDetail::kOutputFileNotWritable : ErrorDetail::kOutputNotCreated,
                            error);
         }
         result = std::make_unique<InPlaceTarget>(fd, true);
-        return OutputStatus{};
+        return Error();
     }
     if (faccessat(file.get(), "", W_OK, AT_EACCESS | AT_EMPTY_PATH) != 0) {
-        return Failure(OutputFailure::kFileNotWritable, errno);
+        return Failure(ErrorDetail::kOutputFileNotWritable, errno);
     }
     Place place;
     const int error = Locate(file.get(), status, user, place);
     again = error == ESTALE;
     if (error != 0) {
-        return Failure(OutputFailure::kCannotCreate, error);
+        return Failure(ErrorDetail::kOutputNotCreated, error);
     }
     return Replace(std::move(place), std::move(file), result);
 }
 
 // Nothing is at the name, or a link to nothing.
-OutputStatus OpenNew(Place& user, std::unique_ptr<Target>& result, bool& again) {
+Error OpenNew(Place& user, std::unique_ptr<Target>& result, bool& again) {
     struct stat entry {};
     if (fstatat(user.folder.get(), user.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT) {
@@ -569,7 +565,7 @@ OutputStatus OpenNew(Place& user, std::unique_ptr<Target>& result, bool& again) 
     }
     again = true;
     if (!S_ISLNK(entry.st_mode)) {
-        return OutputStatus{};  // made meanwhile
+        return Error();  // made meanwhile
     }
     // The link is followed as the kernel follows it for any program that
     // creates a file through it, protections included. The empty file made
@@ -582,7 +578,7 @@ OutputStatus OpenNew(Place& user, std::unique_ptr<Target>& result, bool& again) 
                                  O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666));
     if (!made) {
         again = false;
-        return Failure(OutOfSpace(errno) ? OutputFailure::kCannotWrite : OutputFailure::kCannotCreate, errno);
+        return Failure(OutOfSpace(errno) ? ErrorDetail::kOutputWriteFailed : ErrorDetail::kOutputNotCreated, errno);
     }
     // The link may have come to lead to a file that exists, which must not
     // be removed: only an empty file of the caller's born since `before`
@@ -597,7 +593,7 @@ OutputStatus OpenNew(Place& user, std::unique_ptr<Target>& result, bool& again) 
         (born.stx_btime.tv_sec == before.tv_sec && born.stx_btime.tv_nsec < before.tv_nsec) ||
         !S_ISREG(born.stx_mode) || born.stx_size != 0 || born.stx_nlink != 1 || born.stx_uid != geteuid() ||
         fstat(made.get(), &status) != 0 || Locate(made.get(), status, user, place) != 0) {
-        return OutputStatus{};
+        return Error();
     }
     unlinkat(place.folder.get(), place.name.c_str(), 0);
     again = false;
@@ -606,10 +602,10 @@ OutputStatus OpenNew(Place& user, std::unique_ptr<Target>& result, bool& again) 
 
 }  // namespace
 
-OutputStatus OpenTarget(const std::string& path, std::unique_ptr<Target>& result) {
+Error OpenTarget(const std::string& path, std::unique_ptr<Target>& result) {
     result.reset();
     if (path.empty()) {
-        return Failure(OutputFailure::kEmptyName, 0);
+        return Failure(ErrorDetail::kOutputEmptyName, 0);
     }
     const FolderAndName where = Split(path);
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
@@ -621,7 +617,7 @@ OutputStatus OpenTarget(const std::string& path, std::unique_ptr<Target>& result
         // The kernel follows links here, as for any program.
         Descriptor file(openat(user.folder.get(), user.name.c_str(), O_PATH | O_CLOEXEC));
         bool again = false;
-        OutputStatus status;
+        Error status;
         if (file) {
             status = OpenExisting(std::move(file), user, result, again);
         } else if (errno == ENOENT) {
@@ -634,13 +630,13 @@ OutputStatus OpenTarget(const std::string& path, std::unique_ptr<Target>& result
             }
             // A link that the kernel would not follow, or one that leads
             // through a folder that cannot be searched.
-            return Failure(OutputFailure::kCannotCreate, error);
+            return Failure(ErrorDetail::kOutputNotCreated, error);
         }
         if (!again) {
             return status;
         }
     }
-    return Failure(OutputFailure::kNameKeptChanging, 0);
+    return Failure(ErrorDetail::kOutputNameKeptChanging, 0);
 }
 
 void AllowAnonymousTemporaryFiles(bool allowed) { anonymousAllowed.store(allowed); }
@@ -675,7 +671,6 @@ void InstallCleanupHandler() {
 
 namespace pcp {
 
-void IgnoreFileSizeLimitSignal() { signal(SIGXFSZ, SIG_IGN); }
 
 }  // namespace pcp
 

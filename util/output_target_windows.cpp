@@ -1,6 +1,6 @@
 #ifdef _WIN32
 
-#include "util/windows_api.h"
+#include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,12 +17,8 @@ namespace {
 
 constexpr int kTemporaryNameTries = 100;
 
-OutputStatus Failure(OutputFailure failure, DWORD error, const std::wstring& folder = std::wstring()) {
-    OutputStatus status;
-    status.failure = failure;
-    status.systemError = static_cast<int>(error);
-    status.folder = NarrowFromWide(folder);
-    return status;
+Error Failure(ErrorDetail failure, DWORD error, const std::wstring& folder = std::wstring()) {
+    return OutputError(failure, static_cast<int>(error), NarrowFromWide(folder));
 }
 
 // Ctrl+C, Ctrl+Break and closing the console end the process on another
@@ -74,20 +70,20 @@ std::wstring FinalPath(HANDLE handle, const std::wstring& fallback) {
     return fallback;
 }
 
-OutputStatus WriteAll(HANDLE handle, const std::uint8_t* data, std::size_t size) {
+Error WriteAll(HANDLE handle, const std::uint8_t* data, std::size_t size) {
     while (size > 0) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, DWORD{1} << 30));
         DWORD written = 0;
         if (!WriteFile(handle, data, chunk, &written, nullptr)) {
-            return Failure(OutputFailure::kCannotWrite, GetLastError());
+            return Failure(ErrorDetail::kOutputWriteFailed, GetLastError());
         }
         if (written == 0) {
-            return Failure(OutputFailure::kCannotWrite, ERROR_WRITE_FAULT);
+            return Failure(ErrorDetail::kOutputWriteFailed, ERROR_WRITE_FAULT);
         }
         data += written;
         size -= written;
     }
-    return OutputStatus{};
+    return Error();
 }
 
 // A console, a pipe, a device such as NUL, or the file that is already
@@ -101,7 +97,7 @@ public:
         }
     }
 
-    OutputStatus Write(const std::uint8_t* data, std::size_t size) override {
+    Error Write(const std::uint8_t* data, std::size_t size) override {
         if (!owned) {
             std::fflush(stdout);
             std::fflush(stderr);
@@ -109,12 +105,12 @@ public:
         return WriteAll(handle, data, size);
     }
 
-    OutputStatus Commit() override {
+    Error Commit() override {
         if (!owned) {
-            return OutputStatus{};
+            return Error();
         }
         owned = false;
-        return CloseHandle(handle) ? OutputStatus{} : Failure(OutputFailure::kCannotWrite, GetLastError());
+        return CloseHandle(handle) ? Error() : Failure(ErrorDetail::kOutputWriteFailed, GetLastError());
     }
 
 private:
@@ -135,11 +131,11 @@ public:
         }
     }
 
-    OutputStatus Create();
-    OutputStatus Write(const std::uint8_t* data, std::size_t size) override {
+    Error Create();
+    Error Write(const std::uint8_t* data, std::size_t size) override {
         return WriteAll(handle, data, size);
     }
-    OutputStatus Commit() override;
+    Error Commit() override;
 
 private:
     std::wstring path;           // the name the file takes
@@ -149,7 +145,7 @@ private:
     CleanupRegistration cleanup;
 };
 
-OutputStatus ReplacementTarget::Create() {
+Error ReplacementTarget::Create() {
     const std::wstring folder = FolderOf(path);
     const std::string name = NarrowFromWide(NameOf(path));
     for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
@@ -160,7 +156,7 @@ OutputStatus ReplacementTarget::Create() {
         if (handle != INVALID_HANDLE_VALUE) {
             temporaryPath = temporary;
             cleanup.Register(0, temporaryPath);
-            return OutputStatus{};
+            return Error();
         }
         const DWORD error = GetLastError();
         switch (error) {
@@ -168,46 +164,46 @@ OutputStatus ReplacementTarget::Create() {
             case ERROR_ALREADY_EXISTS:
                 continue;
             case ERROR_PATH_NOT_FOUND:
-                return Failure(OutputFailure::kNoFolder, error, folder);
+                return Failure(ErrorDetail::kOutputNoFolder, error, folder);
             case ERROR_ACCESS_DENIED:
             case ERROR_WRITE_PROTECT:
-                return Failure(OutputFailure::kFolderNotWritable, error, folder);
+                return Failure(ErrorDetail::kOutputFolderNotWritable, error, folder);
             default:
-                return Failure(OutputFailure::kCannotCreate, error);
+                return Failure(ErrorDetail::kOutputNotCreated, error);
         }
     }
-    return Failure(OutputFailure::kCannotCreate, ERROR_FILE_EXISTS);
+    return Failure(ErrorDetail::kOutputNotCreated, ERROR_FILE_EXISTS);
 }
 
-OutputStatus ReplacementTarget::Commit() {
+Error ReplacementTarget::Commit() {
     const bool closed = CloseHandle(handle);
     handle = INVALID_HANDLE_VALUE;
     if (!closed) {
-        return Failure(OutputFailure::kCannotWrite, GetLastError());
+        return Failure(ErrorDetail::kOutputWriteFailed, GetLastError());
     }
     // Replacing keeps the old file's attributes and security; a name that
     // vanished meanwhile, or a system without it, falls back to a rename.
     const bool replaced = replacing && ReplaceFileW(path.c_str(), temporaryPath.c_str(), nullptr,
                                                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
     if (!replaced && !MoveFileExW(temporaryPath.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        return Failure(OutputFailure::kCannotReplace, GetLastError());
+        return Failure(ErrorDetail::kOutputNotReplaced, GetLastError());
     }
     temporaryPath.clear();
     cleanup.Unregister();
-    return OutputStatus{};
+    return Error();
 }
 
 }  // namespace
 
-OutputStatus OpenTarget(const std::string& path, std::unique_ptr<Target>& result) {
+Error OpenTarget(const std::string& path, std::unique_ptr<Target>& result) {
     result.reset();
     if (path.empty()) {
-        return Failure(OutputFailure::kEmptyName, 0);
+        return Failure(ErrorDetail::kOutputEmptyName, 0);
     }
     std::wstring wide = WideFromUtf8(path);
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return Failure(OutputFailure::kIsDirectory, ERROR_DIRECTORY);
+        return Failure(ErrorDetail::kOutputIsFolder, ERROR_DIRECTORY);
     }
     // Opening what exists tells devices from files and checks write access.
     HANDLE existing = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -219,17 +215,17 @@ OutputStatus OpenTarget(const std::string& path, std::unique_ptr<Target>& result
             case ERROR_FILE_NOT_FOUND:
                 break;  // a new name
             case ERROR_PATH_NOT_FOUND:
-                return Failure(OutputFailure::kNoFolder, error, FolderOf(wide));
+                return Failure(ErrorDetail::kOutputNoFolder, error, FolderOf(wide));
             case ERROR_ACCESS_DENIED:
             case ERROR_WRITE_PROTECT:
             case ERROR_SHARING_VIOLATION:
-                return Failure(OutputFailure::kFileNotWritable, error);
+                return Failure(ErrorDetail::kOutputFileNotWritable, error);
             default:
-                return Failure(OutputFailure::kCannotCreate, error);
+                return Failure(ErrorDetail::kOutputNotCreated, error);
         }
     } else if (GetFileType(existing) != FILE_TYPE_DISK) {
         result = std::make_unique<InPlaceTarget>(existing, true);
-        return OutputStatus{};
+        return Error();
     } else {
         for (const DWORD standard : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
             HANDLE open = GetStdHandle(standard);
@@ -237,7 +233,7 @@ OutputStatus OpenTarget(const std::string& path, std::unique_ptr<Target>& result
                 CloseHandle(existing);
                 std::fflush(standard == STD_OUTPUT_HANDLE ? stdout : stderr);
                 result = std::make_unique<InPlaceTarget>(open, false);
-                return OutputStatus{};
+                return Error();
             }
         }
         wide = FinalPath(existing, wide);
@@ -245,8 +241,8 @@ OutputStatus OpenTarget(const std::string& path, std::unique_ptr<Target>& result
         CloseHandle(existing);
     }
     auto target = std::make_unique<ReplacementTarget>(std::move(wide), replacing);
-    const OutputStatus created = target->Create();
-    if (created.Succeeded()) {
+    const Error created = target->Create();
+    if (!created) {
         result = std::move(target);
     }
     return created;
@@ -284,7 +280,6 @@ std::string SystemErrorText(int error) {
 
 namespace pcp {
 
-void IgnoreFileSizeLimitSignal() {}
 
 }  // namespace pcp
 

@@ -1,6 +1,6 @@
 #ifdef _WIN32
 
-#include "util/windows_api.h"
+#include <windows.h>
 
 #include <io.h>
 

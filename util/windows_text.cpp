@@ -2,7 +2,7 @@
 
 #include "util/windows_text.h"
 
-#include "util/windows_api.h"
+#include <windows.h>
 
 namespace pcp {
 namespace {

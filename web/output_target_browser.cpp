@@ -7,12 +7,9 @@
 
 namespace pcp::output_detail {
 
-OutputStatus OpenTarget(const std::string&, std::unique_ptr<Target>& target) {
+Error OpenTarget(const std::string&, std::unique_ptr<Target>& target) {
     target.reset();
-    OutputStatus status;
-    status.failure = OutputFailure::kCannotCreate;
-    status.systemError = ENOSYS;
-    return status;
+    return OutputError(ErrorDetail::kOutputNotCreated, ENOSYS);
 }
 
 void AllowAnonymousTemporaryFiles(bool) {}

@@ -196,9 +196,8 @@ int main(int argc, char** argv) {
             return Fail("cannot write", shownName);
         }
     }
-    static PairCodedStream stream;
     std::uint8_t file[picture_format::kLargestFileSize];
-    const std::size_t size = WriteIndexedPicture(picture, stream, file, sizeof file);
+    const std::size_t size = WriteIndexedPicture(picture, file, sizeof file);
     std::FILE* out = size == 0 ? nullptr : std::fopen(outName, "wb");
     if (out == nullptr) {
         return Fail("cannot write", outName);

@@ -32,6 +32,12 @@ inline constexpr std::size_t kMaxPictureFileSize = PCP_MAX_FILE_SIZE;
 // "MAJOR.MINOR.PATCH" of the library linked.
 PCP_API const char* Version();
 
+// Ends a message about a fault of the library or of a program itself
+// (ErrorCode::kInternal): where to report it and what helps.
+inline constexpr char kReportThisFault[] =
+    "please report this fault on the issue tracker of the repository the program was built from, with the command, "
+    "this message and, if it may be shared, the input";
+
 enum class Palette : int {
     kReference = PCP_PALETTE_REFERENCE,  // exactly the bytes of the bmp2pcp program
     kBest = PCP_PALETTE_BEST,            // the best picture the format can hold
@@ -105,17 +111,32 @@ enum class ErrorDetail : std::uint16_t {
     kBmpCompression = 5,   // a byte of the compression field is not 0
     kBmpHeight = 6,        // the height field is -2^31, whose row count does not fit
     // The picture's size as its header claims it: PictureWidth() and
-    // PictureHeight().
+    // PictureHeight() (for kBmpHeight too, the height as the field holds it).
     kNoPixels = 16,        // kUnsupportedBmp: the width or the height is 0
     kPixelLimit = 17,      // kTooLarge: more pixels than the limit
     kHeldBytesLimit = 18,  // kTooLarge: more memory held at once than the limit gives one picture
     kPictureMemory = 19,   // kOutOfMemory: no memory for the picture's pixels
+    // kCannotCreate (found before anything was written) and kCannotWrite:
+    // which step of writing a file failed; SystemError() is the system's
+    // reason where it gave one. The file the name leads to is as it was.
+    kOutputEmptyName = 32,             // the name is ""
+    kOutputIsFolder = 33,              // the name leads to a folder
+    kOutputNoFolder = 34,              // the folder does not exist
+    kOutputNotAFolder = 35,            // a part of the folder's name is a file
+    kOutputFolderNotSearchable = 36,   // a folder on the way may not be searched
+    kOutputFolderNotWritable = 37,     // no new file may be made in the folder
+    kOutputFileNotWritable = 38,       // the file exists and may not be written
+    kOutputNotCreated = 39,            // any other reason the file could not be started
+    kOutputWriteFailed = 40,           // a write failed: no space, a file size limit, a device error
+    kOutputNotReplaced = 41,           // the finished file could not take the name
+    kOutputAttributesNotKept = 42,     // the replaced file's access list or attributes could not be carried over
+    kOutputNameKeptChanging = 43,      // another program kept changing what the name is
 };
 
 // The outcome of a call: no error, or a code, a message (one sentence, no
-// line end), for faults in an input's bytes the offset of the fault, and
-// where the code alone does not say, the detail. True when there is an
-// error, like std::error_code.
+// line end, naming no file: the caller knows which it gave), for faults in
+// an input's bytes the offset of the fault, and where the code alone does
+// not say, the detail. True when there is an error, like std::error_code.
 class Error {
 public:
     Error() = default;
@@ -129,29 +150,40 @@ public:
     bool HasOffset() const { return hasOffset; }
     std::size_t Offset() const { return offset; }
     ErrorDetail Detail() const { return detail; }
-    // The picture's size as its header claims it, for the details that say
-    // so; 0 otherwise.
-    std::uint32_t PictureWidth() const { return width; }
-    std::uint32_t PictureHeight() const { return height; }
+    // The picture's size, for the details that give it; 0 otherwise.
+    std::uint32_t PictureWidth() const { return OfOutput() ? 0 : first; }
+    std::uint32_t PictureHeight() const { return OfOutput() ? 0 : second; }
+    // errno (or on Windows the system's error code) of an output's failure,
+    // where the system gave one; 0 otherwise.
+    int SystemError() const { return OfOutput() ? static_cast<int>(first) : 0; }
 
-    // The same error with its detail, and the picture's size where it has one.
-    Error WithDetail(ErrorDetail kind, std::uint32_t pictureWidth = 0, std::uint32_t pictureHeight = 0) && {
+    // The same error with its detail, and what goes with it.
+    Error WithDetail(ErrorDetail kind) && {
         detail = kind;
-        width = pictureWidth;
-        height = pictureHeight;
+        return std::move(*this);
+    }
+    Error WithPictureSize(std::uint32_t width, std::uint32_t height) && {
+        first = width;
+        second = height;
+        return std::move(*this);
+    }
+    Error WithSystemError(int error) && {
+        first = static_cast<std::uint32_t>(error);
         return std::move(*this);
     }
 
 private:
+    bool OfOutput() const { return detail >= ErrorDetail::kOutputEmptyName; }
+
     // Version 2.0's members in their order, the later ones in what was their
     // padding, so that a 64-bit program built against 2.0 keeps working.
     ErrorCode code = ErrorCode::kNone;
-    std::uint32_t width = 0;
+    std::uint32_t first = 0;
     std::string message;
     std::size_t offset = 0;
     bool hasOffset = false;
     ErrorDetail detail = ErrorDetail::kNone;
-    std::uint32_t height = 0;
+    std::uint32_t second = 0;
 };
 
 // A picture as 3 bytes a pixel (red, green, blue), top row first, rows packed.
@@ -259,6 +291,15 @@ public:
     // rows `stride` bytes apart. An error (a bad size, too many rows) sticks:
     // every later call reports it.
     [[nodiscard]] Error AddRows(const std::uint8_t* rgb, std::size_t stride, std::uint32_t rows);
+    // The first row at or after `row` (0 the top) that it reads, the
+    // picture's height when none: the reference palette reads only the rows
+    // its scaling samples, the best palette every row. A caller that can
+    // pass rows cheaply (a file read at positions, rows left unconverted)
+    // gives it only those, and the rows between to SkipRows.
+    [[nodiscard]] std::uint32_t NextRowRead(std::uint32_t row) const;
+    // Passes over the next `rows` rows, none of which it reads; skipping a
+    // row that it reads is an error that sticks.
+    [[nodiscard]] Error SkipRows(std::uint32_t rows);
     // Once every row is in: the file's bytes.
     [[nodiscard]] Error Finish(std::vector<std::uint8_t>& file);
 
@@ -266,6 +307,51 @@ private:
     class State;
     std::unique_ptr<State> state;
 };
+
+// ---- Looking inside files ----
+
+// Reads a file by name (UTF-8) as far as a pair-coded picture can reach:
+// at most kMaxPictureFileSize + 1 bytes, one more than the largest picture,
+// so that Decode finds a longer file too long without all of it being read.
+[[nodiscard]] PCP_API Error ReadPictureBytes(const std::string& path, std::vector<std::uint8_t>& bytes);
+
+// What a pair-coded picture's code stream holds beside its pixels.
+struct PictureFacts {
+    std::size_t fileSize = 0;
+    std::uint32_t k = 0;          // where the codes start, counted from the stream's header (offset 384)
+    std::uint32_t flagBytes = 0;  // one flag bit per pair reference, rounded up to bytes
+    std::uint32_t singles = 0;
+    std::uint32_t runsOfTwo = 0;
+    std::uint32_t pairReferences = 0;
+    std::uint32_t longRuns = 0;
+    std::uint32_t reversedReferences = 0;     // pair references whose flag bit says second colour first
+    std::uint32_t dictionaryEntriesUsed = 0;  // distinct pair-table entries referenced
+    std::uint32_t distinctColours = 0;        // distinct colour words among the pixels
+};
+// Checks a file's bytes as Decode does, and tells what its stream holds. A
+// file of no bytes (`file` may then be null) is damaged, as any file too
+// short is.
+[[nodiscard]] PCP_API Error DescribePicture(const std::uint8_t* file, std::size_t size, PictureFacts& facts);
+
+// The format a picture file is of, told by its first bytes: "PNG", "JPEG",
+// "WebP", "GIF", "BMP", "TIFF", "HEIC" or "AVIF"; "" for none of them (a
+// pair-coded picture carries no signature: Decode tells it).
+PCP_API std::string PictureFormatOf(const std::uint8_t* bytes, std::size_t size);
+
+// ---- Decoded pictures as files of other formats ----
+
+enum class ImageFileFormat : int {
+    kBmp,  // uncompressed 24-bit, the 40-byte information header
+    kPng,  // 8-bit palette indices, stored without compression: the same bytes on every system
+};
+
+// A picture (RgbPicture, any size) as a file of `format`, every pixel
+// repeated `scale` times across and down (1 to kMaxImageFileScale), as
+// pcpview writes it. A picture the format cannot hold (a PNG of more than
+// 256 colours) is kInvalidArgument.
+inline constexpr std::uint32_t kMaxImageFileScale = 32;
+[[nodiscard]] PCP_API Error FormatPicture(const RgbPicture& picture, ImageFileFormat format, std::uint32_t scale,
+                                          std::vector<std::uint8_t>& file);
 
 // ---- Previews that fit a terminal ----
 
@@ -276,10 +362,23 @@ private:
 // any line the caller keeps free, such as a shell's prompt.
 PCP_API std::uint32_t PreviewColumnsToFit(std::uint32_t columns, std::uint32_t lines);
 
-// The preview `columns` characters wide (1 to 400) with the lines that keep
+// The widest preview RenderTerminalPreview makes.
+inline constexpr std::uint32_t kMaxPreviewColumns = 400;
+
+// The preview `columns` characters wide (1 to kMaxPreviewColumns) with the lines that keep
 // the picture's shape, each cell the area average of the pixels it covers;
 // at the picture's own width the preview above. Anything else gives "".
 PCP_API std::string RenderTerminalPreview(const RgbPicture& picture, std::uint32_t columns);
+
+#ifdef _WIN32
+// ---- File names on Windows ----
+// Names are UTF-8 in this interface; Windows names files in UTF-16. The
+// conversions the library makes, for a program that names files to the
+// system itself and must mean the files the library means: text that is not
+// valid UTF-8 is taken in the system's ANSI code page.
+PCP_API std::wstring WideFileName(const std::string& name);
+PCP_API std::string Utf8FileName(const std::wstring& name);
+#endif
 
 }  // namespace pcp
 

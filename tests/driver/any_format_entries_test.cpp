@@ -42,6 +42,21 @@ const char* const kFiles[] = {
     "alpha-40.bmp",  "lzw.tif",          "turned.tif",    "plain.heic",              "alpha.avif",
 };
 
+// Whether this build reads the file's format: the Windows build reads no
+// HEIC or AVIF, and WebP only through an optional system extension.
+bool ReadByThisBuild(const std::string& file) {
+#ifdef _WIN32
+    for (const char* extension : {".heic", ".avif", ".webp"}) {
+        if (std::filesystem::path(file).extension() == extension) {
+            return false;
+        }
+    }
+#else
+    (void)file;
+#endif
+    return true;
+}
+
 struct Options {
     const char* name;
     std::vector<std::string> arguments;  // pcpconvert's
@@ -111,12 +126,16 @@ TEST(AnyFormatEntries, EveryEntryGivesPcpconvertsBytesForEveryFormatAndOptions) 
             arguments.push_back(item);
         }
         arguments.push_back(dir.Path("out"));
+        std::vector<std::string> files;
         for (const char* file : kFiles) {
-            arguments.push_back(kSeeds + file);
+            if (ReadByThisBuild(file)) {
+                files.push_back(file);
+                arguments.push_back(kSeeds + file);
+            }
         }
         // Every one of these files converts.
         ASSERT_EQ(RunProgram(PCP_PCPCONVERT, arguments), 0);
-        for (const std::string file : kFiles) {
+        for (const std::string& file : files) {
             SCOPED_TRACE(file);
             const std::string path = kSeeds + file;
             const Outcome converter{PCP_OK, ReadFile(dir.Path("out/" + file + ".pcp"))};
@@ -197,6 +216,9 @@ Bytes Pam(const std::vector<std::uint16_t>& samples, std::uint32_t width, std::u
 }
 
 TEST(AnyFormatEntries, PixelsInMemoryGiveWhatPcpconvertMakesOfAPngOfThem) {
+#ifdef _WIN32
+    GTEST_SKIP() << "ImageMagick is run as a Linux program through a POSIX shell";
+#endif
     constexpr std::uint32_t kWidth = 150;
     constexpr std::uint32_t kHeight = 90;
     const TempDir dir;
@@ -280,12 +302,15 @@ TEST(AnyFormatEntries, FailuresCarryTheirCodeOffsetAndDetail) {
     EXPECT_EQ(pcp_encode_picture(small.data(), small.size(), &options, 59999, out, &size, &error),
               PCP_ERROR_TOO_LARGE);
     EXPECT_EQ(pcp_encode_picture(small.data(), small.size(), &options, 60000, out, &size, &error), PCP_OK);
-    // Memory held at once: an interlaced picture is held as stored.
+#ifndef _WIN32
+    // Memory held at once: an interlaced picture is held as stored (the
+    // system's decoder on Windows holds pictures its own way).
     const Bytes interlaced = testing_support::ZeroPng(1000, 1000, 8, 2, true);
     const pcp::Error held =
         pcp::EncodePicture(interlaced.data(), interlaced.size(), pcp::EncodeOptions(), 1000000, file);
     EXPECT_EQ(held.Code(), pcp::ErrorCode::kTooLarge);
     EXPECT_EQ(held.Detail(), pcp::ErrorDetail::kHeldBytesLimit);
+#endif
 
     // A BMP of bmp2pcp's kind refused at its field, with the claimed size.
     testing_support::BmpBuilder bmp;
@@ -314,7 +339,9 @@ TEST(AnyFormatEntries, FailuresCarryTheirCodeOffsetAndDetail) {
     // Damaged and missing files.
     const Bytes jpeg = ReadFile(kSamples + "coffee.jpg");
     EXPECT_EQ(pcp_encode_picture(jpeg.data(), 200, &options, 0, out, &size, &error), PCP_ERROR_DAMAGED);
-    EXPECT_STREQ(error.message, "the JPEG file is cut short");
+#ifndef _WIN32
+    EXPECT_STREQ(error.message, "the JPEG file is cut short");  // the system's decoder words it its own way
+#endif
     EXPECT_EQ(error.offset, 0u);
     const std::string missing = dir.Path("missing.png");
     EXPECT_EQ(pcp_encode_picture_file(missing.c_str(), &options, 0, out, &size, &error), PCP_ERROR_READ);

@@ -54,7 +54,7 @@ std::vector<std::uint8_t> ConvertInMemory(const BmpBuilder& bmp) {
     TrueColorImage picture;
     EXPECT_TRUE(picture.Create(bmp.width, static_cast<std::uint32_t>(bmp.height), ColorItem{0, 0, 0, 0, 0}));
     std::copy(bmp.pixels.begin(), bmp.pixels.end(), picture.Pixel(0));
-    return testing_support::ConvertPictureInMemory(picture);
+    return testing_support::ConvertWholePicture(picture).file;
 }
 
 bool Holds(const std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t> sequence) {
@@ -81,8 +81,8 @@ TEST(BinaryFiles, LineEndAndEndOfFileBytesPassThroughUnchanged) {
     // The viewer reads the same file back whole: a byte lost or added would
     // break the code stream or change the counts.
     pcp::DecodedPicture decoded;
-    pcp::DecodeFault fault;
-    ASSERT_TRUE(pcp::DecodePictureFile(expected.data(), expected.size(), decoded, fault)) << fault.message;
+    pcp::Error fault;
+    ASSERT_FALSE(fault = pcp::DecodePictureFile(expected.data(), expected.size(), decoded)) << fault.Message();
     WriteFile(dir.Path("copy.pcp"), expected);
     const auto info = RunCommand(ShellQuote(PCP_PCPVIEW) + " --info " + ShellQuote(dir.Path("copy.pcp")) + " 2>&1");
     EXPECT_EQ(info.status, 0);

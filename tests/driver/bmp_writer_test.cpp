@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/bmp_reader.h"
+#include "support/in_process_conversion.h"
 #include "util/little_endian.h"
 
 using namespace pcp;
@@ -58,7 +58,7 @@ TEST(BmpWriter, TheReaderTakesBackWhatWasWritten) {
         const Bytes bmp = FormatBmp(rgb.data(), width, height);
         ASSERT_EQ(bmp.size(), 54 + (3 * width + 3) / 4 * 4 * height) << width << " x " << height;
         TrueColorImage picture;
-        ASSERT_TRUE(ReadBmp(bmp.data(), bmp.size(), picture).Succeeded()) << width << " x " << height;
+        ASSERT_TRUE(testing_support::ReadReferenceBmp(bmp, picture)) << width << " x " << height;
         ASSERT_EQ(picture.Width(), width);
         ASSERT_EQ(picture.Height(), height);
         for (std::uint32_t i = 0; i < width * height; ++i) {

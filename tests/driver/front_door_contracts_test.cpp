@@ -121,6 +121,9 @@ TEST(FrontDoorContracts, AFileIsReadOneByteBeyondTheLargestPicture) {
         pcp::RgbPicture fromFile;
         const pcp::Error inMemory = pcp::Decode(bytes.data(), bytes.size(), fromMemory);
         const pcp::Error byName = pcp::ReadPictureFile(path, fromFile);
+        Bytes read;
+        ASSERT_FALSE(pcp::ReadPictureBytes(path, read));
+        EXPECT_TRUE(read == bytes);
         EXPECT_EQ(byName.Code(), inMemory.Code());
         EXPECT_EQ(byName.Offset(), inMemory.Offset());
         EXPECT_EQ(byName.Message(), inMemory.Message());
@@ -132,6 +135,43 @@ TEST(FrontDoorContracts, AFileIsReadOneByteBeyondTheLargestPicture) {
         EXPECT_EQ(pcp_read_file(path.c_str(), rgb, &error), size > picture.size() ? PCP_ERROR_DAMAGED : PCP_OK);
         EXPECT_EQ(error.offset, inMemory.Offset());
     }
+}
+
+// Reading stops one byte beyond the largest picture, whatever follows; what
+// cannot be opened is told from what cannot be read.
+TEST(FrontDoorContracts, PictureBytesAreReadFromTheStartUpToTheLimit) {
+    const TempDir dir;
+    Bytes content(70000);
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        content[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
+    }
+    WriteFile(dir.Path("file"), content);
+    Bytes bytes = {9, 9};
+    ASSERT_FALSE(pcp::ReadPictureBytes(dir.Path("file"), bytes));
+    EXPECT_TRUE(bytes == Bytes(content.begin(), content.begin() + pcp::kMaxPictureFileSize + 1));
+    WriteFile(dir.Path("empty"), {});
+    ASSERT_FALSE(pcp::ReadPictureBytes(dir.Path("empty"), bytes));
+    EXPECT_TRUE(bytes.empty());
+    pcp::RgbPicture picture;
+    const pcp::Error empty = pcp::ReadPictureFile(dir.Path("empty"), picture);
+    EXPECT_EQ(empty.Code(), pcp::ErrorCode::kDamagedPicture);
+    EXPECT_TRUE(empty.HasOffset());
+
+    bytes = {1, 2, 3};
+    const pcp::Error missing = pcp::ReadPictureBytes(dir.Path("missing"), bytes);
+    EXPECT_EQ(missing.Code(), pcp::ErrorCode::kCannotRead);
+    EXPECT_EQ(missing.Message().rfind("cannot open the file: ", 0), 0u) << missing.Message();
+    EXPECT_TRUE(bytes.empty());
+    // A folder opens as a stream on POSIX systems and fails at the first
+    // read; Windows refuses to open it.
+    std::filesystem::create_directory(dir.Path("folder"));
+    bytes = {1, 2, 3};
+    const pcp::Error folder = pcp::ReadPictureBytes(dir.Path("folder"), bytes);
+    EXPECT_EQ(folder.Code(), pcp::ErrorCode::kCannotRead);
+#ifndef _WIN32
+    EXPECT_EQ(folder.Message().rfind("cannot read the file: ", 0), 0u) << folder.Message();
+#endif
+    EXPECT_TRUE(bytes.empty());
 }
 
 // A cap on the address space starves AddressSanitizer's shadow memory.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/bmp_reader.h"
+#include "support/in_process_conversion.h"
 #include "paircode/picture_decoder.h"
 #include "paircode/rgb555.h"
 #include "support/bmp_builder.h"
@@ -30,7 +30,7 @@ const std::string kRecorded = std::string(PCP_SOURCE_DIR) + "/tests/data/";
 Bytes RgbOf(const std::string& bmpPath, std::uint32_t& width, std::uint32_t& height, std::size_t padding = 0) {
     const Bytes bmp = ReadFile(bmpPath);
     pcp::TrueColorImage picture;
-    EXPECT_TRUE(pcp::ReadBmp(bmp.data(), bmp.size(), picture).Succeeded());
+    EXPECT_TRUE(testing_support::ReadReferenceBmp(bmp, picture));
     width = picture.Width();
     height = picture.Height();
     const std::size_t stride = std::size_t{3} * width + padding;
@@ -195,8 +195,8 @@ TEST(FrontDoor, TheBestMethodReadsBmpRowsEitherWayUp) {
 TEST(FrontDoor, DecodesAsTheViewerWidensAndRendersItsPreview) {
     const Bytes file = ReadFile(kRecorded + "coffee.pcp");
     pcp::DecodedPicture words;
-    pcp::DecodeFault fault;
-    ASSERT_TRUE(pcp::DecodePictureFile(file.data(), file.size(), words, fault));
+    pcp::Error fault;
+    ASSERT_FALSE(fault = pcp::DecodePictureFile(file.data(), file.size(), words));
 
     pcp::RgbPicture picture;
     ASSERT_FALSE(pcp::Decode(file.data(), file.size(), picture));
@@ -253,22 +253,22 @@ TEST(FrontDoor, DamagedFilesNameTheFirstFaultAndItsOffset) {
         const auto copy = std::make_unique<std::uint8_t[]>(bytes.size());
         std::memcpy(copy.get(), bytes.data(), bytes.size());
         pcp::DecodedPicture words;
-        pcp::DecodeFault fault;
-        ASSERT_FALSE(pcp::DecodePictureFile(copy.get(), bytes.size(), words, fault));
+        pcp::Error fault;
+        ASSERT_TRUE(fault = pcp::DecodePictureFile(copy.get(), bytes.size(), words));
 
         pcp::RgbPicture picture;
         const pcp::Error error = pcp::Decode(copy.get(), bytes.size(), picture);
         EXPECT_EQ(error.Code(), pcp::ErrorCode::kDamagedPicture);
         EXPECT_TRUE(error.HasOffset());
-        EXPECT_EQ(error.Offset(), fault.offset);
-        EXPECT_EQ(error.Message(), fault.message);
+        EXPECT_EQ(error.Offset(), fault.Offset());
+        EXPECT_EQ(error.Message(), fault.Message());
 
         pcp_error cError;
         unsigned char rgb[PCP_WIDTH * PCP_HEIGHT * 3];
         EXPECT_EQ(pcp_decode(copy.get(), bytes.size(), rgb, &cError), PCP_ERROR_DAMAGED);
         EXPECT_EQ(cError.code, PCP_ERROR_DAMAGED);
-        EXPECT_EQ(cError.offset, fault.offset);
-        EXPECT_EQ(std::string(cError.message), fault.message);
+        EXPECT_EQ(cError.offset, fault.Offset());
+        EXPECT_EQ(std::string(cError.message), fault.Message());
     }
 }
 
@@ -349,11 +349,15 @@ TEST(FrontDoor, BadArgumentsAreErrorsNeverCrashes) {
     EXPECT_STREQ(pcp::Version(), PCP_VERSION_STRING);
 }
 
-TEST(FrontDoor, BmpRefusalsCarryTheConvertersReasons) {
+// Refusals carry their code, the refused field and which check refused: the
+// same from bytes and by name, for either palette. Messages name no file;
+// bmp2pcp words its own from the detail (malformed_bmp_cli_test.cpp).
+TEST(FrontDoor, BmpRefusalsCarryTheirFieldAndDetail) {
     struct Refusal {
         const char* what;
         Bytes bmp;
         pcp::ErrorCode code;
+        pcp::ErrorDetail detail;
         std::size_t offset;
     };
     const auto built = [](auto change) {
@@ -364,46 +368,50 @@ TEST(FrontDoor, BmpRefusalsCarryTheConvertersReasons) {
         change(builder);
         return builder.Build();
     };
+    using pcp::ErrorDetail;
     const std::vector<Refusal> refusals = {
-        {"not a BMP", Bytes{'P', 'K', 3, 4}, pcp::ErrorCode::kUnsupportedBmp, 0},
-        {"version 5 header", built([](BmpBuilder& b) { b.headerSize = 124; }), pcp::ErrorCode::kUnsupportedBmp, 14},
-        {"two planes", built([](BmpBuilder& b) { b.planes = 2; }), pcp::ErrorCode::kUnsupportedBmp, 26},
-        {"32 bits", built([](BmpBuilder& b) { b.bitsPerPixel = 32; }), pcp::ErrorCode::kUnsupportedBmp, 28},
-        {"compressed", built([](BmpBuilder& b) { b.compression = 1; }), pcp::ErrorCode::kUnsupportedBmp, 30},
-        {"no rows", built([](BmpBuilder& b) { b.height = 0; }), pcp::ErrorCode::kUnsupportedBmp, 18},
+        {"not a BMP", Bytes{'P', 'K', 3, 4}, pcp::ErrorCode::kUnsupportedBmp, ErrorDetail::kBmpSignature, 0},
+        {"version 5 header", built([](BmpBuilder& b) { b.headerSize = 124; }), pcp::ErrorCode::kUnsupportedBmp,
+         ErrorDetail::kBmpHeaderSize, 14},
+        {"two planes", built([](BmpBuilder& b) { b.planes = 2; }), pcp::ErrorCode::kUnsupportedBmp,
+         ErrorDetail::kBmpPlanes, 26},
+        {"32 bits", built([](BmpBuilder& b) { b.bitsPerPixel = 32; }), pcp::ErrorCode::kUnsupportedBmp,
+         ErrorDetail::kBmpBitsPerPixel, 28},
+        {"compressed", built([](BmpBuilder& b) { b.compression = 1; }), pcp::ErrorCode::kUnsupportedBmp,
+         ErrorDetail::kBmpCompression, 30},
+        {"no rows", built([](BmpBuilder& b) { b.height = 0; }), pcp::ErrorCode::kUnsupportedBmp,
+         ErrorDetail::kNoPixels, 18},
         {"too large", built([](BmpBuilder& b) {
              b.width = 1u << 20;
              b.height = 1 << 20;
          }),
-         pcp::ErrorCode::kTooLarge, 18},
+         pcp::ErrorCode::kTooLarge, ErrorDetail::kPixelLimit, 18},
     };
     TempDir dir;
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.what);
         Bytes file;
-        const pcp::Error fromBytes = pcp::EncodeBmp(r.bmp.data(), r.bmp.size(), pcp::Palette::kReference, file);
-        EXPECT_EQ(fromBytes.Code(), r.code);
-        EXPECT_EQ(fromBytes.Offset(), r.offset);
-        const pcp::Error best = pcp::EncodeBmp(r.bmp.data(), r.bmp.size(), pcp::Palette::kBest, file);
-        EXPECT_EQ(best.Code(), r.code);
-        EXPECT_EQ(best.Offset(), r.offset);
-        EXPECT_EQ(best.Message(), fromBytes.Message());
-
-        // By name, the message is the converter's own line.
         const std::string input = dir.Path("in.bmp");
         WriteFile(input, r.bmp);
-        const pcp::Error fromFile = pcp::EncodeBmpFile(input, pcp::Palette::kReference, file);
-        EXPECT_EQ(fromFile.Code(), r.code);
-        const auto run = testing_support::RunCommand(testing_support::ShellQuote(PCP_BMP2PCP) + " " +
-                                                     testing_support::ShellQuote(input) + " " +
-                                                     testing_support::ShellQuote(dir.Path("out.pcp")));
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.output, fromFile.Message() + "\n");
-        // From bytes, the same reason without the name.
-        const std::string reason = fromFile.Message().substr(
-            fromFile.Message().find('\'') == std::string::npos ? 0 : fromFile.Message().rfind('\'') + 1);
-        EXPECT_NE(fromBytes.Message().find(reason.substr(reason.find_first_not_of("\t "))), std::string::npos)
-            << fromBytes.Message() << " / " << fromFile.Message();
+        const pcp::Error ways[] = {pcp::EncodeBmp(r.bmp.data(), r.bmp.size(), pcp::Palette::kReference, file),
+                                   pcp::EncodeBmp(r.bmp.data(), r.bmp.size(), pcp::Palette::kBest, file),
+                                   pcp::EncodeBmpFile(input, pcp::Palette::kReference, file),
+                                   pcp::EncodeBmpFile(input, pcp::Palette::kBest, file)};
+        for (const pcp::Error& error : ways) {
+            EXPECT_EQ(error.Code(), r.code);
+            EXPECT_EQ(error.Detail(), r.detail);
+            EXPECT_TRUE(error.HasOffset());
+            EXPECT_EQ(error.Offset(), r.offset);
+            EXPECT_EQ(error.Message(), ways[0].Message());
+            EXPECT_EQ(error.Message().find(input), std::string::npos) << error.Message();
+        }
+        unsigned char out[PCP_MAX_FILE_SIZE];
+        std::size_t size = 0;
+        pcp_error cError;
+        EXPECT_EQ(pcp_encode_bmp(r.bmp.data(), r.bmp.size(), PCP_PALETTE_REFERENCE, out, &size, &cError),
+                  static_cast<int>(r.code));
+        EXPECT_EQ(cError.offset, r.offset);
+        EXPECT_EQ(cError.message, ways[0].Message());
     }
 }
 

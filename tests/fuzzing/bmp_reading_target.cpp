@@ -1,71 +1,69 @@
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <paircoded/paircoded.hpp>
+#include <string>
 #include <vector>
 
-#include "driver/bmp_reader.h"
-#include "fuzzing/fuzz_checks.h"
+#include "codecs/bmp_decoder.h"
+#include "codecs/byte_source.h"
+#include "driver/encoding_sink.h"
+#include "fuzzing/conversion_checks.h"
 #include "fuzzing/fuzz_targets.h"
+#include "support/collecting_sink.h"
 #include "support/in_process_conversion.h"
-#include "util/little_endian.h"
 
 using namespace pcp;
 
+// bmp2pcp's BMP reading every way the bytes can come (memory, a stream that
+// seeks, a pipe, a file read at positions), sampled for the reference
+// method's scaling and, for pictures small enough, whole: every way must
+// judge the file alike and give the same picture, and the sampled encoding
+// must equal the whole picture's resampling. The slow target, by design.
 namespace fuzz_targets {
 namespace {
 
-// ReadBmp holds the whole picture, up to 2 GiB for a header of 54 bytes;
-// beyond this the target only runs the sampling reader, whose memory
-// depends on the target size alone.
-constexpr std::uint64_t kMaxWholeLoadPixels = 1u << 16;
-// Bounds the second target size, which costs two resamples per input.
-constexpr std::uint32_t kMaxOtherTargetPixels = 8192;
+// A whole read holds the picture; beyond this only the sampled reading runs.
+constexpr std::uint64_t kMaxWholeReadPixels = 1u << 16;
 
-std::uint64_t ClaimedPixels(const std::uint8_t* data, std::size_t size) {
-    if (size < 26) {
-        return UINT64_MAX;  // the sides would be made of end-of-file bytes
-    }
-    const std::uint32_t width = ReadLe32(data + 18);
-    const std::uint32_t height = ReadLe32(data + 22);
-    const std::uint32_t rows = (height & 0x80000000u) != 0 ? 0u - height : height;
-    return static_cast<std::uint64_t>(width) * rows;
-}
+enum class Input { kMemory, kSeekable, kPipe, kFile };
 
-// How the readers get the bytes: a stream that can seek, one that cannot
-// (a pipe), a regular file, which they read at positions, or memory.
-enum class Input { kSeekable, kPipe, kFile, kMemory };
-
-std::FILE* Open(const std::uint8_t* data, std::size_t size, Input input) {
-    return input == Input::kFile ? testing_support::OpenFileStream(data, size)
-                                 : testing_support::OpenByteStream(data, size, input == Input::kSeekable);
-}
-
-bool LoadSampled(const std::uint8_t* data, std::size_t size, Input input, std::uint32_t width,
-                 std::uint32_t height, TrueColorImage& picture) {
+// Runs `read` over the bytes as `input` gives them.
+template <typename Read>
+auto Through(const std::uint8_t* data, std::size_t size, Input input, Read read) {
     if (input == Input::kMemory) {
-        return ReadBmpResampled(data, size, width, height, picture).Succeeded();
+        codecs::ByteSource source(data, size);
+        return read(source);
     }
-    std::FILE* stream = Open(data, size, input);
-    const bool loaded = ReadBmpResampled(stream, width, height, picture).Succeeded();
-    std::fclose(stream);
-    return loaded;
+    std::FILE* stream = input == Input::kFile ? testing_support::OpenFileStream(data, size)
+                                              : testing_support::OpenByteStream(data, size, input == Input::kSeekable);
+    codecs::ByteSource source(stream, true);
+    return read(source);
 }
 
-bool LoadWhole(const std::uint8_t* data, std::size_t size, Input input, TrueColorImage& picture) {
-    if (input == Input::kMemory) {
-        return ReadBmp(data, size, picture).Succeeded();
+struct Outcome {
+    ErrorCode code = ErrorCode::kNone;
+    ErrorDetail detail = ErrorDetail::kNone;
+    std::vector<std::uint8_t> file;
+    bool operator==(const Outcome&) const = default;
+};
+
+Outcome Encoded(codecs::ByteSource& source, const EncodeOptions& options) {
+    EncodingSink sink(options);
+    Error error = codecs::DecodeReferenceBmp(source, sink);
+    Outcome outcome;
+    if (!error) {
+        error = sink.Finish(outcome.file);
     }
-    std::FILE* stream = Open(data, size, input);
-    const bool loaded = ReadBmp(stream, picture).Succeeded();
-    std::fclose(stream);
-    return loaded;
+    outcome.code = error.Code();
+    outcome.detail = error.Detail();
+    return outcome;
 }
 
-// The sampling reader reads pixels less than 16 KiB apart in one piece of
-// up to 64 KiB and seeks or reads past the rest; the whole load reads 1 MiB
-// at a time. Fuzz inputs are far shorter. The last reserved header byte,
-// which the reader skips, stretches the file by that many 4 KiB blocks of
-// its own pixel bytes, so that piece ends, seeks and skips over a pipe come
-// into play.
+// Fuzz inputs are far shorter than the pieces rows are read in. The last
+// reserved header byte, which the reading skips, stretches the file by that
+// many 4 KiB blocks of its own pixel bytes, so that pieces end, and skips
+// over a pipe come into play.
 std::vector<std::uint8_t> StretchedFile(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> file(data, data + size);
     const std::size_t blocks = size > 9 ? data[9] : 0;
@@ -76,90 +74,79 @@ std::vector<std::uint8_t> StretchedFile(const std::uint8_t* data, std::size_t si
     return file;
 }
 
+// The fit taken from the reserved header bytes, which the reading skips, so
+// that the fuzzer explores frames without breaking files.
+EncodeOptions FitOf(const std::uint8_t* data, std::size_t size) {
+    EncodeOptions options;
+    options.palette = Palette::kReference;
+    const std::uint8_t choice = size > 6 ? data[6] : 0;
+    options.fit = static_cast<Fit>(choice % 3);
+    options.gravity = static_cast<Gravity>(choice / 3 % 9);
+    options.background[0] = size > 7 ? data[7] : 0;
+    return options;
+}
+
 }  // namespace
 
 std::string BmpReading(const std::uint8_t* fuzzData, std::size_t fuzzSize) {
-    const std::vector<std::uint8_t> file = StretchedFile(fuzzData, fuzzSize);
-    const std::uint8_t* data = file.data();
-    const std::size_t size = file.size();
+    const std::vector<std::uint8_t> bytes = StretchedFile(fuzzData, fuzzSize);
+    const std::uint8_t* data = bytes.data();
+    const std::size_t size = bytes.size();
 
-    // The converter's path: only the pixels that the 100 x 50 resample
-    // reads, from memory, a stream, a pipe and a file read at positions.
-    TrueColorImage sampled;
-    const bool loaded = LoadSampled(data, size, Input::kSeekable, picture_format::kWidth, picture_format::kHeight, sampled);
-    TrueColorImage piped;
-    if (LoadSampled(data, size, Input::kPipe, picture_format::kWidth, picture_format::kHeight, piped) != loaded) {
-        return "a pipe and a file of the same bytes are judged differently";
-    }
-    if (loaded && !SamePicture(sampled, piped)) {
-        return "a pipe and a file of the same bytes load different pixels";
-    }
-    TrueColorImage inMemory;
-    if (LoadSampled(data, size, Input::kMemory, picture_format::kWidth, picture_format::kHeight, inMemory) != loaded) {
-        return "memory and a stream of the same bytes are judged differently";
-    }
-    if (loaded && !SamePicture(sampled, inMemory)) {
-        return "memory and a stream of the same bytes load different pixels";
-    }
-    TrueColorImage positioned;
-    if (LoadSampled(data, size, Input::kFile, picture_format::kWidth, picture_format::kHeight, positioned) != loaded) {
-        return "a file read at positions and a stream of the same bytes are judged differently";
-    }
-    if (loaded && !SamePicture(sampled, positioned)) {
-        return "a file read at positions and a stream of the same bytes load different pixels";
-    }
-    if (loaded && (sampled.Width() != picture_format::kWidth || sampled.Height() != picture_format::kHeight || !sampled.HasPixels())) {
-        return "the sampled picture is not 100 x 50";
-    }
-
-    // Another target size taken from the reserved header bytes, which the
-    // reader skips, so that the fuzzer explores sizes without breaking files.
-    const std::uint32_t otherWidth = size > 6 ? data[6] : 0;
-    std::uint32_t otherHeight = size > 8 ? data[8] : 0;
-    if (otherWidth * otherHeight > kMaxOtherTargetPixels) {
-        otherHeight = kMaxOtherTargetPixels / otherWidth;
-    }
-    TrueColorImage other;
-    if (LoadSampled(data, size, Input::kFile, otherWidth, otherHeight, other) != loaded) {
-        return "the sampling reader's verdict depends on the target size";
-    }
-    if (loaded && (other.Width() != otherWidth || other.Height() != otherHeight)) {
-        return "the sampled picture does not have the size asked for";
-    }
-
-    TrueColorImage whole;
-    const bool wholeLoaded =
-        ClaimedPixels(data, size) <= kMaxWholeLoadPixels && LoadWhole(data, size, Input::kPipe, whole);
-    if (ClaimedPixels(data, size) <= kMaxWholeLoadPixels) {
-        if (wholeLoaded != loaded) {
-            return "ReadBmp and ReadBmpResampled judge the file differently";
-        }
-        TrueColorImage wholeFromMemory;
-        if (LoadWhole(data, size, Input::kMemory, wholeFromMemory) != loaded ||
-            (loaded && !SamePicture(whole, wholeFromMemory))) {
-            return "ReadBmp gives memory and a pipe of the same bytes different pictures";
-        }
-        TrueColorImage wholeFromFile;
-        if (LoadWhole(data, size, Input::kFile, wholeFromFile) != loaded ||
-            (loaded && !SamePicture(whole, wholeFromFile))) {
-            return "ReadBmp gives a file read at positions and a pipe of the same bytes different pictures";
-        }
-        if (loaded) {
-            if (std::string shape = CheckShape(whole, "ReadBmp"); !shape.empty()) {
-                return shape;
-            }
-            TrueColorImage resampled = whole;
-            resampled.Resample(picture_format::kWidth, picture_format::kHeight);
-            if (!SamePicture(resampled, sampled)) {
-                return "ReadBmpResampled differs from ReadBmp followed by Resample at 100 x 50";
-            }
-            resampled = whole;
-            resampled.Resample(otherWidth, otherHeight);
-            if (!SamePicture(resampled, other)) {
-                return "ReadBmpResampled differs from ReadBmp followed by Resample at " + std::to_string(otherWidth) +
-                       " x " + std::to_string(otherHeight);
+    EncodeOptions stretch;
+    stretch.palette = Palette::kReference;
+    stretch.fit = Fit::kStretch;
+    const EncodeOptions framed = FitOf(data, size);
+    std::vector<Outcome> outcomes;
+    for (const EncodeOptions& options : {stretch, framed}) {
+        const Outcome file =
+            Through(data, size, Input::kFile, [&](codecs::ByteSource& source) { return Encoded(source, options); });
+        for (const Input input : {Input::kMemory, Input::kSeekable, Input::kPipe}) {
+            const Outcome other =
+                Through(data, size, input, [&](codecs::ByteSource& source) { return Encoded(source, options); });
+            if (!(other == file)) {
+                return "a file read at positions and input " + std::to_string(static_cast<int>(input)) +
+                       " of the same bytes are encoded differently";
             }
         }
+        outcomes.push_back(file);
+    }
+    if ((outcomes[0].code == ErrorCode::kNone) != (outcomes[1].code == ErrorCode::kNone)) {
+        return "the reading's verdict depends on the fit";
+    }
+    if (ClaimedBmpPixels(data, size) > kMaxWholeReadPixels) {
+        return std::string();
+    }
+
+    const auto readWhole = [](codecs::ByteSource& source) {
+        testing_support::CollectingSink sink;
+        const Error error = codecs::DecodeReferenceBmp(source, sink);
+        return std::pair(error ? error.Code() : (sink.Complete() ? ErrorCode::kNone : ErrorCode::kInternal),
+                         sink.Picture());
+    };
+    const auto whole = Through(data, size, Input::kPipe, readWhole);
+    for (const Input input : {Input::kMemory, Input::kFile}) {
+        if (Through(data, size, input, readWhole) != whole) {
+            return "a whole read gives a pipe and input " + std::to_string(static_cast<int>(input)) +
+                   " of the same bytes different pictures";
+        }
+    }
+    if (whole.first != outcomes[0].code) {
+        return "the whole and the sampled reading judge the file differently";
+    }
+    if (whole.first != ErrorCode::kNone) {
+        return std::string();
+    }
+    TrueColorImage picture(whole.second.width, whole.second.height, ColorItem{0, 0, 0, 0, 0});
+    for (std::uint32_t i = 0; i < picture.PixelCount(); ++i) {
+        const std::uint8_t* rgb = whole.second.rgb.data() + 3 * std::size_t{i};
+        *picture.Pixel(i) = ColorItem{rgb[0], rgb[1], rgb[2], 0, 0};
+    }
+    if (testing_support::ConvertWholePicture(picture, stretch).file != outcomes[0].file) {
+        return "the sampled encoding differs from the whole picture's, stretched";
+    }
+    if (testing_support::ConvertWholePicture(picture, framed).file != outcomes[1].file) {
+        return "the sampled encoding differs from the whole picture's, framed";
     }
     return std::string();
 }

@@ -71,15 +71,15 @@ std::string CDecode(const std::uint8_t* data, std::size_t size) {
         return "the result depends on whether an error record is given";
     }
     pcp::DecodedPicture decoded;
-    pcp::DecodeFault fault;
+    pcp::Error fault;
     if (size == 0) {
         return CheckError(code, error, PCP_ERROR_ARGUMENT, size);
     }
-    if (!pcp::DecodePictureFile(data, size, decoded, fault)) {
+    if ((fault = pcp::DecodePictureFile(data, size, decoded))) {
         if (std::string broken = CheckError(code, error, PCP_ERROR_DAMAGED, size); !broken.empty()) {
             return broken;
         }
-        return error.offset == fault.offset && fault.message == error.message
+        return error.offset == fault.Offset() && fault.Message() == error.message
                    ? std::string()
                    : "the fault differs from the decoder's own";
     }
@@ -101,9 +101,8 @@ std::string CDecode(const std::uint8_t* data, std::size_t size) {
 // With options: the file decodes, and every pixel outside the frame's
 // content is exactly the background's word.
 std::string CheckWithOptions(const std::vector<std::uint8_t>& rgb, std::uint32_t width, std::uint32_t height,
-                             std::size_t stride, const pcp_encode_options& options) {
-    unsigned char file[PCP_MAX_FILE_SIZE];
-    std::size_t fileSize = 0;
+                             std::size_t stride, const pcp_encode_options& options, unsigned char* file,
+                             std::size_t& fileSize) {
     pcp_error error;
     if (pcp_encode_rgb_with(rgb.data(), width, height, stride, &options, file, &fileSize, &error) != PCP_OK) {
         return "a picture is refused with options: " + std::string(error.message);
@@ -133,10 +132,15 @@ std::string CheckWithOptions(const std::vector<std::uint8_t>& rgb, std::uint32_t
 }
 
 // The first five bytes choose the picture: width (1 to 256), height (1 to
-// 128), extra bytes at each row's end (0 to 7) and the palette method (0, 1
-// or one that does not exist); the second byte's upper bits choose a fit
+// 128), extra bytes at each row's end (0 to 7, its upper bits how rows are
+// batched) and the palette method (the reference method, or one that does
+// not exist; the best method, whose search costs milliseconds a picture,
+// is the best_method target's); the second byte's upper bits choose a fit
 // and a gravity as well, and the first pixel a background. The rest are
-// pixels, repeated as needed.
+// pixels, repeated as needed. A conversion costs most of an input's time:
+// each input makes one, through pcp_encode_rgb when it stretches and
+// pcp_encode_rgb_with otherwise, and one in four a second, its rows in
+// batches through a RowEncoder, which must give the same bytes.
 std::string CEncodeRgb(const std::uint8_t* data, std::size_t size) {
     if (size < 6) {
         return std::string();
@@ -144,7 +148,7 @@ std::string CEncodeRgb(const std::uint8_t* data, std::size_t size) {
     const std::uint32_t width = 1 + (data[0] | (data[1] & 1) << 8) % 256;
     const std::uint32_t height = 1 + data[2] % 128;
     const std::size_t stride = 3 * std::size_t{width} + data[3] % 8;
-    const int palette = data[4] % 3;
+    const int palette = data[4] % 2 == 0 ? PCP_PALETTE_REFERENCE : 2;
     const std::uint8_t* pixels = data + 5;
     const std::size_t pixelBytes = size - 5;
     // Exactly as large as the picture, so that a read beyond it is caught.
@@ -158,33 +162,42 @@ std::string CEncodeRgb(const std::uint8_t* data, std::size_t size) {
     unsigned char file[PCP_MAX_FILE_SIZE];
     std::size_t fileSize = 0;
     pcp_error error;
-    const int code = pcp_encode_rgb(rgb.data(), width, height, stride, palette, file, &fileSize, &error);
-    if (palette == 2) {
-        return CheckError(code, error, PCP_ERROR_ARGUMENT, 0);
-    }
-    if (code != PCP_OK) {
-        return "a picture is refused: " + std::string(error.message);
-    }
-    unsigned char decoded[PCP_WIDTH * PCP_HEIGHT * 3];
-    if (pcp_decode(file, fileSize, decoded, &error) != PCP_OK) {
-        return "the encoded file does not decode: " + std::string(error.message);
-    }
     pcp_encode_options options;
     pcp_encode_options_init(&options);
     options.palette = palette;
     options.fit = (data[1] >> 1) % 3;
     options.gravity = (data[1] >> 3) % 9;
     std::memcpy(options.background, rgb.data(), 3);
-    if (std::string wrong = CheckWithOptions(rgb, width, height, stride, options); !wrong.empty()) {
+    if (palette == 2) {
+        const int code = pcp_encode_rgb(rgb.data(), width, height, stride, palette, file, &fileSize, &error);
+        if (std::string wrong = CheckError(code, error, PCP_ERROR_ARGUMENT, 0); !wrong.empty()) {
+            return wrong;
+        }
+        return CheckError(pcp_encode_rgb_with(rgb.data(), width, height, stride, &options, file, &fileSize, &error),
+                          error, PCP_ERROR_ARGUMENT, 0);
+    }
+    if (options.fit == PCP_FIT_STRETCH) {
+        if (pcp_encode_rgb(rgb.data(), width, height, stride, palette, file, &fileSize, &error) != PCP_OK) {
+            return "a picture is refused: " + std::string(error.message);
+        }
+        unsigned char decoded[PCP_WIDTH * PCP_HEIGHT * 3];
+        if (pcp_decode(file, fileSize, decoded, &error) != PCP_OK) {
+            return "the encoded file does not decode: " + std::string(error.message);
+        }
+    } else if (std::string wrong = CheckWithOptions(rgb, width, height, stride, options, file, fileSize);
+               !wrong.empty()) {
         return wrong;
     }
-    if (palette == PCP_PALETTE_BEST) {
+    if (data[3] / 8 % 4 != 0) {
         return std::string();
     }
-    // The reference method: rows given in batches of any size give the same
-    // bytes as the whole picture at once.
-    pcp::RowEncoder encoder(width, height, pcp::Palette::kReference);
-    const std::uint32_t batch = 1 + data[3] % 5;
+    pcp::EncodeOptions batched;
+    batched.palette = pcp::Palette::kReference;
+    batched.fit = static_cast<pcp::Fit>(options.fit);
+    batched.gravity = static_cast<pcp::Gravity>(options.gravity);
+    std::memcpy(batched.background, options.background, 3);
+    pcp::RowEncoder encoder(width, height, batched);
+    const std::uint32_t batch = 1 + data[3] / 32 % 5;
     for (std::uint32_t y = 0; y < height; y += batch) {
         if (encoder.AddRows(rgb.data() + y * stride, stride, std::min(batch, height - y))) {
             return "a row batch is refused";

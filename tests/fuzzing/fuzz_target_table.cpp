@@ -7,7 +7,7 @@ const std::vector<Target>& AllTargets() {
         {"bmp_conversion", BmpConversion},   {"bmp_reading", BmpReading},   {"pcx_load", PcxLoad},
         {"picture_decoder", PictureDecoder}, {"image_operations", ImageOperations},
         {"paircode_roundtrip", PairCodeRoundTrip}, {"c_decode", CDecode}, {"c_encode_rgb", CEncodeRgb},
-        {"picture_decoding", PictureDecoding},
+        {"picture_decoding", PictureDecoding}, {"best_method", BestMethod},
     };
     return targets;
 }

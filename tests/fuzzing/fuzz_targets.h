@@ -25,8 +25,11 @@ struct Target {
 
 // BMP bytes read from memory and converted, and the picture decoded again.
 std::string BmpConversion(const std::uint8_t* data, std::size_t size);
+// The best method on small BMP files and small pictures with options.
+std::string BestMethod(const std::uint8_t* data, std::size_t size);
 // BMP bytes through every way of reading them (memory, streams, pipes,
-// files, whole and sampled loads), which must all agree.
+// files; whole and sampled for the reference method's scaling), which must
+// all agree.
 std::string BmpReading(const std::uint8_t* data, std::size_t size);
 // PCX bytes through PlanarImage::LoadPcx, then a save and a reload.
 std::string PcxLoad(const std::uint8_t* data, std::size_t size);
@@ -39,7 +42,8 @@ std::string ImageOperations(const std::uint8_t* data, std::size_t size);
 std::string PairCodeRoundTrip(const std::uint8_t* data, std::size_t size);
 // Pair-coded picture bytes through the C interface's decoder and preview.
 std::string CDecode(const std::uint8_t* data, std::size_t size);
-// Pictures made of the bytes through the C interface's RGB encoder.
+// Pictures made of the bytes through the C interface's RGB encoder, with
+// the reference method.
 std::string CEncodeRgb(const std::uint8_t* data, std::size_t size);
 
 // Any bytes through the decoders of PNG, JPEG, WebP and GIF, as pcpconvert

@@ -13,6 +13,7 @@
 #include "planar/pcx_coding_access.h"
 #include "planar/planar_image.h"
 #include "quantize/color_histogram.h"
+#include "quantize/dithering.h"
 #include "quantize/nearest_color_finder.h"
 #include "util/ptr_list.h"
 
@@ -274,7 +275,7 @@ std::string Quantize(FuzzInput& input, const TrueColorImage& picture) {
         }
     }
     PlanarImage indices;
-    picture.DitherTo(indices, finder, count);
+    DitherTo(picture, indices, finder, count);
     if (indices.Width() != picture.Width() || indices.Height() != picture.Height() || indices.Planes() != 1) {
         return "DitherTo gave another size";
     }

@@ -80,7 +80,7 @@ std::string PairCodeRoundTrip(const std::uint8_t* data, std::size_t size) {
         indices[outOfRange] = static_cast<std::uint16_t>(kCodeValues + pattern.size() % 200);
     }
 
-    std::vector<std::uint16_t> codes(EncoderOutputSize(pixels));
+    std::vector<std::uint8_t> codes(EncoderOutputSize(pixels));
     PairCodingTables& tables = Tables();
     const PairCodingTables before = tables;
     const bool built = BuildPairDictionary(tables, indices.data(), width, height);
@@ -102,24 +102,19 @@ std::string PairCodeRoundTrip(const std::uint8_t* data, std::size_t size) {
 
     const std::uint64_t capacity = codes.size();
     if (EncodePicture(tables, indices.data(), codes.data(), capacity - 1, width, height) != 0) {
-        return "the encoder took an output array that is one element short";
+        return "the encoder took an output array that is one byte short";
     }
     const std::uint32_t length = EncodePicture(tables, indices.data(), codes.data(), capacity, width, height);
     if (pixels > kMaxEncodablePixels) {
         return length == 0 ? std::string() : "the encoder took a picture above its pixel limit";
     }
     if (length < 4 || length > capacity) {
-        return "code stream of " + std::to_string(length) + " elements";
+        return "code stream of " + std::to_string(length) + " bytes";
     }
 
     std::uint16_t words[picture_format::kPaletteWords];
     for (std::uint32_t i = 0; i < picture_format::kPaletteWords; ++i) {
         words[i] = WordOf(i);
-    }
-    for (std::uint32_t i = 0; i < length; ++i) {
-        if (codes[i] > 0xFF) {
-            return "a code element does not fit in a byte";
-        }
     }
     std::vector<std::uint8_t> file(picture_format::kHeaderSize + length);
     if (LayOutPictureFile(tables, words, codes.data(), length, file.data(), file.size()) != file.size()) {
@@ -127,10 +122,10 @@ std::string PairCodeRoundTrip(const std::uint8_t* data, std::size_t size) {
     }
 
     pcp::DecodedPicture decoded;
-    pcp::DecodeFault fault;
-    if (!pcp::DecodePicture(file.data(), file.size(), width, height, decoded, fault)) {
-        return "the decoder refuses the encoder's stream: offset " + std::to_string(fault.offset) + ": " +
-               fault.message;
+    pcp::Error fault;
+    if ((fault = pcp::DecodePicture(file.data(), file.size(), width, height, decoded))) {
+        return "the decoder refuses the encoder's stream: offset " + std::to_string(fault.Offset()) + ": " +
+               fault.Message();
     }
     for (std::size_t i = 0; i < pixels; ++i) {
         if (decoded.pixels[i] != WordOf(indices[i])) {

@@ -1,7 +1,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "driver/bmp_reader.h"
 #include "driver/bmp_writer.h"
 #include "fuzzing/fuzz_targets.h"
 #include "image/terminal_preview.h"
@@ -59,10 +58,8 @@ std::string CheckBmpOutput(const pcp::DecodedPicture& picture) {
     if (bmp.size() != 54 + (3ull * picture.width + 3) / 4 * 4 * picture.height) {
         return "the BMP output has the wrong length";
     }
-    std::FILE* stream = testing_support::OpenByteStream(bmp.data(), bmp.size(), true);
     TrueColorImage loaded;
-    const bool read = ReadBmp(stream, loaded).Succeeded();
-    std::fclose(stream);
+    const bool read = testing_support::ReadReferenceBmp(bmp, loaded);
     if (!read || loaded.Width() != picture.width || loaded.Height() != picture.height) {
         return "the converter's reader does not take the viewer's BMP output";
     }
@@ -88,9 +85,9 @@ std::size_t CountLines(const std::string& text) {
 
 std::string PictureDecoder(const std::uint8_t* data, std::size_t size) {
     pcp::DecodedPicture picture;
-    pcp::DecodeFault fault;
-    if (!pcp::DecodePictureFile(data, size, picture, fault)) {
-        if (fault.message.empty() || fault.offset > size) {
+    pcp::Error fault;
+    if ((fault = pcp::DecodePictureFile(data, size, picture))) {
+        if (fault.Message().empty() || fault.Offset() > size) {
             return "a refusal without a message or with an offset past the end";
         }
     } else {
@@ -111,14 +108,14 @@ std::string PictureDecoder(const std::uint8_t* data, std::size_t size) {
     const std::uint32_t width = size > 0 ? 1 + data[size - 1] % 128 : 1;
     const std::uint32_t height = size > 1 ? 1 + data[size - 2] % 64 : 1;
     pcp::DecodedPicture other;
-    if (pcp::DecodePicture(data, size, width, height, other, fault)) {
+    if (!(fault = pcp::DecodePicture(data, size, width, height, other))) {
         if (std::string broken = CheckDecoded(other, size, width, height); !broken.empty()) {
             return broken;
         }
         if (std::string broken = CheckBmpOutput(other); !broken.empty()) {
             return broken;
         }
-    } else if (fault.message.empty() || fault.offset > size) {
+    } else if (fault.Message().empty() || fault.Offset() > size) {
         return "a refusal without a message or with an offset past the end";
     }
     return std::string();

@@ -95,14 +95,14 @@ private:
 
 std::string PictureDecoding(const std::uint8_t* data, std::size_t size) {
     pcp::codecs::ByteSource source(data, size);
-    const pcp::codecs::InputFormat format = pcp::codecs::PeekFormat(source);
+    const pcp::PictureFormat format = pcp::codecs::PeekFormat(source);
     const pcp::codecs::DecodeOptions options = FuzzOptions();
     CheckingSink full;
     const pcp::Error fullError = pcp::codecs::DecodePicture(format, source, options, full);
     if (std::string broken = full.Check(fullError); !broken.empty()) {
         return broken;
     }
-    if (format != pcp::codecs::InputFormat::kJpeg || fullError) {
+    if (format != pcp::PictureFormat::kJpeg || fullError) {
         return std::string();
     }
     // Reduced while decoding: never below the size asked for, unless the

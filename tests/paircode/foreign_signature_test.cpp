@@ -49,7 +49,10 @@ std::vector<ForeignCase> ForeignCases() {
         {"TIFF, big-endian", Of("MM\0*\0\0\0\x08"sv), "a TIFF picture"},
         {"BigTIFF", Of("II+\0\x08\0\0\0"sv), "a TIFF picture"},
         {"HEIC", Of("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic"sv), "a HEIC picture"},
-        {"HEIF", Of("\0\0\0\x18" "ftypmif1\0\0\0\0mif1heic"sv), "a HEIF picture"},
+        // The general brand first, the picture's among the compatible ones,
+        // as the decoders tell it.
+        {"HEIC behind mif1", Of("\0\0\0\x18" "ftypmif1\0\0\0\0mif1heic"sv), "a HEIC picture"},
+        {"HEIF", Of("\0\0\0\x14" "ftypmif1\0\0\0\0miaf"sv), "a HEIF picture"},
         {"AVIF", Of("\0\0\0\x1C" "ftypavif\0\0\0\0avifmif1"sv), "an AVIF picture"},
         {"MP4", Of("\0\0\0\x20" "ftypisom\0\0\x02\0isomiso2"sv), "an ISO media file (MP4, HEIF and the like)"},
         {"JPEG XL container", Of("\0\0\0\x0CJXL \r\n\x87\n"sv), "a JPEG XL picture"},
@@ -147,7 +150,13 @@ TEST(ForeignSignature, PicturesThatStartLikeASignatureDecode) {
 // colour word's high byte, at an odd offset below 384), or it needs at least
 // two whole colour words, in order, at the start of the file.
 TEST(ForeignSignature, EverySignatureIsOneThatNoWriterCanMakeByChance) {
-    for (const pcp::ForeignSignature& signature : pcp::ForeignSignatures()) {
+    std::vector<pcp::ForeignSignature> signatures(pcp::ForeignSignatures().begin(), pcp::ForeignSignatures().end());
+    for (const pcp::PictureSignature& picture : pcp::PictureSignatures()) {
+        signatures.push_back({picture.first, picture.second, pcp::PictureFormatName(picture.format)});
+    }
+    // A HEIF file's compatible brands are looked at only behind "ftyp".
+    signatures.push_back({{"ftyp", 4}, {}, "a HEIF picture by a compatible brand"});
+    for (const pcp::ForeignSignature& signature : signatures) {
         SCOPED_TRACE(std::string(signature.name));
         std::set<std::size_t> fixedBytes;
         bool impossible = false;

@@ -48,10 +48,6 @@ TEST_F(PairDictionaryTest, WorkedExample) {
     for (std::uint32_t i = 2; i < 64; ++i) {
         ExpectEntry(i, 0, 0);
     }
-    for (std::uint32_t v : {3u, 5u, 7u, 9u, 12u}) {
-        EXPECT_EQ(tables.CodeRemap[v], v);
-        EXPECT_EQ(tables.ReverseCodeRemap[v], v);
-    }
 }
 
 TEST_F(PairDictionaryTest, OverlappingPairsFoldIntoOneCount) {
@@ -62,11 +58,8 @@ TEST_F(PairDictionaryTest, OverlappingPairsFoldIntoOneCount) {
     ExpectEntry(1, 0, 0);
 }
 
-TEST_F(PairDictionaryTest, OneColourTouchesOnlyItsOwnMapEntries) {
-    tables.CodeRemap[3] = 99;
+TEST_F(PairDictionaryTest, OneColourHasNoPairs) {
     ASSERT_TRUE(Build(std::vector<std::uint16_t>(20, 6), 10));
-    EXPECT_EQ(tables.CodeRemap[6], 6u);
-    EXPECT_EQ(tables.CodeRemap[3], 99u);
     for (const PairEntry& entry : tables.PairDictionary) {
         EXPECT_EQ(entry.first, 0u);
         EXPECT_EQ(entry.second, 0u);
@@ -117,7 +110,6 @@ TEST_F(PairDictionaryTest, RefusesValuesOf64OrMore) {
     tables.PairDictionary[0] = PairEntry{1, 2};
     EXPECT_FALSE(Build({1, 2, 64, 1}, 4));
     ExpectEntry(0, 1, 2);
-    EXPECT_EQ(tables.CodeRemap[1], 0u);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ using namespace pcp;
 namespace {
 
 using pcp::DecodedPicture;
-using pcp::DecodeFault;
+using pcp::Error;
 using viewer_testing::PictureFileBuilder;
 
 // Distinct colour words for palette entries, none of them 0.
@@ -32,8 +32,8 @@ TEST(PictureDecoder, DecodesTheSixByTwoExample) {
     ASSERT_EQ(bytes[384], 0x04);
 
     DecodedPicture picture;
-    DecodeFault fault;
-    ASSERT_TRUE(pcp::DecodePicture(bytes.data(), bytes.size(), 6, 2, picture, fault)) << fault.message;
+    Error fault;
+    ASSERT_FALSE(fault = pcp::DecodePicture(bytes.data(), bytes.size(), 6, 2, picture)) << fault.Message();
 
     std::vector<std::uint16_t> expected;
     for (std::uint32_t index : {5, 5, 5, 3, 12, 9, 12, 9, 5, 5, 7, 7}) {
@@ -54,7 +54,7 @@ TEST(PictureDecoder, DecodesTheSixByTwoExample) {
     EXPECT_EQ(pcp::CountDistinctColors(picture), 5u);
 
     // The same stream is not a 100 x 50 picture.
-    EXPECT_FALSE(pcp::DecodePictureFile(bytes.data(), bytes.size(), picture, fault));
+    EXPECT_TRUE(fault = pcp::DecodePictureFile(bytes.data(), bytes.size(), picture));
 }
 
 TEST(PictureDecoder, FlagBitsRunOnAcrossRowsAndBytes) {
@@ -92,9 +92,9 @@ TEST(PictureDecoder, FlagBitsRunOnAcrossRowsAndBytes) {
     ASSERT_EQ(bytes[384], 8);
 
     DecodedPicture picture;
-    DecodeFault fault;
-    ASSERT_TRUE(pcp::DecodePictureFile(bytes.data(), bytes.size(), picture, fault))
-        << fault.offset << ": " << fault.message;
+    Error fault;
+    ASSERT_FALSE(fault = pcp::DecodePictureFile(bytes.data(), bytes.size(), picture))
+        << fault.Offset() << ": " << fault.Message();
     EXPECT_EQ(picture.pixels, expected);
     EXPECT_EQ(picture.flagBytes, 3u);
     EXPECT_EQ(picture.counts.pairReferences, 17u);
@@ -118,14 +118,14 @@ TEST(PictureDecoder, AcceptsTheLongestRunsAndTheLargestFile) {
     references.codes.assign(2500, 0x80);
 
     DecodedPicture picture;
-    DecodeFault fault;
+    Error fault;
     const std::vector<std::uint8_t> singleBytes = singles.Build();
-    EXPECT_TRUE(pcp::DecodePictureFile(singleBytes.data(), singleBytes.size(), picture, fault))
-        << fault.message;
+    EXPECT_FALSE(fault = pcp::DecodePictureFile(singleBytes.data(), singleBytes.size(), picture))
+        << fault.Message();
     const std::vector<std::uint8_t> referenceBytes = references.Build();
     ASSERT_EQ(referenceBytes[384] | referenceBytes[385] << 8, 316);
-    EXPECT_TRUE(pcp::DecodePictureFile(referenceBytes.data(), referenceBytes.size(), picture, fault))
-        << fault.message;
+    EXPECT_FALSE(fault = pcp::DecodePictureFile(referenceBytes.data(), referenceBytes.size(), picture))
+        << fault.Message();
     EXPECT_EQ(picture.counts.reversedReferences, 4u);
     EXPECT_LE(singleBytes.size(), picture_format::kLargestFileSize);
 }

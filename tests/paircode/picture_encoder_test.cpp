@@ -20,7 +20,7 @@ protected:
 
     std::vector<int> EncodeOnly(const std::vector<std::uint16_t>& picture, std::uint32_t width) const {
         const std::uint32_t height = static_cast<std::uint32_t>(picture.size()) / width;
-        std::vector<std::uint16_t> output(EncoderOutputSize(picture.size()), 0xEEEE);
+        std::vector<std::uint8_t> output(EncoderOutputSize(picture.size()), 0xEE);
         const std::uint32_t length = EncodePicture(tables, picture.data(), output.data(), output.size(), width, height);
         return std::vector<int>(output.begin(), output.begin() + length);
     }
@@ -72,10 +72,6 @@ TEST_F(PictureEncoderTest, LongRuns) {
 }
 
 TEST_F(PictureEncoderTest, AnUnknownPairGivesASingleAndRescansItsSecondPixel) {
-    for (std::uint32_t v : {1u, 2u, 3u}) {
-        tables.CodeRemap[v] = v;
-        tables.ReverseCodeRemap[v] = v;
-    }
     tables.PairDictionary[0] = PairEntry{2, 3};
     // (1, 2) is unknown: 1 is a single, then 2 opens the known pair (2, 3).
     EXPECT_EQ(EncodeOnly({1, 2, 3}, 3), (std::vector<int>{4, 0, 0, 0, 0x01, 0x80}));
@@ -84,7 +80,7 @@ TEST_F(PictureEncoderTest, AnUnknownPairGivesASingleAndRescansItsSecondPixel) {
 }
 
 TEST_F(PictureEncoderTest, RefusesWhatItCannotEncode) {
-    std::vector<std::uint16_t> output(EncoderOutputSize(8));
+    std::vector<std::uint8_t> output(EncoderOutputSize(8));
     const std::vector<std::uint16_t> large = {1, 2, 64, 3};
     EXPECT_EQ(EncodePicture(tables, large.data(), output.data(), output.size(), 4, 1), 0u);
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "driver/conversion_sequence.h"
+#include "support/in_process_conversion.h"
 #include "image/true_color_image.h"
 #include "paircode/pair_dictionary.h"
 #include "paircode/picture_encoder.h"
@@ -19,7 +20,7 @@ TEST(PictureFile, WorkedExampleGivesA395ByteFile) {
     const std::vector<std::uint16_t> picture = {5, 5, 5, 3, 12, 9, 12, 9, 5, 5, 7, 7};
     PairCodingTables tables;
     ASSERT_TRUE(BuildPairDictionary(tables, picture.data(), 6, 2));
-    std::vector<std::uint16_t> codes(EncoderOutputSize(picture.size()));
+    std::vector<std::uint8_t> codes(EncoderOutputSize(picture.size()));
     const std::uint32_t codeLength = EncodePicture(tables, picture.data(), codes.data(), codes.size(), 6, 2);
     std::uint16_t paletteWords[64];
     for (std::uint16_t i = 0; i < 64; ++i) {
@@ -73,12 +74,11 @@ TEST(Rgb555, WideningAndNarrowingAreEachOthersInverse) {
 }
 
 TEST(PictureFile, OneColourPictureGivesThe488ByteFile) {
-    TrueColorImage picture(37, 21, ColorItem{30, 60, 90, 0, 0});
-    const auto converter = std::make_unique<PictureConverter>();
-    ASSERT_TRUE(converter->Convert(picture));
-    ASSERT_EQ(converter->Buffers().picture.paletteCount, 1u);
-    ASSERT_EQ(converter->FileSize(), 488u);
-    const std::uint8_t* file = converter->FileData();
+    const testing_support::WholeConversion conversion =
+        testing_support::ConvertWholePicture(TrueColorImage(37, 21, ColorItem{30, 60, 90, 0, 0}));
+    ASSERT_EQ(conversion.picture.paletteCount, 1u);
+    ASSERT_EQ(conversion.file.size(), 488u);
+    const std::uint8_t* file = conversion.file.data();
     EXPECT_EQ(file[0] | file[1] << 8, Rgb555(30, 60, 90));
     for (std::uint32_t offset = 2; offset < 384; ++offset) {
         ASSERT_EQ(file[offset], offset < 128 ? 0 : file[offset % 2]) << offset;
@@ -91,25 +91,17 @@ TEST(PictureFile, OneColourPictureGivesThe488ByteFile) {
     }
 }
 
-TEST(PictureFile, OneConverterCodesPicturesOneAfterAnother) {
-    // Nothing of a conversion leaks into the next: converting a picture after
-    // another gives what a fresh converter gives.
-    TrueColorImage busy(100, 50, ColorItem{0, 0, 0, 0, 0});
-    for (std::uint32_t i = 0; i < busy.PixelCount(); ++i) {
-        *busy.Pixel(i) = ColorItem{static_cast<std::uint8_t>(i * 37), static_cast<std::uint8_t>(i * 11),
-                                   static_cast<std::uint8_t>(i / 20), 0, 0};
-    }
-    const TrueColorImage plain(100, 50, ColorItem{200, 10, 10, 0, 0});
-    const auto reused = std::make_unique<PictureConverter>();
-    ASSERT_TRUE(reused->ConvertResampled(busy));
-    ASSERT_TRUE(reused->ConvertResampled(plain));
-    const auto fresh = std::make_unique<PictureConverter>();
-    ASSERT_TRUE(fresh->ConvertResampled(plain));
-    EXPECT_EQ(std::vector<std::uint8_t>(reused->FileData(), reused->FileData() + reused->FileSize()),
-              std::vector<std::uint8_t>(fresh->FileData(), fresh->FileData() + fresh->FileSize()));
-
-    EXPECT_FALSE(reused->ConvertResampled(TrueColorImage(99, 50, ColorItem{0, 0, 0, 0, 0})));
-    EXPECT_EQ(reused->FileSize(), 0u);
+TEST(PictureFile, TheConversionSequenceRefusesContentThatDoesNotFitItsPlace) {
+    IndexedPicture picture;
+    EXPECT_FALSE(BuildReferencePicture(TrueColorImage(99, 50, ColorItem{0, 0, 0, 0, 0}), PixelRect{0, 0, 100, 50},
+                                       std::nullopt, picture));
+    EXPECT_FALSE(BuildReferencePicture(TrueColorImage(60, 50, ColorItem{0, 0, 0, 0, 0}), PixelRect{50, 0, 60, 50},
+                                       ColorItem{0, 0, 0, 0, 0}, picture));
+    EXPECT_TRUE(BuildReferencePicture(TrueColorImage(60, 50, ColorItem{9, 9, 9, 0, 0}), PixelRect{40, 0, 60, 50},
+                                      ColorItem{0, 0, 0, 0, 0}, picture));
+    EXPECT_EQ(picture.paletteCount, 2u);
+    EXPECT_EQ(picture.indices[0], 0u);
+    EXPECT_EQ(picture.indices[99], 1u);
 }
 
 }  // namespace

@@ -72,13 +72,12 @@ std::vector<std::uint16_t> Decoded(const IndexedPicture& picture) {
     for (std::uint32_t i = 0; i < kPixels; ++i) {
         EXPECT_LT(picture.indices[i], picture.paletteCount) << i;
     }
-    static PairCodedStream stream;
     std::uint8_t file[kLargestFileSize];
-    const std::size_t size = WriteIndexedPicture(picture, stream, file, sizeof file);
+    const std::size_t size = WriteIndexedPicture(picture, file, sizeof file);
     EXPECT_GT(size, 0u);
     DecodedPicture decoded;
-    DecodeFault fault;
-    EXPECT_TRUE(DecodePictureFile(file, size, decoded, fault)) << fault.message << " at " << fault.offset;
+    Error fault;
+    EXPECT_FALSE(fault = DecodePictureFile(file, size, decoded)) << fault.Message() << " at " << fault.Offset();
     return decoded.pixels;
 }
 

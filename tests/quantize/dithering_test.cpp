@@ -4,6 +4,7 @@
 
 #include "image/true_color_image.h"
 #include "planar/planar_image.h"
+#include "quantize/dithering.h"
 #include "quantize/nearest_color_finder.h"
 
 using namespace pcp;
@@ -22,7 +23,7 @@ std::vector<int> Dither(std::uint32_t width, const std::vector<ColorItem>& pixel
     NearestColorFinder finder;
     EXPECT_TRUE(finder.Build(palette.data(), static_cast<std::uint32_t>(palette.size())));
     PlanarImage output;
-    image.DitherTo(output, finder, static_cast<std::uint32_t>(palette.size()));
+    DitherTo(image, output, finder, static_cast<std::uint32_t>(palette.size()));
     std::vector<int> indices;
     for (std::uint32_t i = 0; i < output.DataSize(); ++i) {
         indices.push_back(*output.Pixel(i));
@@ -86,7 +87,7 @@ TEST(Dithering, OutputCarriesThePaletteAndLeavesTheSourceAlone) {
     ASSERT_TRUE(finder.Build(palette.data(), 2));
     PlanarImage output(3, 3, 3);
     output.PaletteEntry(5)[0] = 99;
-    image.DitherTo(output, finder, 2);
+    DitherTo(image, output, finder, 2);
 
     EXPECT_EQ(output.Width(), 2u);
     EXPECT_EQ(output.Height(), 2u);
@@ -106,7 +107,7 @@ TEST(Dithering, PicturesWithoutPixelsGiveEmptyIndexPictures) {
     for (auto [w, h] : {std::pair{0u, 5u}, std::pair{5u, 0u}}) {
         TrueColorImage image(w, h, Grey(1));
         PlanarImage output;
-        image.DitherTo(output, finder, 1);
+        DitherTo(image, output, finder, 1);
         EXPECT_EQ(output.Width(), w);
         EXPECT_EQ(output.Height(), h);
         EXPECT_EQ(output.DataSize(), 0u);

@@ -1,6 +1,6 @@
 #include "support/bmp_builder.h"
 
-#include "driver/bmp_format.h"
+#include "codecs/bmp_format.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -12,7 +12,7 @@ pcp::Error Broken(const char* what) { return pcp::Error(pcp::ErrorCode::kInvalid
 
 pcp::Error Decode(pcp::codecs::ByteSource& source, const pcp::codecs::DecodeOptions& options, PpmImage& picture) {
     CollectingSink sink;
-    const pcp::codecs::InputFormat format = pcp::codecs::PeekFormat(source);
+    const pcp::PictureFormat format = pcp::codecs::PeekFormat(source);
     pcp::Error error = pcp::codecs::DecodePicture(format, source, options, sink);
     if (!error && !sink.Complete()) {
         error = Broken("the decoder succeeded without delivering every row");

@@ -12,8 +12,16 @@
 #include "support/scratch_files.h"
 #endif
 
-#include "driver/bmp_reader.h"
+#include <memory>
+#include <optional>
+
+#include "codecs/bmp_decoder.h"
+#include "driver/conversion_sequence.h"
+#include "image/picture_frame.h"
 #include "paircode/picture_format.h"
+#include "paircode/picture_writer.h"
+#include "paircode/rgb555.h"
+#include "support/collecting_sink.h"
 
 namespace testing_support {
 
@@ -117,33 +125,62 @@ std::FILE* OpenFileStream(const std::uint8_t* data, std::size_t size) {
     return file;
 }
 
-namespace {
-
-pcp::PictureConverter& SharedConverter() {
-    static pcp::PictureConverter converter;
-    return converter;
-}
-
-std::vector<std::uint8_t> FileOf(const pcp::PictureConverter& converter) {
-    return std::vector<std::uint8_t>(converter.FileData(), converter.FileData() + converter.FileSize());
-}
-
-}  // namespace
-
-const pcp::PictureConverter& LastConversion() { return SharedConverter(); }
-
-std::vector<std::uint8_t> ConvertPictureInMemory(pcp::TrueColorImage picture) {
-    pcp::PictureConverter& converter = SharedConverter();
-    if (!converter.Convert(picture)) {
-        return {};
-    }
-    return FileOf(converter);
-}
-
 InProcessConversion ConvertBmpBytes(const std::uint8_t* data, std::size_t size) {
     InProcessConversion result;
     result.loaded = !pcp::EncodeBmp(data, size, pcp::Palette::kReference, result.file);
     return result;
+}
+
+bool ReadReferenceBmp(const std::uint8_t* data, std::size_t size, pcp::TrueColorImage& picture) {
+    pcp::codecs::ByteSource source(data, size);
+    CollectingSink sink;
+    if (pcp::codecs::DecodeReferenceBmp(source, sink) || !sink.Complete()) {
+        return false;
+    }
+    const PpmImage& pixels = sink.Picture();
+    if (!picture.CreateForOverwrite(pixels.width, pixels.height)) {
+        return false;
+    }
+    for (std::uint32_t i = 0; i < picture.PixelCount(); ++i) {
+        *picture.Pixel(i) = pcp::ColorItem{pixels.rgb[3 * i], pixels.rgb[3 * i + 1], pixels.rgb[3 * i + 2], 0, 0};
+    }
+    return true;
+}
+
+WholeConversion ConvertWholePicture(const pcp::TrueColorImage& picture, const pcp::EncodeOptions& options) {
+    using namespace pcp;
+    WholeConversion conversion;
+    const FrameFit fit = options.fit == Fit::kCrop ? FrameFit::kCrop
+                         : options.fit == Fit::kPad ? FrameFit::kPad
+                                                    : FrameFit::kStretch;
+    const PictureFrame frame = FramePicture(picture.Width(), picture.Height(), picture_format::kWidth,
+                                            picture_format::kHeight, fit, static_cast<FrameGravity>(options.gravity));
+    TrueColorImage window(frame.window.width, frame.window.height, ColorItem{0, 0, 0, 0, 0});
+    for (std::uint32_t y = 0; y < frame.window.height; ++y) {
+        for (std::uint32_t x = 0; x < frame.window.width; ++x) {
+            *window.Pixel(y * frame.window.width + x) =
+                *picture.Pixel((frame.window.y + y) * picture.Width() + frame.window.x + x);
+        }
+    }
+    window.Resample(frame.content.width, frame.content.height);
+    const Rgb8 band = WidenRgb555(Rgb555(options.background[0], options.background[1], options.background[2]));
+    const std::optional<ColorItem> background =
+        frame.HasBands(picture_format::kWidth, picture_format::kHeight)
+            ? std::optional(ColorItem{band.r, band.g, band.b, 0, 0})
+            : std::nullopt;
+    if (!BuildReferencePicture(window, frame.content, background, conversion.picture)) {
+        return conversion;
+    }
+    conversion.file.resize(picture_format::kLargestFileSize);
+    conversion.file.resize(WriteIndexedPicture(conversion.picture, conversion.file.data(), conversion.file.size()));
+    return conversion;
+}
+
+WholeConversion ConvertWholePicture(const pcp::TrueColorImage& picture) {
+    pcp::EncodeOptions options;
+    options.palette = pcp::Palette::kReference;
+    options.fit = pcp::Fit::kStretch;
+    return ConvertWholePicture(picture, options);
 }
 
 }  // namespace testing_support

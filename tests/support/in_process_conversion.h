@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "driver/conversion_sequence.h"
+#include <paircoded/paircoded.hpp>
+
+#include "image/true_color_image.h"
+#include "paircode/indexed_picture.h"
 
 namespace testing_support {
 
@@ -31,13 +34,24 @@ inline InProcessConversion ConvertBmpBytes(const std::vector<std::uint8_t>& byte
     return ConvertBmpBytes(bytes.data(), bytes.size());
 }
 
-// What the converter makes of a picture already in memory (resampled to
-// 100 x 50 first), laid out as the pair-coded picture's bytes.
-std::vector<std::uint8_t> ConvertPictureInMemory(pcp::TrueColorImage picture);
+// A BMP's pixels as bmp2pcp reads them, every one of them (the reading's
+// own sampling aside); false when the file is refused.
+[[nodiscard]] bool ReadReferenceBmp(const std::uint8_t* data, std::size_t size, pcp::TrueColorImage& picture);
+[[nodiscard]] inline bool ReadReferenceBmp(const std::vector<std::uint8_t>& bytes, pcp::TrueColorImage& picture) {
+    return ReadReferenceBmp(bytes.data(), bytes.size(), picture);
+}
 
-// The converter that ConvertBmpBytes and ConvertPictureInMemory use, one
-// per process: it holds the last conversion's palette words and index
-// picture.
-const pcp::PictureConverter& LastConversion();
+// The reference method's conversion of a picture held whole, by the
+// library's stages one by one: framed as the options say, the window
+// resampled whole (TrueColorImage::Resample), the conversion sequence and
+// the pair coding. What the streaming encoder, which reads only the pixels
+// its scaling samples, must give for the same picture.
+struct WholeConversion {
+    pcp::IndexedPicture picture;
+    std::vector<std::uint8_t> file;  // empty when the stages refused
+};
+WholeConversion ConvertWholePicture(const pcp::TrueColorImage& picture, const pcp::EncodeOptions& options);
+// The reference palette stretched, as bmp2pcp converts.
+WholeConversion ConvertWholePicture(const pcp::TrueColorImage& picture);
 
 }  // namespace testing_support

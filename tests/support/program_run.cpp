@@ -5,7 +5,7 @@
 #include <thread>
 
 #ifdef _WIN32
-#include "util/windows_api.h"
+#include <windows.h>
 
 #include "util/windows_text.h"
 #else

@@ -163,7 +163,7 @@ protected:
             return picture.SavePcx(output.c_str()) == pcp::PcxSaveResult::kOk;
         }
         static const Bytes bytes(3000, 0x5a);
-        return pcp::WriteOutputFile(output, bytes.data(), bytes.size()).Succeeded();
+        return !pcp::WriteOutputFile(output, bytes.data(), bytes.size());
     }
 
     // Writes `output` as `runs` asks; returns how many runs failed.
@@ -769,8 +769,8 @@ TEST_P(OutputAttacks, AFileSystemOutOfFilesIsAWriteError) {
             if (writer == Writer::kPcxLibrary) {
                 failedAsPromised = picture.SavePcx(output.c_str()) != pcp::PcxSaveResult::kOk;
             } else {
-                const pcp::OutputStatus status = pcp::WriteOutputFile(output, "new", 3);
-                failedAsPromised = status.failure == pcp::OutputFailure::kCannotWrite && status.systemError == ENOSPC;
+                const pcp::Error status = pcp::WriteOutputFile(output, "new", 3);
+                failedAsPromised = status.Detail() == pcp::ErrorDetail::kOutputWriteFailed && status.SystemError() == ENOSPC;
             }
             const bool kept = ReadFile(mount + "/old") == Bytes{'o', 'l', 'd'} && Entries(mount).size() == 1;
             _exit(failedAsPromised && kept ? 0 : 1);

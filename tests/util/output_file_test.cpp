@@ -66,11 +66,11 @@ TEST_P(OutputFileTest, NewAndExistingNamesGetEveryByteAndNothingBeside) {
     const Bytes large = Pattern(200000, 2);
     for (const char* name : {"new.bin", "old.bin"}) {
         pcp::OutputFile file;
-        ASSERT_TRUE(file.Open(dir.Path(name)).Succeeded());
+        ASSERT_TRUE(!file.Open(dir.Path(name)));
         ASSERT_TRUE(file.Write(small.data(), small.size()));
         ASSERT_TRUE(file.Write(large.data(), large.size()));
         ASSERT_TRUE(file.Write(small.data(), 10));
-        ASSERT_TRUE(file.Commit().Succeeded());
+        ASSERT_TRUE(!file.Commit());
         Bytes expected = small;
         expected.insert(expected.end(), large.begin(), large.end());
         expected.insert(expected.end(), small.begin(), small.begin() + 10);
@@ -78,7 +78,7 @@ TEST_P(OutputFileTest, NewAndExistingNamesGetEveryByteAndNothingBeside) {
     }
     EXPECT_EQ(Entries(dir.Root()), (std::vector<std::string>{"new.bin", "old.bin"}));
 
-    ASSERT_TRUE(pcp::WriteOutputFile(dir.Path("empty.bin"), nullptr, 0).Succeeded());
+    ASSERT_TRUE(!pcp::WriteOutputFile(dir.Path("empty.bin"), nullptr, 0));
     EXPECT_TRUE(ReadFile(dir.Path("empty.bin")).empty());
 }
 
@@ -89,18 +89,18 @@ TEST_P(OutputFileTest, WhatIsNotCommittedNeverReachesTheName) {
     const Bytes fresh = Pattern(100000, 4);
     {
         pcp::OutputFile abandoned;
-        ASSERT_TRUE(abandoned.Open(dir.Path("out.bin")).Succeeded());
+        ASSERT_TRUE(!abandoned.Open(dir.Path("out.bin")));
         ASSERT_TRUE(abandoned.Write(fresh.data(), fresh.size()));
         abandoned.Abandon();
         EXPECT_FALSE(abandoned.Write(fresh.data(), 1));
-        EXPECT_FALSE(abandoned.Commit().Succeeded());
+        EXPECT_FALSE(!abandoned.Commit());
     }
     {
         pcp::OutputFile dropped;
-        ASSERT_TRUE(dropped.Open(dir.Path("out.bin")).Succeeded());
+        ASSERT_TRUE(!dropped.Open(dir.Path("out.bin")));
         ASSERT_TRUE(dropped.Write(fresh.data(), fresh.size()));
         pcp::OutputFile neverOpened;
-        ASSERT_TRUE(neverOpened.Open(dir.Path("new.bin")).Succeeded());
+        ASSERT_TRUE(!neverOpened.Open(dir.Path("new.bin")));
     }
     EXPECT_EQ(ReadFile(dir.Path("out.bin")), old);
     EXPECT_EQ(Entries(dir.Root()), std::vector<std::string>{"out.bin"});
@@ -112,25 +112,25 @@ TEST_P(OutputFileTest, NamesThatCannotBeWrittenAreRefusedBeforeAnythingIsMade) {
     WriteFile(dir.Path("plain"), {'p'});
     struct Case {
         std::string path;
-        pcp::OutputFailure failure;
+        pcp::ErrorDetail failure;
         std::string description;
     };
     const std::vector<Case> cases = {
-        {"", pcp::OutputFailure::kEmptyName, "the file name is empty"},
-        {dir.Path("folder"), pcp::OutputFailure::kIsDirectory, "it is a directory"},
-        {dir.Path("missing/out.bin"), pcp::OutputFailure::kNoFolder,
+        {"", pcp::ErrorDetail::kOutputEmptyName, "the file name is empty"},
+        {dir.Path("folder"), pcp::ErrorDetail::kOutputIsFolder, "it is a directory"},
+        {dir.Path("missing/out.bin"), pcp::ErrorDetail::kOutputNoFolder,
          "the folder '" + dir.Path("missing") + "' does not exist"},
 #ifndef _WIN32
         // Windows says only that the path was not found.
-        {dir.Path("plain/out.bin"), pcp::OutputFailure::kNotAFolder, std::string("'").append(dir.Path("plain")).append("' is not a folder")},
+        {dir.Path("plain/out.bin"), pcp::ErrorDetail::kOutputNotAFolder, std::string("'").append(dir.Path("plain")).append("' is not a folder")},
 #endif
     };
     for (const Case& c : cases) {
         pcp::OutputFile file;
-        const pcp::OutputStatus status = file.Open(c.path);
-        EXPECT_EQ(status.failure, c.failure) << c.path;
-        EXPECT_TRUE(status.FailedToCreate()) << c.path;
-        EXPECT_EQ(pcp::DescribeOutputFailure(status), c.description) << c.path;
+        const pcp::Error status = file.Open(c.path);
+        EXPECT_EQ(status.Detail(), c.failure) << c.path;
+        EXPECT_EQ(status.Code(), pcp::ErrorCode::kCannotCreate) << c.path;
+        EXPECT_EQ(status.Message(), c.description) << c.path;
         EXPECT_FALSE(file.Write("x", 1));
     }
     EXPECT_EQ(Entries(dir.Root()), (std::vector<std::string>{"folder", "plain"}));
@@ -166,13 +166,13 @@ TEST_P(OutputFileTest, ReplacedFilesKeepTheirModeAndNewOnesFollowTheUmask) {
         const std::string path = dir.Path("mode" + std::to_string(mode));
         WriteFile(path, {'o'});
         ASSERT_EQ(chmod(path.c_str(), mode), 0);
-        ASSERT_TRUE(pcp::WriteOutputFile(path, "new", 3).Succeeded());
+        ASSERT_TRUE(!pcp::WriteOutputFile(path, "new", 3));
         EXPECT_EQ(ModeOf(path), mode) << path;
     }
     for (const mode_t mask : {022, 077, 027}) {
         const mode_t previous = umask(mask);
         const std::string path = dir.Path("umask" + std::to_string(mask));
-        const bool written = pcp::WriteOutputFile(path, "new", 3).Succeeded();
+        const bool written = !pcp::WriteOutputFile(path, "new", 3);
         umask(previous);
         ASSERT_TRUE(written);
         EXPECT_EQ(ModeOf(path), 0666 & ~mask) << path;
@@ -203,7 +203,7 @@ TEST_P(OutputFileTest, LinksAreFollowedAndStayLinks) {
     std::uint8_t round = 0;
     for (const Case& c : cases) {
         const Bytes bytes = Pattern(700, ++round);
-        ASSERT_TRUE(pcp::WriteOutputFile(c.link, bytes.data(), bytes.size()).Succeeded()) << c.link;
+        ASSERT_TRUE(!pcp::WriteOutputFile(c.link, bytes.data(), bytes.size())) << c.link;
         EXPECT_TRUE(std::filesystem::is_symlink(c.link)) << c.link;
         EXPECT_EQ(std::filesystem::read_symlink(c.link).string(), c.leadsTo);
         EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(c.endsAt))) << c.endsAt;
@@ -214,18 +214,18 @@ TEST_P(OutputFileTest, LinksAreFollowedAndStayLinks) {
 
 TEST_P(OutputFileTest, DevicesAreWrittenInPlace) {
     pcp::OutputFile file;
-    ASSERT_TRUE(file.Open("/dev/null").Succeeded());
+    ASSERT_TRUE(!file.Open("/dev/null"));
     ASSERT_TRUE(file.Write("abc", 3));
-    ASSERT_TRUE(file.Commit().Succeeded());
+    ASSERT_TRUE(!file.Commit());
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 
     if (!std::filesystem::is_character_file("/dev/full")) {
         GTEST_SKIP() << "needs /dev/full";
     }
-    const pcp::OutputStatus full = pcp::WriteOutputFile("/dev/full", "abc", 3);
-    EXPECT_EQ(full.failure, pcp::OutputFailure::kCannotWrite);
-    EXPECT_EQ(full.systemError, ENOSPC);
-    EXPECT_FALSE(full.FailedToCreate());
+    const pcp::Error full = pcp::WriteOutputFile("/dev/full", "abc", 3);
+    EXPECT_EQ(full.Detail(), pcp::ErrorDetail::kOutputWriteFailed);
+    EXPECT_EQ(full.SystemError(), ENOSPC);
+    EXPECT_EQ(full.Code(), pcp::ErrorCode::kCannotWrite);
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 
@@ -251,7 +251,7 @@ TEST_P(OutputFileTest, AnInterruptedWriteLeavesTheOldFileAndNoTemporaryFile) {
         const int status = InChild([&] {
             pcp::OutputFile file;
             const Bytes fresh = Pattern(300000, 6);
-            if (!file.Open(path).Succeeded() || !file.Write(fresh.data(), fresh.size())) {
+            if (!!file.Open(path) || !file.Write(fresh.data(), fresh.size())) {
                 return 2;
             }
             raise(signal);
@@ -278,8 +278,8 @@ TEST_P(OutputFileTest, AFileSizeLimitIsAFailedWriteNotTheEndOfTheProcess) {
             return 2;
         }
         const Bytes fresh = Pattern(100000, 8);
-        const pcp::OutputStatus result = pcp::WriteOutputFile(path, fresh.data(), fresh.size());
-        return result.failure == pcp::OutputFailure::kCannotWrite && result.systemError == EFBIG ? 0 : 1;
+        const pcp::Error result = pcp::WriteOutputFile(path, fresh.data(), fresh.size());
+        return result.Detail() == pcp::ErrorDetail::kOutputWriteFailed && result.SystemError() == EFBIG ? 0 : 1;
     });
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -298,8 +298,8 @@ TEST_P(OutputFileTest, FilesThatMayNotBeWrittenAreRefused) {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
             return 2;
         }
-        const pcp::OutputStatus result = pcp::WriteOutputFile(path, "new", 3);
-        return result.failure == pcp::OutputFailure::kFileNotWritable && result.systemError == EACCES ? 0 : 1;
+        const pcp::Error result = pcp::WriteOutputFile(path, "new", 3);
+        return result.Detail() == pcp::ErrorDetail::kOutputFileNotWritable && result.SystemError() == EACCES ? 0 : 1;
     });
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);

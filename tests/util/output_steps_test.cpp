@@ -94,7 +94,7 @@ TEST_P(OutputSteps, ANamedTemporaryIsPrivateWhileItIsWritten) {
     const std::string output = dir.Path("picture");
     WriteFile(output, kOld);
     ASSERT_EQ(chmod(output.c_str(), 0600), 0);
-    ASSERT_TRUE(pcp::WriteOutputFile(output, kNew.data(), kNew.size()).Succeeded());
+    ASSERT_TRUE(!pcp::WriteOutputFile(output, kNew.data(), kNew.size()));
     ASSERT_EQ(seen.named, 1);
     EXPECT_EQ(seen.temporaryMode, 0600u);
     EXPECT_EQ(ReadFile(output), kNew);
@@ -112,7 +112,7 @@ TEST_P(OutputSteps, AFileSwappedInJustBeforeTheRenameGivesTheNewFileItsMode) {
     ASSERT_EQ(chmod(seen.output.c_str(), 0640), 0);
     WriteFile(seen.swapIn, kOld);
     ASSERT_EQ(chmod(seen.swapIn.c_str(), 0604), 0);
-    ASSERT_TRUE(pcp::WriteOutputFile(seen.output, kNew.data(), kNew.size()).Succeeded());
+    ASSERT_TRUE(!pcp::WriteOutputFile(seen.output, kNew.data(), kNew.size()));
     EXPECT_GE(seen.renaming, 2) << "the name was not looked at again";
     EXPECT_FALSE(std::filesystem::exists(seen.swapIn));
     EXPECT_EQ(ReadFile(seen.output), kNew);
@@ -141,7 +141,7 @@ TEST_P(OutputSteps, AnAccessListTheOldFileLacksIsTakenOffTheNewOne) {
     ASSERT_NE(listOf(folder + "/probe").find("user:nobody:"), std::string::npos);
     std::filesystem::remove(folder + "/probe");
 
-    ASSERT_TRUE(pcp::WriteOutputFile(output, kNew.data(), kNew.size()).Succeeded());
+    ASSERT_TRUE(!pcp::WriteOutputFile(output, kNew.data(), kNew.size()));
     EXPECT_EQ(ReadFile(output), kNew);
     EXPECT_EQ(listOf(output), before);
     EXPECT_EQ(ModeOf(output), 0640u);

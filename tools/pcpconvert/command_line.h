@@ -1,10 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <paircoded/paircoded.hpp>
 #include <string>
 #include <vector>
-
-#include "paircoded/paircoded.hpp"
 
 namespace pcpconvert {
 

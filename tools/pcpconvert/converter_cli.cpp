@@ -205,13 +205,7 @@ private:
                 return {Result::kFailed, "cannot write to standard output"};
             }
         } else if (pcp::Error error = pcp::WritePictureFile(output, file.data(), file.size())) {
-            // The writer's message starts with the name as given; it is
-            // shown escaped like every other.
-            const std::string& message = error.Message();
-            const std::string named = output + ": ";
-            return {Result::kFailed, message.rfind(named, 0) == 0
-                                         ? ShownOutput(output) + ": " + message.substr(named.size())
-                                         : message};
+            return {Result::kFailed, ShownOutput(output) + ": " + error.Message()};
         }
         return {Result::kConverted, ShownInput(input) + " -> " + ShownOutput(output)};
     }

@@ -1,15 +1,10 @@
 #include "pcpconvert/existing_output.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
+#include <paircoded/paircoded.hpp>
 #include <system_error>
 #include <vector>
 
-#include "codecs/input_format.h"
-#include "paircoded/paircoded.hpp"
-#include "util/open_file.h"
 
 namespace pcpconvert {
 namespace {
@@ -19,12 +14,10 @@ std::filesystem::path PathOf(const std::string& name) {
 }
 
 std::string DescribeContent(const std::vector<std::uint8_t>& bytes) {
-    const pcp::codecs::InputFormat format = pcp::codecs::RecogniseFormat(
-        bytes.data(), std::min(bytes.size(), pcp::codecs::kFormatSignatureSize));
-    if (format == pcp::codecs::InputFormat::kUnknown) {
+    const std::string name = pcp::PictureFormatOf(bytes.data(), bytes.size());
+    if (name.empty()) {
         return "not a pair-coded picture";
     }
-    const std::string name = pcp::codecs::FormatName(format);
     // "an AVIF picture", "a PNG picture".
     const bool vowel = !name.empty() && std::string("AEIO").find(name.front()) != std::string::npos;
     return (vowel ? "an " : "a ") + name + " picture, not a pair-coded picture";
@@ -51,11 +44,9 @@ ExistingOutput ExamineOutput(const std::string& name) {
         return output;
     }
     std::vector<std::uint8_t> bytes;
-    errno = 0;
-    const pcp::FileReadStatus read = pcp::ReadFileBytes(name, pcp::kMaxPictureFileSize + 1, bytes);
-    if (read != pcp::FileReadStatus::kRead) {
+    if (const pcp::Error error = pcp::ReadPictureBytes(name, bytes)) {
         output.kind = ExistingOutput::Kind::kUnreadable;
-        output.description = std::strerror(errno != 0 ? errno : EIO);
+        output.description = error.Message();
         return output;
     }
     if (bytes.empty()) {

@@ -1,9 +1,10 @@
 #ifdef _WIN32
 
-#include "util/windows_api.h"
+#include <windows.h>
+
+#include <paircoded/paircoded.hpp>
 
 #include "pcpconvert/file_identity.h"
-#include "util/windows_text.h"
 
 namespace pcpconvert {
 namespace {
@@ -24,7 +25,7 @@ bool IdentifyHandle(HANDLE handle, FileIdentity& identity) {
 bool IdentifyFile(const std::string& name, FileIdentity& identity) {
     // No access asked for: folders and files open for others are told too.
     const HANDLE handle =
-        CreateFileW(pcp::WideFromUtf8(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        CreateFileW(pcp::WideFileName(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return false;

@@ -1,9 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <paircoded/paircoded.hpp>
 #include <string>
-
-#include "paircoded/paircoded.hpp"
 
 namespace pcpconvert {
 

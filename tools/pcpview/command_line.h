@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <paircoded/paircoded.hpp>
 #include <string>
 #include <vector>
 
@@ -9,10 +10,10 @@ namespace pcpview {
 extern const char kUsage[];
 extern const char kHelp[];
 
-inline constexpr std::uint32_t kMostPreviewColumns = 400;
+inline constexpr std::uint32_t kMostPreviewColumns = pcp::kMaxPreviewColumns;
 // 3,200 x 1,600 pixels: wider than the widest screens, and a file of at most
 // 15 MB (BMP) or 5 MB (PNG, stored without compression).
-inline constexpr std::uint32_t kLargestScale = 32;
+inline constexpr std::uint32_t kLargestScale = pcp::kMaxImageFileScale;
 
 enum class Action { kPreview, kWrite, kInfo };
 

@@ -1,8 +1,4 @@
 #include "pcpview/viewer_cli.h"
 #include "program_entry.h"
-#include "util/output_file.h"
 
-int ProgramMain(int argc, char** argv) {
-    pcp::IgnoreFileSizeLimitSignal();
-    return pcpview::RunViewer(argc, argv);
-}
+int ProgramMain(int argc, char** argv) { return pcpview::RunViewer(argc, argv); }

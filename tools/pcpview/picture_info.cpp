@@ -14,20 +14,19 @@ void AppendFact(std::string& out, const char* name, std::uint64_t value) {
 
 }  // namespace
 
-std::string FormatPictureInfo(const pcp::DecodedPicture& picture) {
-    const pcp::StreamCounts& counts = picture.counts;
+std::string FormatPictureInfo(const pcp::PictureFacts& facts) {
     std::string out;
-    AppendFact(out, "file size", picture.fileSize);
-    AppendFact(out, "k", picture.k);
-    AppendFact(out, "flag bytes", picture.flagBytes);
-    AppendFact(out, "single codes", counts.singles);
-    AppendFact(out, "run-of-two codes", counts.runsOfTwo);
-    AppendFact(out, "pair reference codes", counts.pairReferences);
-    AppendFact(out, "long-run codes", counts.longRuns);
-    AppendFact(out, "pair references in table order", counts.pairReferences - counts.reversedReferences);
-    AppendFact(out, "pair references reversed", counts.reversedReferences);
-    AppendFact(out, "dictionary entries used", counts.dictionaryEntriesUsed);
-    AppendFact(out, "distinct colour words", pcp::CountDistinctColors(picture));
+    AppendFact(out, "file size", facts.fileSize);
+    AppendFact(out, "k", facts.k);
+    AppendFact(out, "flag bytes", facts.flagBytes);
+    AppendFact(out, "single codes", facts.singles);
+    AppendFact(out, "run-of-two codes", facts.runsOfTwo);
+    AppendFact(out, "pair reference codes", facts.pairReferences);
+    AppendFact(out, "long-run codes", facts.longRuns);
+    AppendFact(out, "pair references in table order", facts.pairReferences - facts.reversedReferences);
+    AppendFact(out, "pair references reversed", facts.reversedReferences);
+    AppendFact(out, "dictionary entries used", facts.dictionaryEntriesUsed);
+    AppendFact(out, "distinct colour words", facts.distinctColours);
     return out;
 }
 

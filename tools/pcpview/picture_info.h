@@ -1,8 +1,7 @@
 #pragma once
 
+#include <paircoded/paircoded.hpp>
 #include <string>
-
-#include "paircode/picture_decoder.h"
 
 namespace pcpview {
 
@@ -19,6 +18,6 @@ namespace pcpview {
 //   pair references reversed: <flag bit 1>
 //   dictionary entries used: <distinct pair-table entries referenced>
 //   distinct colour words: <distinct colours among the pixels>
-std::string FormatPictureInfo(const pcp::DecodedPicture& picture);
+std::string FormatPictureInfo(const pcp::PictureFacts& facts);
 
 }  // namespace pcpview

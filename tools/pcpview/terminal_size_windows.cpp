@@ -1,7 +1,7 @@
 #ifdef _WIN32
 
 #include "pcpview/terminal_size.h"
-#include "util/windows_api.h"
+#include <windows.h>
 
 namespace pcpview {
 

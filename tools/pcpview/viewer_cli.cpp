@@ -3,23 +3,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <paircoded/paircoded.hpp>
 #include <string>
 #include <vector>
 
-#include "driver/bmp_writer.h"
-#include "driver/png_writer.h"
-#include "image/picture_scaling.h"
-#include "image/terminal_preview.h"
-#include "paircode/picture_decoder.h"
-#include "paircode/picture_format.h"
-#include "paircode/rgb555.h"
-#include "paircoded/paircoded.hpp"
 #include "pcpview/command_line.h"
 #include "pcpview/picture_info.h"
 #include "pcpview/terminal_size.h"
 #include "pcpview/viewer_console.h"
-#include "util/open_file.h"
-#include "util/output_file.h"
 
 namespace pcpview {
 namespace {
@@ -45,12 +36,12 @@ bool WriteToStandardOutput(const std::string& text) {
 
 // One byte more than the largest picture tells that the input is too long;
 // the rest of a longer input is never read.
-constexpr std::size_t kReadLimit = pcp::picture_format::kLargestFileSize + 1;
+constexpr std::size_t kReadLimit = pcp::kMaxPictureFileSize + 1;
 
 bool ReadStandardInput(std::vector<std::uint8_t>& bytes) {
     UseBinaryStandardInput();
     bytes.resize(kReadLimit);
-    bytes.resize(pcp::ReadBlock(stdin, bytes.data(), kReadLimit));
+    bytes.resize(std::fread(bytes.data(), 1, kReadLimit, stdin));
     if (std::ferror(stdin)) {
         Complain(std::string(kStandardInputName) + ": cannot read");
         return false;
@@ -58,7 +49,8 @@ bool ReadStandardInput(std::vector<std::uint8_t>& bytes) {
     return true;
 }
 
-bool LoadPicture(const std::string& name, pcp::DecodedPicture& picture) {
+// The input checked in full, what its stream holds, and its pixels.
+bool LoadPicture(const std::string& name, pcp::PictureFacts& facts, pcp::RgbPicture& picture) {
     std::vector<std::uint8_t> bytes;
     const bool fromStandardInput = name == kStandardInput;
     const std::string shownName = fromStandardInput ? kStandardInputName : name;
@@ -66,24 +58,16 @@ bool LoadPicture(const std::string& name, pcp::DecodedPicture& picture) {
         if (!ReadStandardInput(bytes)) {
             return false;
         }
-    } else {
-        switch (pcp::ReadFileBytes(name, kReadLimit, bytes)) {
-            case pcp::FileReadStatus::kCannotOpen:
-                Complain(name + ": cannot open the file");
-                return false;
-            case pcp::FileReadStatus::kReadError:
-                Complain(name + ": cannot read the file");
-                return false;
-            case pcp::FileReadStatus::kRead:
-                break;
-        }
-    }
-    pcp::DecodeFault fault;
-    if (!pcp::DecodePictureFile(bytes.data(), bytes.size(), picture, fault)) {
-        Complain(shownName + ": offset " + std::to_string(fault.offset) + ": " + fault.message);
+    } else if (const pcp::Error error = pcp::ReadPictureBytes(name, bytes)) {
+        Complain(name + ": " + error.Message());
         return false;
     }
-    return true;
+    if (const pcp::Error error = pcp::DescribePicture(bytes.data(), bytes.size(), facts)) {
+        Complain(shownName + ": offset " + std::to_string(error.Offset()) + ": " + error.Message());
+        return false;
+    }
+    // Checked just above: it decodes.
+    return !pcp::Decode(bytes.data(), bytes.size(), picture);
 }
 
 // A size from the environment (COLUMNS, LINES), which some shells export;
@@ -97,68 +81,51 @@ std::uint32_t SizeFromEnvironment(const char* variable) {
     return static_cast<std::uint32_t>(std::strtoul(text, nullptr, 10));
 }
 
-// The preview's size: as asked, or the whole picture made smaller to fit
+// The preview's width: as asked, or the whole picture made smaller to fit
 // the terminal. Output that goes to a file or a pipe gets the whole picture,
 // so that a stored preview does not depend on the window it was made in.
-pcp::PreviewSize ChoosePreviewSize(const Request& request, std::uint32_t width, std::uint32_t height) {
+std::uint32_t ChoosePreviewColumns(const Request& request, std::uint32_t width, std::uint32_t height) {
     if (request.width != 0) {
-        return pcp::PreviewSizeForColumns(width, height, request.width);
+        return request.width;
     }
-    const pcp::PreviewSize whole{width, height};
     const OutputTerminal terminal = QueryOutputTerminal();
     if (!terminal.isTerminal) {
-        return whole;
+        return width;
     }
     // A terminal that gives no size (a serial line, say) may still be
     // described by the environment; if not, the picture is shown whole.
     std::uint32_t columns = terminal.columns != 0 ? terminal.columns : SizeFromEnvironment("COLUMNS");
-    std::uint32_t lines = terminal.lines != 0 ? terminal.lines : SizeFromEnvironment("LINES");
+    const std::uint32_t lines = terminal.lines != 0 ? terminal.lines : SizeFromEnvironment("LINES");
     if (columns == 0) {
         columns = width;
     }
     if (lines == 0) {
-        return pcp::FitPreview(width, height, columns, (height + 1) / 2);
+        return pcp::PreviewColumnsToFit(columns, (height + 1) / 2);
     }
     // The line after the picture is the shell's prompt: the picture gets the
     // others, so that its top stays on the screen.
-    return pcp::FitPreview(width, height, columns, lines > 1 ? lines - 1 : 1);
+    return pcp::PreviewColumnsToFit(columns, lines > 1 ? lines - 1 : 1);
 }
 
-int ShowPreview(const Request& request, const std::vector<std::uint8_t>& rgb, std::uint32_t width,
-                std::uint32_t height) {
-    const pcp::PreviewSize size = ChoosePreviewSize(request, width, height);
+int ShowPreview(const Request& request, const pcp::RgbPicture& picture) {
+    const std::uint32_t columns = ChoosePreviewColumns(request, picture.width, picture.height);
     const PreviewTerminal terminal;
     if (!terminal.Ready()) {
         Complain("this console cannot show colour escape sequences; write a BMP file instead: pcpview FILE OUT.bmp");
         return kFailure;
     }
-    std::string text;
-    if (size.columns == width && size.pixelRows == height) {
-        text = pcp::RenderTerminalPreview(rgb.data(), width, height);
-    } else {
-        const std::vector<std::uint8_t> scaled =
-            pcp::ResampleByAreaAverage(rgb.data(), width, height, size.columns, size.pixelRows);
-        text = pcp::RenderTerminalPreview(scaled.data(), size.columns, size.pixelRows);
-    }
-    return WriteToStandardOutput(text) ? kSuccess : kFailure;
+    return WriteToStandardOutput(pcp::RenderTerminalPreview(picture, columns)) ? kSuccess : kFailure;
 }
 
-int WritePicture(const Request& request, const std::vector<std::uint8_t>& rgb, std::uint32_t width,
-                 std::uint32_t height) {
-    std::vector<std::uint8_t> enlarged;
-    const std::uint8_t* pixels = rgb.data();
-    if (request.scale > 1) {
-        enlarged = pcp::EnlargeByRepeating(rgb.data(), width, height, request.scale);
-        pixels = enlarged.data();
-        width *= request.scale;
-        height *= request.scale;
+int WritePicture(const Request& request, const pcp::RgbPicture& picture) {
+    std::vector<std::uint8_t> bytes;
+    const pcp::ImageFileFormat format = request.png ? pcp::ImageFileFormat::kPng : pcp::ImageFileFormat::kBmp;
+    if (const pcp::Error error = pcp::FormatPicture(picture, format, request.scale, bytes)) {
+        Complain(request.output + ": " + error.Message());
+        return kFailure;
     }
-    const std::vector<std::uint8_t> bytes =
-        request.png ? pcp::FormatPng(pixels, width, height) : pcp::FormatBmp(pixels, width, height);
-    const pcp::OutputStatus written = pcp::WriteOutputFile(request.output, bytes.data(), bytes.size());
-    if (!written.Succeeded()) {
-        const std::string cause = pcp::DescribeOutputFailure(written);
-        Complain(request.output.empty() ? cause : request.output + ": " + cause);
+    if (const pcp::Error error = pcp::WritePictureFile(request.output, bytes.data(), bytes.size())) {
+        Complain(request.output.empty() ? error.Message() : request.output + ": " + error.Message());
         return kFailure;
     }
     return kSuccess;
@@ -189,17 +156,15 @@ int RunViewer(int argc, char** argv) {
             break;
     }
 
-    pcp::DecodedPicture picture;
-    if (!LoadPicture(request.input, picture)) {
+    pcp::PictureFacts facts;
+    pcp::RgbPicture picture;
+    if (!LoadPicture(request.input, facts, picture)) {
         return kFailure;
     }
     if (request.action == Action::kInfo) {
-        return WriteToStandardOutput(FormatPictureInfo(picture)) ? kSuccess : kFailure;
+        return WriteToStandardOutput(FormatPictureInfo(facts)) ? kSuccess : kFailure;
     }
-    std::vector<std::uint8_t> rgb(picture.pixels.size() * 3);
-    pcp::WidenRgb555Words(picture.pixels.data(), picture.pixels.size(), rgb.data());
-    return request.action == Action::kPreview ? ShowPreview(request, rgb, picture.width, picture.height)
-                                              : WritePicture(request, rgb, picture.width, picture.height);
+    return request.action == Action::kPreview ? ShowPreview(request, picture) : WritePicture(request, picture);
 }
 
 }  // namespace pcpview

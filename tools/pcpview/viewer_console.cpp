@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include "util/windows_api.h"
+#include <windows.h>
 #endif
 
 namespace pcpview {

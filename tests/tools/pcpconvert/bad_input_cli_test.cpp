@@ -13,18 +13,18 @@
 
 #include "support/bmp_builder.h"
 #include "support/program_run.h"
+#include "tools/pcpconvert/pcpconvert_run.h"
 
 namespace {
 
+using pcpconvert_tests::kConverter;
+using pcpconvert_tests::kSamples;
 using testing_support::ReadFile;
 using testing_support::RunCommand;
 using testing_support::ShellQuote;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 using Bytes = std::vector<std::uint8_t>;
-
-const std::string kConverter = PCP_PCPCONVERT;
-const std::string kSamples = std::string(PCP_SOURCE_DIR) + "/samples/";
 
 void Put32BigEndian(Bytes& bytes, std::size_t at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) {

@@ -11,21 +11,18 @@
 
 #include "support/bmp_builder.h"
 #include "support/program_run.h"
+#include "tools/pcpconvert/pcpconvert_run.h"
 
 namespace {
 
+using pcpconvert_tests::Convert;
+using pcpconvert_tests::kBmp2pcp;
+using pcpconvert_tests::kConverter;
+using pcpconvert_tests::kSamples;
 using testing_support::ReadFile;
 using testing_support::RunCommand;
 using testing_support::ShellQuote;
 using testing_support::TempDir;
-
-const std::string kConverter = PCP_PCPCONVERT;
-const std::string kBmp2pcp = PCP_BMP2PCP;
-const std::string kSamples = std::string(PCP_SOURCE_DIR) + "/samples/";
-
-testing_support::CommandResult Convert(const std::string& arguments) {
-    return RunCommand(ShellQuote(kConverter) + " " + arguments + " 2>&1");
-}
 
 void RunShell(const std::string& commandLine) {
     const auto result = RunCommand("{ " + commandLine + "; } 2>&1");

@@ -14,11 +14,14 @@
 #include "support/bmp_builder.h"
 #include "support/child_cost.h"
 #include "support/hostile_pictures.h"
+#include "tools/pcpconvert/pcpconvert_run.h"
 
 #ifndef _WIN32
 
 namespace {
 
+using pcpconvert_tests::kConverter;
+using pcpconvert_tests::kSamples;
 using testing_support::Bytes;
 using testing_support::ChildCost;
 using testing_support::CostCeiling;
@@ -26,9 +29,6 @@ using testing_support::RunMeasured;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 using Writer = std::function<bool(const void*, std::size_t)>;
-
-const std::string kConverter = PCP_PCPCONVERT;
-const std::string kSamples = std::string(PCP_SOURCE_DIR) + "/samples/";
 
 // Generous bounds: each attack cost gigabytes or tens of seconds before it
 // was bounded. The sanitizers' shadow memory and checks cost more.

@@ -8,19 +8,16 @@
 
 #include "support/bmp_builder.h"
 #include "support/program_run.h"
+#include "tools/pcpconvert/pcpconvert_run.h"
 
 namespace {
 
+using pcpconvert_tests::Convert;
+using pcpconvert_tests::kConverter;
+using pcpconvert_tests::kSamples;
 using testing_support::RunCommand;
 using testing_support::ShellQuote;
 using testing_support::TempDir;
-
-const std::string kConverter = PCP_PCPCONVERT;
-const std::string kSamples = std::string(PCP_SOURCE_DIR) + "/samples/";
-
-testing_support::CommandResult Convert(const std::string& arguments) {
-    return RunCommand(ShellQuote(kConverter) + " " + arguments + " 2>&1");
-}
 
 // Only the last extension goes; a name that is all extension (a hidden
 // file's) keeps its name.

@@ -14,9 +14,13 @@
 
 #include "support/bmp_builder.h"
 #include "support/program_run.h"
+#include "tools/pcpconvert/pcpconvert_run.h"
 
 namespace {
 
+using pcpconvert_tests::Convert;
+using pcpconvert_tests::kConverter;
+using pcpconvert_tests::kSamples;
 using testing_support::ReadFile;
 using testing_support::RunCommand;
 using testing_support::ShellQuote;
@@ -24,14 +28,8 @@ using testing_support::TempDir;
 using testing_support::WriteFile;
 using Bytes = std::vector<std::uint8_t>;
 
-const std::string kConverter = PCP_PCPCONVERT;
 const std::string kViewer = PCP_PCPVIEW;
-const std::string kSamples = std::string(PCP_SOURCE_DIR) + "/samples/";
 const std::string kRecorded = std::string(PCP_SOURCE_DIR) + "/tests/data/";
-
-testing_support::CommandResult Convert(const std::string& arguments) {
-    return RunCommand(ShellQuote(kConverter) + " " + arguments + " 2>&1");
-}
 
 std::string Quoted(const std::vector<std::string>& names) {
     std::string line;

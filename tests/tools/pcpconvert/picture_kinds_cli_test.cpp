@@ -9,17 +9,18 @@
 #include "support/bmp_builder.h"
 #include "support/picture_kinds.h"
 #include "support/program_run.h"
+#include "tools/pcpconvert/pcpconvert_run.h"
 
 namespace {
 
+using pcpconvert_tests::kBmp2pcp;
+using pcpconvert_tests::kConverter;
 using testing_support::PictureKind;
 using testing_support::ReadFile;
 using testing_support::RunCommand;
 using testing_support::ShellQuote;
 using testing_support::TempDir;
 
-const std::string kConverter = PCP_PCPCONVERT;
-const std::string kBmp2pcp = PCP_BMP2PCP;
 const std::string kPhotograph = std::string(PCP_SOURCE_DIR) + "/samples/astronaut.bmp";
 
 // pcpconvert's arguments for the conversion that equals the two-step recipe.

@@ -53,11 +53,11 @@ Bytes EveryCodeKind() {
 
 std::string FaultLine(const std::string& input, const Bytes& bytes) {
     pcp::DecodedPicture picture;
-    pcp::DecodeFault fault;
-    if (pcp::DecodePictureFile(bytes.data(), bytes.size(), picture, fault)) {
+    pcp::Error fault;
+    if (!(fault = pcp::DecodePictureFile(bytes.data(), bytes.size(), picture))) {
         return std::string();
     }
-    return "pcpview: " + input + ": offset " + std::to_string(fault.offset) + ": " + fault.message + "\n";
+    return "pcpview: " + input + ": offset " + std::to_string(fault.Offset()) + ": " + fault.Message() + "\n";
 }
 
 // Whether `text` is exactly one line "pcpview: INPUT: offset N: MESSAGE";
@@ -93,8 +93,8 @@ TEST(DamagedPictureCli, AFileCutAtAnyOffsetIsRefusedWhereItEnds) {
     const Bytes valid = EveryCodeKind();
     {
         pcp::DecodedPicture picture;
-        pcp::DecodeFault fault;
-        ASSERT_TRUE(pcp::DecodePictureFile(valid.data(), valid.size(), picture, fault)) << fault.message;
+        pcp::Error fault;
+        ASSERT_FALSE(fault = pcp::DecodePictureFile(valid.data(), valid.size(), picture)) << fault.Message();
         ASSERT_EQ(picture.k, 8u);
     }
     // The decoder judges every cut. Where the fault lies follows from the
@@ -105,17 +105,17 @@ TEST(DamagedPictureCli, AFileCutAtAnyOffsetIsRefusedWhereItEnds) {
         SCOPED_TRACE("cut after " + std::to_string(length) + " bytes");
         const Bytes cut(valid.begin(), valid.begin() + length);
         pcp::DecodedPicture picture;
-        pcp::DecodeFault fault;
-        ASSERT_FALSE(pcp::DecodePictureFile(cut.data(), cut.size(), picture, fault));
+        pcp::Error fault;
+        ASSERT_TRUE(fault = pcp::DecodePictureFile(cut.data(), cut.size(), picture));
         if (length < 388) {
-            EXPECT_EQ(fault.offset, length);
-            EXPECT_NE(fault.message.find("bytes long; the smallest picture takes 388"), std::string::npos);
+            EXPECT_EQ(fault.Offset(), length);
+            EXPECT_NE(fault.Message().find("bytes long; the smallest picture takes 388"), std::string::npos);
         } else if (length < 384 + 8) {
-            EXPECT_EQ(fault.offset, 384u);
-            EXPECT_NE(fault.message.find("past the end of the file"), std::string::npos);
+            EXPECT_EQ(fault.Offset(), 384u);
+            EXPECT_NE(fault.Message().find("past the end of the file"), std::string::npos);
         } else {
-            EXPECT_GE(fault.offset + 1, length);
-            EXPECT_LE(fault.offset, length);
+            EXPECT_GE(fault.Offset() + 1, length);
+            EXPECT_LE(fault.Offset(), length);
         }
         // The program adds reading, reporting and the output file, which do
         // not depend on the offset: it gets every cut from the stream header

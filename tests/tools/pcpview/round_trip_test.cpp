@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/bmp_reader.h"
-#include "driver/conversion_sequence.h"
 #include "image/true_color_image.h"
 #include "paircode/picture_decoder.h"
 #include "support/bmp_builder.h"
@@ -22,25 +20,30 @@ namespace {
 
 const std::string kSamples = std::string(PCP_SOURCE_DIR) + "/samples/";
 
-using testing_support::ConvertPictureInMemory;
+using testing_support::ConvertWholePicture;
+using testing_support::WholeConversion;
 
-// The colour of every pixel as the last conversion chose it.
-std::vector<std::uint16_t> ConverterColors() {
-    const ConversionBuffers& buffers = testing_support::LastConversion().Buffers();
+// The colour of every pixel as the conversion chose it.
+std::vector<std::uint16_t> ConverterColors(const WholeConversion& conversion) {
     std::vector<std::uint16_t> colors;
     for (std::uint32_t i = 0; i < picture_format::kPixels; ++i) {
-        colors.push_back(buffers.picture.paletteWords[buffers.picture.indices[i]]);
+        colors.push_back(conversion.picture.paletteWords[conversion.picture.indices[i]]);
     }
     return colors;
 }
 
+// The conversion's palette count, of the last ExpectRoundTrip.
+std::uint32_t lastPaletteCount = 0;
+
 pcp::DecodedPicture ExpectRoundTrip(const TrueColorImage& picture) {
-    const std::vector<std::uint8_t> file = ConvertPictureInMemory(picture);
+    const WholeConversion conversion = ConvertWholePicture(picture);
+    lastPaletteCount = conversion.picture.paletteCount;
+    const std::vector<std::uint8_t>& file = conversion.file;
     pcp::DecodedPicture decoded;
-    pcp::DecodeFault fault;
-    EXPECT_TRUE(pcp::DecodePictureFile(file.data(), file.size(), decoded, fault))
-        << "offset " << fault.offset << ": " << fault.message;
-    const std::vector<std::uint16_t> expected = ConverterColors();
+    pcp::Error fault;
+    EXPECT_FALSE(fault = pcp::DecodePictureFile(file.data(), file.size(), decoded))
+        << "offset " << fault.Offset() << ": " << fault.Message();
+    const std::vector<std::uint16_t> expected = ConverterColors(conversion);
     EXPECT_EQ(decoded.pixels.size(), expected.size());
     for (std::size_t i = 0; i < expected.size() && i < decoded.pixels.size(); ++i) {
         EXPECT_EQ(decoded.pixels[i], expected[i]) << "pixel " << i % 100 << "," << i / 100;
@@ -64,13 +67,7 @@ ColorItem Rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
 }
 
 bool LoadBmp(const std::string& path, TrueColorImage& picture) {
-    std::FILE* input = std::fopen(path.c_str(), "rb");
-    if (input == nullptr) {
-        return false;
-    }
-    const bool read = ReadBmp(input, picture).Succeeded();
-    std::fclose(input);
-    return read;
+    return testing_support::ReadReferenceBmp(testing_support::ReadFile(path), picture);
 }
 
 TEST(ViewerRoundTrip, BundledSamplesDecodeToTheConvertersColours) {
@@ -112,7 +109,7 @@ TEST(ViewerRoundTrip, SyntheticPicturesDecodeToTheConvertersColours) {
             const std::uint32_t block = (y / 13) * 16 + x * 16 / 100;  // 4 x 16 blocks
             return Rgb((block & 3) * 80 + 8, (block >> 2 & 3) * 80 + 8, (block >> 4) * 80 + 8);
         }));
-        EXPECT_EQ(testing_support::LastConversion().Buffers().picture.paletteCount, 64u);
+        EXPECT_EQ(lastPaletteCount, 64u);
         EXPECT_EQ(pcp::CountDistinctColors(decoded), 64u);
     }
 }
@@ -131,8 +128,7 @@ TEST(ViewerRoundTrip, ConverterThenViewerGivesTheWidenedColoursAsBmp) {
 
     TrueColorImage source;
     ASSERT_TRUE(LoadBmp(sample, source));
-    ConvertPictureInMemory(source);
-    const std::vector<std::uint16_t> expected = ConverterColors();
+    const std::vector<std::uint16_t> expected = ConverterColors(ConvertWholePicture(source));
     TrueColorImage shown;
     ASSERT_TRUE(LoadBmp(dir.Path("coffee.bmp"), shown));
     ASSERT_EQ(shown.Width(), 100u);
@@ -168,12 +164,8 @@ TEST(ViewerRoundTrip, ViewerBmpReadsBackThroughTheConverter) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Root()), std::filesystem::directory_iterator()),
               2);
 
-    std::FILE* bmp = std::fopen(dir.Path("out.bmp").c_str(), "rb");
-    ASSERT_NE(bmp, nullptr);
     TrueColorImage picture;
-    const bool read = ReadBmp(bmp, picture).Succeeded();
-    std::fclose(bmp);
-    ASSERT_TRUE(read);
+    ASSERT_TRUE(LoadBmp(dir.Path("out.bmp"), picture));
     ASSERT_EQ(picture.Width(), 100u);
     ASSERT_EQ(picture.Height(), 50u);
     for (std::uint32_t y = 0; y < 50; ++y) {
@@ -199,9 +191,9 @@ TEST(ViewerRoundTrip, ViewerBmpReadsBackThroughTheConverter) {
     const std::vector<std::uint8_t> again = testing_support::ReadFile(dir.Path("again.pcp"));
     DecodedPicture before;
     DecodedPicture after;
-    DecodeFault fault;
-    ASSERT_TRUE(DecodePictureFile(original.data(), original.size(), before, fault)) << fault.message;
-    ASSERT_TRUE(DecodePictureFile(again.data(), again.size(), after, fault)) << fault.message;
+    Error fault;
+    ASSERT_FALSE(fault = DecodePictureFile(original.data(), original.size(), before)) << fault.Message();
+    ASSERT_FALSE(fault = DecodePictureFile(again.data(), again.size(), after)) << fault.Message();
     EXPECT_EQ(after.pixels, before.pixels);
 }
 #endif

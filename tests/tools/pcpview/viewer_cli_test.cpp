@@ -259,7 +259,7 @@ TEST(ViewerCli, UnreadableInputIsReported) {
     TempDir dir;
     const ProgramRun run = RunViewer(dir, ShellQuote(dir.Path("missing.pcp")));
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "pcpview: " + dir.Path("missing.pcp") + ": cannot open the file\n");
+    EXPECT_EQ(run.err, "pcpview: " + dir.Path("missing.pcp") + ": cannot open the file: No such file or directory\n");
     EXPECT_EQ(run.out, "");
 }
 

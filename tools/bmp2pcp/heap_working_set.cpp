@@ -1,4 +1,4 @@
-#include "util/working_set.h"
+#include "bmp2pcp/heap_working_set.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -9,7 +9,7 @@
 #include <unistd.h>
 #endif
 
-namespace pcp {
+namespace bmp2pcp {
 
 namespace {
 
@@ -56,4 +56,4 @@ void PrepareHeapWorkingSet() {
 #endif
 }
 
-}  // namespace pcp
+}  // namespace bmp2pcp

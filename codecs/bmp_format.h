@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "../util/little_endian.h"
+#include "util/little_endian.h"
 
 namespace pcp::bmp_format {
 

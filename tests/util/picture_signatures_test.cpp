@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "codecs/input_format.h"
+#include "util/picture_signatures.h"
 
 namespace {
 
-using pcp::codecs::InputFormat;
+using InputFormat = pcp::PictureFormat;
 
 // A file type box of the given brands (major first), padded to its size.
 std::string FileTypeBox(const std::vector<std::string>& brands, std::size_t claimedSize = 0) {
@@ -25,10 +25,10 @@ std::string FileTypeBox(const std::vector<std::string>& brands, std::size_t clai
 }
 
 InputFormat Recognise(const std::string& head) {
-    return pcp::codecs::RecogniseFormat(reinterpret_cast<const std::uint8_t*>(head.data()), head.size());
+    return pcp::RecognisePicture(reinterpret_cast<const std::uint8_t*>(head.data()), head.size(), true);
 }
 
-TEST(InputFormat, TiffAndHeifFilesAreKnownByTheirFirstBytes) {
+TEST(PictureSignatures, TiffAndHeifFilesAreKnownByTheirFirstBytes) {
     const std::vector<std::pair<std::string, InputFormat>> cases = {
         {std::string("II*\0\x08\0\0\0", 8), InputFormat::kTiff},
         {std::string("MM\0*\0\0\0\x08", 8), InputFormat::kTiff},
@@ -52,6 +52,29 @@ TEST(InputFormat, TiffAndHeifFilesAreKnownByTheirFirstBytes) {
         SCOPED_TRACE(head);
         EXPECT_EQ(Recognise(head), format);
     }
+}
+
+// A file starting "BM" is a BMP for the decoders whatever its header, so
+// that the BMP decoder says why it does not read it; for the pair-coded
+// picture's decoder only with a header the BMP decoder reads, as "BM" alone
+// is one colour word of a palette.
+TEST(PictureSignatures, ABmpIsKnownByItsHeaderSizeOrItsFirstTwoBytes) {
+    for (const int size : {12, 40, 52, 56, 64, 108, 124}) {
+        std::string head("BM", 2);
+        head.resize(14, '\0');
+        head += std::string{static_cast<char>(size), '\0', '\0', '\0'};
+        EXPECT_EQ(pcp::RecognisePicture(reinterpret_cast<const std::uint8_t*>(head.data()), head.size(), false),
+                  InputFormat::kBmp)
+            << size;
+    }
+    std::string other("BM", 2);
+    other.resize(14, '\0');
+    other += std::string("\x14\0\0\0", 4);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(other.data());
+    EXPECT_EQ(pcp::RecognisePicture(bytes, other.size(), false), InputFormat::kUnknown);
+    EXPECT_EQ(pcp::RecognisePicture(bytes, other.size(), true), InputFormat::kBmp);
+    EXPECT_EQ(pcp::RecognisePicture(bytes, 2, true), InputFormat::kBmp);
+    EXPECT_EQ(pcp::RecognisePicture(bytes, 1, true), InputFormat::kUnknown);
 }
 
 }  // namespace

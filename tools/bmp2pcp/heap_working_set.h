@@ -1,6 +1,6 @@
 #pragma once
 
-namespace pcp {
+namespace bmp2pcp {
 
 // Moves the heap's next allocations into one large (2 MiB) page and asks the
 // system to back it with one. A short-lived program whose small working set
@@ -13,4 +13,4 @@ namespace pcp {
 // not one contiguous break). Only a hint: harmless where unsupported.
 void PrepareHeapWorkingSet();
 
-}  // namespace pcp
+}  // namespace bmp2pcp

@@ -1,0 +1,24 @@
+#include "driver/encoding_sink.h"
+
+#include <string>
+
+
+namespace pcp {
+
+Error EncodingSink::Begin(std::uint32_t width, std::uint32_t height) {
+    if (encoding) {
+        return Error(ErrorCode::kInternal, std::string("the decoder gave a second picture; ") + kReportThisFault);
+    }
+    encoding.emplace(width, height, options);
+    // A fault of the size or the options stops the decoder before any row.
+    return encoding->AddRows(nullptr, 0, 0);
+}
+
+Error EncodingSink::Finish(std::vector<std::uint8_t>& file) {
+    if (!encoding) {
+        return Error(ErrorCode::kInternal, std::string("the decoder gave no picture; ") + kReportThisFault);
+    }
+    return encoding->Finish(file);
+}
+
+}  // namespace pcp
