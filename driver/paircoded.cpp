@@ -14,9 +14,9 @@
 #include "image/resample_sample.h"
 #include "image/terminal_preview.h"
 #include "paircode/indexed_picture.h"
+#include "paircode/pair_entry_words.h"
 #include "paircode/picture_decoder.h"
 #include "paircode/picture_format.h"
-#include "paircode/picture_writer.h"
 #include "paircode/rgb555.h"
 #include "quantize/best_picture_builder.h"
 #include "util/fault_report.h"
@@ -109,10 +109,10 @@ Error NotPairCoded() {
 
 Error EncodeBestPicture(BestPictureBuilder& builder, std::vector<std::uint8_t>& file) {
     const auto indexed = std::make_unique<IndexedPicture>();
-    builder.Finish(*indexed);
-    const auto stream = std::make_unique<PairCodedStream>();
+    const auto pairWords = std::make_unique<PairEntryWords>();
+    builder.Finish(*indexed, *pairWords);
     file.resize(picture_format::kLargestFileSize);
-    const std::size_t size = WriteIndexedPicture(*indexed, *stream, file.data(), file.size());
+    const std::size_t size = WriteIndexedPictureWithPairWords(*indexed, *pairWords, file.data(), file.size());
     if (size == 0) {
         file.clear();
         return NotPairCoded();

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <vector>
 
+#include "paircode/pair_entry_words.h"
 #include "paircode/picture_format.h"
 
 namespace pcp {
@@ -34,6 +35,7 @@ BestPictureSettings DefaultBestPictureSettings() {
     settings.search.sharpness = 0.125f;
     settings.search.blurWeight = 1.0f;
     settings.search.passes = 4;
+    settings.search.perceptualWeight = 0;
     // A quarter of the full level, half the sharp error against the
     // blurred: every figure (PSNR, CIEDE2000, SSIM, blurred PSNR) better
     // than the diffusion alone; the full level gains 3 dB after the blur for
@@ -69,7 +71,7 @@ void BestPictureBuilder::AddRows(const std::uint8_t* rgb, std::size_t stride, st
     rowsSeen = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{rowsSeen} + rows, sourceHeight));
 }
 
-void BestPictureBuilder::Finish(IndexedPicture& picture) {
+void BestPictureBuilder::Finish(IndexedPicture& picture, PairEntryWords& pairWords) {
     const std::vector<AreaAverage>& averages = downscaler.Result();
     const PixelRect& content = frame.content;
     std::vector<ColorF> pixels(kPixels);
@@ -147,7 +149,8 @@ void BestPictureBuilder::Finish(IndexedPicture& picture) {
                          picture.indices, settings.ditherAgainstShownColors ? nullptr : means);
     ShownSearchSettings search = settings.search;
     search.blurWeight *= settings.ditherLevel;
-    RefineShownPicture(pixels, fixed, kWidth, kHeight, picture.paletteWords, searched, search, picture.indices);
+    SetPaletteWordsAsPairWords(picture, pairWords);
+    RefineShownPicture(pixels, fixed, searched, search, picture, pairWords);
 }
 
 }  // namespace pcp

@@ -78,9 +78,12 @@ std::string CheckRefusal(const Error& error, const std::uint8_t* data, std::size
                                                     : "a file with sound headers is refused: " + error.Message();
 }
 
-// A converted picture must be a file that the decoder accepts, and every
-// pixel, pair references included, must show one of its palette's colours.
-std::string CheckConversion(const std::vector<std::uint8_t>& file) {
+// A converted picture must be a file that the decoder accepts with no bit 15
+// set in its colour words. The reference method's pixels, pair references
+// included, all show palette colours; the best method's pair references show
+// words of their own, but white (the key colour) only where the palette has
+// it, as it does only for pixels that were white.
+std::string CheckConversion(const std::vector<std::uint8_t>& file, bool ownPairWords) {
     if (file.size() < picture_format::kSmallestFileSize || file.size() > picture_format::kLargestFileSize) {
         return "a file of " + std::to_string(file.size()) + " bytes";
     }
@@ -90,13 +93,23 @@ std::string CheckConversion(const std::vector<std::uint8_t>& file) {
         return "the decoder refuses the converted picture: offset " + std::to_string(fault.offset) + ": " +
                fault.message;
     }
+    for (std::size_t at = picture_format::kPaletteOffset; at < picture_format::kHeaderSize; at += 2) {
+        if ((ReadLe16(file.data() + at) & 0x8000) != 0) {
+            return "the colour word at offset " + std::to_string(at) + " has bit 15 set";
+        }
+    }
     std::uint16_t palette[picture_format::kPaletteWords];
     for (std::uint32_t i = 0; i < picture_format::kPaletteWords; ++i) {
-        palette[i] = ReadLe16(file.data() + picture_format::kPaletteOffset + 2 * i) & 0x7FFF;
+        palette[i] = ReadLe16(file.data() + picture_format::kPaletteOffset + 2 * i);
     }
+    const bool paletteHasWhite = std::find(std::begin(palette), std::end(palette), 0x7FFF) != std::end(palette);
     for (std::uint32_t i = 0; i < picture_format::kPixels; ++i) {
-        if (std::find(std::begin(palette), std::end(palette), decoded.pixels[i]) == std::end(palette)) {
+        const bool inPalette = std::find(std::begin(palette), std::end(palette), decoded.pixels[i]) != std::end(palette);
+        if (!ownPairWords && !inPalette) {
             return "pixel " + std::to_string(i) + " shows a colour outside the palette";
+        }
+        if (decoded.pixels[i] == 0x7FFF && !paletteHasWhite) {
+            return "pixel " + std::to_string(i) + " shows white where the palette has none";
         }
     }
     return std::string();
@@ -129,7 +142,7 @@ std::string BmpConversion(const std::uint8_t* data, std::size_t size) {
         }
         fault = CheckRefusal(reference, data, size);
     } else {
-        fault = CheckConversion(file);
+        fault = CheckConversion(file, false);
     }
     if (!fault.empty() || ClaimedPixels(data, size) > kMostBestPixels) {
         return fault;
@@ -141,7 +154,7 @@ std::string BmpConversion(const std::uint8_t* data, std::size_t size) {
         return "the best method says '" + best.Message() + "' where the reference method says '" +
                reference.Message() + "'";
     }
-    return best ? std::string() : CheckConversion(file);
+    return best ? std::string() : CheckConversion(file, true);
 }
 
 }  // namespace fuzz_targets
