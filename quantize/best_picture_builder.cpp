@@ -35,7 +35,12 @@ BestPictureSettings DefaultBestPictureSettings() {
     settings.search.sharpness = 0.125f;
     settings.search.blurWeight = 1.0f;
     settings.search.passes = 4;
-    settings.search.perceptualWeight = 0;
+    // Each pixel's own error in CIELAB beside RGB's: about as much again,
+    // CIELAB's units being about a third of RGB's. It lowered the colour
+    // difference by 0.12 for 0.03 dB of PSNR, and cost SSIM and blurred
+    // PSNR a little, which the flat areas' luma and the dither level win
+    // back.
+    settings.search.perceptualWeight = 0.9f;
     // A quarter of the full level, half the sharp error against the
     // blurred: every figure (PSNR, CIEDE2000, SSIM, blurred PSNR) better
     // than the diffusion alone; the full level gains 3 dB after the blur for
