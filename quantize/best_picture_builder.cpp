@@ -28,23 +28,29 @@ BestPictureSettings DefaultBestPictureSettings() {
     settings.dithering.strength = 0.5f;
     settings.dithering.errorLimit = 16.0f;
     // That diffusion is the start of a direct binary search against the
-    // error seen through a blur of one pixel (the sharp error weighs an
-    // eighth of the blurred at the full level). At most 4 passes: later ones
-    // changed no figure in the second decimal.
+    // error seen through a blur of one pixel (the sharp RGB error weighs
+    // about a tenth of the blurred at the full level). At most 4 passes:
+    // later ones changed no figure in the second decimal.
     settings.search.weights = settings.palette.weights;
     settings.search.sharpness = 0.125f;
-    settings.search.blurWeight = 1.0f;
+    settings.search.blurWeight = 1.55f;
     settings.search.passes = 4;
     // Each pixel's own error in CIELAB beside RGB's: about as much again,
-    // CIELAB's units being about a third of RGB's. It lowered the colour
-    // difference by 0.12 for 0.03 dB of PSNR, and cost SSIM and blurred
-    // PSNR a little, which the flat areas' luma and the dither level win
-    // back.
-    settings.search.perceptualWeight = 0.9f;
-    // A quarter of the full level, half the sharp error against the
-    // blurred: every figure (PSNR, CIEDE2000, SSIM, blurred PSNR) better
-    // than the diffusion alone; the full level gains 3 dB after the blur for
-    // 1 dB of PSNR and 0.2 of CIEDE2000.
+    // CIELAB's units being about a third of RGB's. At 0.9 it lowered the
+    // colour difference by 0.12 for 0.01 dB of PSNR, and cost SSIM and
+    // blurred PSNR a little, which the flat areas' luma and the blur weight
+    // win back.
+    settings.search.perceptualWeight = 1.1f;
+    // Luma errors in flat areas weigh up to 0.5 more: a pattern of pixels
+    // in a smooth sky is what lowers SSIM most. Together with the blur
+    // weight of 1.55 rather than 1 (which wins the blurred PSNR back) and
+    // the CIELAB weight of 1.1 rather than 0.9, SSIM rose by 0.007 and
+    // CIEDE2000 by 0.08; every other balance of the three measured traded
+    // one of CIEDE2000 and SSIM for the other at about that rate.
+    settings.search.flatLumaWeight = 0.5f;
+    // A quarter of the full level: every figure (PSNR, CIEDE2000, SSIM,
+    // blurred PSNR) better than the diffusion alone, SSIM and blurred PSNR
+    // halfway from the best peer to the bound.
     settings.ditherLevel = 0.25f;
     return settings;
 }

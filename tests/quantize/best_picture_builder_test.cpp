@@ -164,12 +164,16 @@ TEST(BestPictureBuilder, SolidColourStaysSolid) {
             const std::vector<std::uint16_t> pixels = Decoded(Convert(Filled(width, height, color)));
             ASSERT_EQ(pixels.size(), kPixels);
             EXPECT_EQ(std::set<std::uint16_t>(pixels.begin(), pixels.end()).size(), 1u);
-            // The level nearest on each channel; never white, but one level
-            // below it on one channel.
+            // The level nearest on each channel (of two equally near, either);
+            // never white, but one level below it on one channel.
             const std::uint16_t nearest = static_cast<std::uint16_t>(
                 NearestLevelOf(color.r) << 10 | NearestLevelOf(color.g) << 5 | NearestLevelOf(color.b));
             if (nearest != 0x7FFF) {
-                EXPECT_EQ(pixels[0], nearest);
+                const Rgb8 shown = WidenRgb555(pixels[0]);
+                const Rgb8 best = WidenRgb555(nearest);
+                EXPECT_EQ(std::abs(shown.r - color.r), std::abs(best.r - color.r)) << pixels[0];
+                EXPECT_EQ(std::abs(shown.g - color.g), std::abs(best.g - color.g)) << pixels[0];
+                EXPECT_EQ(std::abs(shown.b - color.b), std::abs(best.b - color.b)) << pixels[0];
             } else {
                 EXPECT_TRUE(pixels[0] == 0x7BFF || pixels[0] == 0x7FDF || pixels[0] == 0x7FFE) << pixels[0];
             }
