@@ -11,7 +11,7 @@ std::vector<float> BlurAutocorrelationTaps(float sigma) {
     std::vector<double> g(static_cast<std::size_t>(2 * radius + 1));
     double sum = 0;
     for (int x = -radius; x <= radius; ++x) {
-        g[static_cast<std::size_t>(x + radius)] = std::exp(-double(x) * x / (2.0 * sigma * sigma));
+        g[static_cast<std::size_t>(x + radius)] = ExpOfNegative(-double(x) * x / (2.0 * sigma * sigma));
         sum += g[static_cast<std::size_t>(x + radius)];
     }
     for (double& v : g) {

@@ -1,6 +1,7 @@
 #include "quantize/shown_picture_search.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -35,6 +36,21 @@ constexpr float kMargin = 1e-2f;
 constexpr float kWindowSigma = 1.5f;
 constexpr int kWindowRadius = 5;
 constexpr float kStructureConstant = 58.5225f;
+
+// SSIM's window, normalised.
+constexpr std::array<float, 2 * kWindowRadius + 1> kWindow = [] {
+    std::array<double, 2 * kWindowRadius + 1> g{};
+    double total = 0;
+    for (int k = -kWindowRadius; k <= kWindowRadius; ++k) {
+        g[static_cast<std::size_t>(k + kWindowRadius)] = ExpOfNegative(-double(k) * k / (2.0 * kWindowSigma * kWindowSigma));
+        total += g[static_cast<std::size_t>(k + kWindowRadius)];
+    }
+    std::array<float, 2 * kWindowRadius + 1> window{};
+    for (std::size_t k = 0; k < window.size(); ++k) {
+        window[k] = static_cast<float>(g[k] / total);
+    }
+    return window;
+}();
 
 // A colour's place in the space where errors are measured: the weighted RGB
 // channels, turned so that the first axis is luma (the blur sees these
@@ -147,16 +163,7 @@ public:
         if (!(flatWeight > 0)) {
             return weights;
         }
-        float window[2 * kWindowRadius + 1];
-        double total = 0;
-        for (int k = -kWindowRadius; k <= kWindowRadius; ++k) {
-            const double g = std::exp(-double(k) * k / (2.0 * kWindowSigma * kWindowSigma));
-            window[k + kWindowRadius] = static_cast<float>(g);
-            total += g;
-        }
-        for (float& g : window) {
-            g = static_cast<float>(g / total);
-        }
+        const auto& window = kWindow;
         // Mean luma and mean squared luma in the window, rows then columns,
         // the window cut at the picture's edges and weighed up again.
         std::vector<float> luma(kN);
