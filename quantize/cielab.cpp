@@ -7,11 +7,11 @@ namespace pcp {
 
 namespace {
 
-// x^(1/n) for x in (0, 1], by Newton's method from 1, which approaches the
-// root from above.
-constexpr double RootOfUnitInterval(double x, int n) {
-    double r = 1;
-    for (int step = 0; step < 60; ++step) {
+// x^(1/n) for x in (0, 1], by `steps` steps of Newton's method from `start`
+// (at or above the root, which it then approaches from above).
+constexpr double RootOfUnitInterval(double x, int n, double start = 1, int steps = 60) {
+    double r = start;
+    for (int step = 0; step < steps; ++step) {
         double power = 1;
         for (int k = 0; k < n - 1; ++k) {
             power *= r;
@@ -21,22 +21,23 @@ constexpr double RootOfUnitInterval(double x, int n) {
     return r;
 }
 
-// The sRGB decoding curve of v in [0, 1].
-constexpr double Decode(double v) {
-    if (v <= 0.04045) {
-        return v / 12.92;
-    }
-    // ((v + 0.055) / 1.055)^2.4 = u^2 (u^2)^(1/5).
-    const double u = (v + 0.055) / 1.055;
-    return u * u * RootOfUnitInterval(u * u, 5);
-}
-
-// The curve every quarter of a step on the 0-255 scale.
+// The sRGB decoding curve every quarter of a step on the 0-255 scale:
+// v / 12.92 up to 0.04045, above ((v + 0.055) / 1.055)^2.4 = u^2 (u^2)^(1/5).
+// Each root's Newton steps start from the next value's root, just above it,
+// walking down from 1 (few steps each, within what a compiler evaluates).
 constexpr int kDecodeSteps = 4 * 255;
 constexpr std::array<double, kDecodeSteps + 1> kDecoded = [] {
     std::array<double, kDecodeSteps + 1> table{};
-    for (int i = 0; i <= kDecodeSteps; ++i) {
-        table[static_cast<std::size_t>(i)] = Decode(i / double{kDecodeSteps});
+    double root = 1;
+    for (int i = kDecodeSteps; i >= 0; --i) {
+        const double v = i / double{kDecodeSteps};
+        if (v <= 0.04045) {
+            table[static_cast<std::size_t>(i)] = v / 12.92;
+            continue;
+        }
+        const double u = (v + 0.055) / 1.055;
+        root = RootOfUnitInterval(u * u, 5, root, 8);
+        table[static_cast<std::size_t>(i)] = u * u * root;
     }
     return table;
 }();
@@ -46,10 +47,12 @@ constexpr int kRootSteps = 2048;
 constexpr double kRootSpan = 1.25;
 constexpr std::array<double, kRootSteps + 1> kRoots = [] {
     std::array<double, kRootSteps + 1> table{};
-    for (int i = 1; i <= kRootSteps; ++i) {
+    // The cube root of t / 8, within (0, 1], doubled; walking down as above.
+    double root = 1;
+    for (int i = kRootSteps; i >= 1; --i) {
         const double t = i * kRootSpan / kRootSteps;
-        // The cube root of t / 8, within (0, 1], doubled.
-        table[static_cast<std::size_t>(i)] = RootOfUnitInterval(t / 8, 3) * 2;
+        root = RootOfUnitInterval(t / 8, 3, root, i == kRootSteps ? 60 : 8);
+        table[static_cast<std::size_t>(i)] = root * 2;
     }
     return table;
 }();

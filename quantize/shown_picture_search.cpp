@@ -132,18 +132,28 @@ public:
     }
 
     Axes ToAxes(const ColorF& c) const {
+        Axes u = RgbAxes(c);
+        if (perceptual) {
+            AddLab(c, u);
+        }
+        return u;
+    }
+
+    // The blur axes alone, the CIELAB axes left 0; and those added.
+    Axes RgbAxes(const ColorF& c) const {
         Axes u;
         const float w[3] = {c.r * scale[0], c.g * scale[1], c.b * scale[2]};
         for (int r = 0; r < 3; ++r) {
             u.v[r] = turn[r][0] * w[0] + turn[r][1] * w[1] + turn[r][2] * w[2];
         }
-        if (perceptual) {
-            const LabColor lab = CielabFromSrgb(c);
-            u.v[3] = lab.l;
-            u.v[4] = lab.a;
-            u.v[5] = lab.b;
-        }
         return u;
+    }
+
+    static void AddLab(const ColorF& c, Axes& u) {
+        const LabColor lab = CielabFromSrgb(c);
+        u.v[3] = lab.l;
+        u.v[4] = lab.a;
+        u.v[5] = lab.b;
     }
 
     // The colour of the weighted RGB axes.
@@ -424,19 +434,30 @@ private:
         }
     }
 
-    // The palette word nearest q in the metric with these weights per axis,
-    // and its distance.
-    std::uint32_t NearestWord(const float* q, const float* weight, float& distance) const {
+    // The palette word nearest q in the metric with these weights per axis
+    // (of equal distances the lower index), and its distance; `current`
+    // when no other is nearer, as is most often so.
+    std::uint32_t NearestWord(const float* q, const float* weight, std::uint32_t current, float& distance) const {
+        // The blur axes' distances first: when none of them, CIELAB's
+        // adding nothing, falls below the current word's whole distance,
+        // the current word is the nearest, as is most often so; a count of
+        // them vectorises where the search for the nearest does not.
         float d[kPaletteWords] = {};
-        for (int c = 0; c < kAxes; ++c) {
-            const float* axis = searchPalette[c];
-            const float at = q[c];
-            const float w = weight[c];
-            for (std::uint32_t k = 0; k < kPaletteWords; ++k) {
-                const float t = axis[k] - at;
-                d[k] += w * t * t;
-            }
+        AddDistances(0, kBlurAxes, q, weight, d);
+        float own = d[current];
+        for (int c = kBlurAxes; c < kAxes; ++c) {
+            const float t = searchPalette[c][current] - q[c];
+            own += weight[c] * t * t;
         }
+        std::uint32_t nearer = 0;
+        for (std::uint32_t k = 0; k < count; ++k) {
+            nearer += (d[k] < own) | ((d[k] == own) & (k < current));
+        }
+        if (nearer == 0) {
+            distance = own;
+            return current;
+        }
+        AddDistances(kBlurAxes, kAxes, q, weight, d);
         std::uint32_t best = 0;
         distance = INFINITY;
         for (std::uint32_t k = 0; k < count; ++k) {
@@ -446,6 +467,18 @@ private:
             }
         }
         return best;
+    }
+
+    void AddDistances(int from, int to, const float* q, const float* weight, float* d) const {
+        for (int c = from; c < to; ++c) {
+            const float* axis = searchPalette[c];
+            const float at = q[c];
+            const float w = weight[c];
+            for (std::uint32_t k = 0; k < kPaletteWords; ++k) {
+                const float t = axis[k] - at;
+                d[k] += w * t * t;
+            }
+        }
     }
 
     // Each pair reference as two pixels' colours, in both orders, with the
@@ -462,14 +495,15 @@ private:
             for (std::uint32_t order = 0; order < 2; ++order) {
                 const Axes& p1 = labelShown[kPaletteWords + 2 * e + order];
                 const Axes& p2 = labelShown[kPaletteWords + 2 * e + 1 - order];
-                float base = 0;
+                float base[2] = {};
                 for (int c = 0; c < kAxes; ++c) {
                     patternFirst[c][patterns] = p1.v[c];
                     patternSecond[c][patterns] = p2.v[c];
-                    base += curvature[c] * (p1.v[c] * p1.v[c] + p2.v[c] * p2.v[c]) +
-                            2 * neighbourTap[c] * p1.v[c] * p2.v[c];
+                    base[c < kBlurAxes ? 0 : 1] += curvature[c] * (p1.v[c] * p1.v[c] + p2.v[c] * p2.v[c]) +
+                                                   2 * neighbourTap[c] * p1.v[c] * p2.v[c];
                 }
-                patternBase[patterns] = base;
+                patternBase[patterns] = base[0];
+                patternLabBase[patterns] = base[1];
                 patternValues[patterns][0] = entryValues[e][order];
                 patternValues[patterns][1] = entryValues[e][1 - order];
                 ++patterns;
@@ -786,7 +820,7 @@ private:
             stay += weight[c] > 0 ? pull.v[c] * pull.v[c] / weight[c] : 0.0f;
         }
         float distance;
-        const std::uint32_t best = NearestWord(q, weight, distance);
+        const std::uint32_t best = NearestWord(q, weight, value[i], distance);
         if (best == value[i] || !(distance < stay * 0.9999f)) {
             return false;
         }
@@ -817,19 +851,33 @@ private:
             stay += m1 * s1.v[c] * s1.v[c] + m2 * s2.v[c] * s2.v[c] + 2 * neighbourTap[c] * s1.v[c] * s2.v[c] -
                     2 * (s1.v[c] * r1[c] + s2.v[c] * r2[c]);
         }
+        // The score of each reference on the blur axes first; the CIELAB
+        // axes can add no less than their least over any colours, so that
+        // most often no reference can beat the pixels as they are, which a
+        // count (that vectorises) finds before anything else is reckoned.
         float score[kSides];
         for (std::uint32_t p = 0; p < patterns; ++p) {
             score[p] = patternBase[p] + flat1 * patternFirst[kLuma][p] * patternFirst[kLuma][p] +
                        flat2 * patternSecond[kLuma][p] * patternSecond[kLuma][p];
         }
-        for (int c = 0; c < kAxes; ++c) {
-            const float twiceFirst = 2 * r1[c];
-            const float twiceSecond = 2 * r2[c];
-            const float* first = patternFirst[c];
-            const float* second = patternSecond[c];
+        AddPatternAxes(0, kBlurAxes, r1, r2, score);
+        float labLeast = 0;
+        for (int c = kBlurAxes; c < kAxes; ++c) {
+            labLeast -= curvature[c] > 0 ? (r1[c] * r1[c] + r2[c] * r2[c]) / curvature[c] : 0.0f;
+        }
+        float best = stay - kMargin;
+        std::uint32_t better = 0;
+        for (std::uint32_t p = 0; p < patterns; ++p) {
+            better += score[p] + labLeast < best;
+        }
+        if (better == 0) {
+            return false;
+        }
+        if (model.perceptual) {
             for (std::uint32_t p = 0; p < patterns; ++p) {
-                score[p] -= first[p] * twiceFirst + second[p] * twiceSecond;
+                score[p] += patternLabBase[p];
             }
+            AddPatternAxes(kBlurAxes, kAxes, r1, r2, score);
         }
         // A pair reference needs both pixels to differ from their other
         // neighbours, and the pixel before not to open a pair with the
@@ -838,7 +886,6 @@ private:
         const int left = x > 0 ? v[x - 1] : -1;
         const int after = x + 2 < kW ? v[x + 2] : -1;
         const bool leftOpens = x > 0 && head[i - 1] == x - 1;
-        float best = stay - kMargin;
         std::uint32_t chosen = patterns;
         for (std::uint32_t p = 0; p < patterns; ++p) {
             if (score[p] < best) {
@@ -855,6 +902,18 @@ private:
             return false;
         }
         return TryChange(y, x, 2, patternValues[chosen]);
+    }
+
+    void AddPatternAxes(int from, int to, const float* r1, const float* r2, float* score) const {
+        for (int c = from; c < to; ++c) {
+            const float twiceFirst = 2 * r1[c];
+            const float twiceSecond = 2 * r2[c];
+            const float* first = patternFirst[c];
+            const float* second = patternSecond[c];
+            for (std::uint32_t p = 0; p < patterns; ++p) {
+                score[p] -= first[p] * twiceFirst + second[p] * twiceSecond;
+            }
+        }
     }
 
     // Moves each word, in turn, to the Rgb555 word that lowers the error
@@ -908,27 +967,26 @@ private:
                 byLabel[at[grouped[i]]++] = static_cast<std::uint16_t>(i);
             }
         }
+        // Each pixel with itself, then every two of one label within reach,
+        // once for each offset of the upper half, counted twice.
         double pairSum[kLabels] = {};
-        for (int y = 0; y < kH; ++y) {
-            const int yLow = std::max(0, y - near);
-            const int yHigh = std::min(kH - 1, y + near);
-            for (int x = 0; x < kW; ++x) {
-                const std::uint8_t k = grouped[y * kW + x];
-                if (k == kFixedLabel) {
-                    continue;
-                }
-                const int xLow = std::max(0, x - near);
-                const int xHigh = std::min(kW - 1, x + near);
-                float acc = 0;
-                for (int yy = yLow; yy <= yHigh; ++yy) {
-                    const std::uint8_t* row = &grouped[yy * kW];
-                    // The taps of row yy, centred on column x.
-                    const float* tapRow = nearTaps + (yy - y + near) * side + near;
-                    for (int xx = xLow; xx <= xHigh; ++xx) {
-                        acc += row[xx] == k ? tapRow[xx - x] : 0.0f;
+        for (std::uint32_t k = 0; k < kLabels; ++k) {
+            pairSum[k] = double{nearTaps[near * side + near]} * members[k];
+        }
+        for (int dy = 0; dy <= near; ++dy) {
+            for (int dx = dy == 0 ? 1 : -near; dx <= near; ++dx) {
+                const double twice = 2.0 * nearTaps[(dy + near) * side + dx + near];
+                float counted[kLabels + 1] = {};
+                for (int y = 0; y + dy < kH; ++y) {
+                    const std::uint8_t* row = &grouped[y * kW];
+                    const std::uint8_t* other = &grouped[(y + dy) * kW + dx];
+                    for (int x = std::max(0, -dx); x < std::min(kW, kW - dx); ++x) {
+                        counted[row[x]] += row[x] == other[x] ? 1.0f : 0.0f;
                     }
                 }
-                pairSum[k] += acc;
+                for (std::uint32_t k = 0; k < kLabels; ++k) {
+                    pairSum[k] += twice * counted[k];
+                }
             }
         }
         bool changed = false;
@@ -962,6 +1020,13 @@ private:
             std::uint16_t word = labelWord[k];
             double change = 0;
             Axes d;
+            // The least that the CIELAB axes can add, whatever the word: a
+            // candidate whose RGB axes alone cannot beat the best so far is
+            // not converted to CIELAB at all.
+            double labLeast = 0;
+            for (int c = kBlurAxes; c < kAxes; ++c) {
+                labLeast -= wordCurvature[c] > 0 ? sum[c] * sum[c] / wordCurvature[c] : 0.0;
+            }
             for (int step = 0; step < 27; ++step) {
                 const int r = level[0] + step % 3 - 1;
                 const int g = level[1] + step / 3 % 3 - 1;
@@ -976,10 +1041,22 @@ private:
                     (isPalette && std::find(labelWord, labelWord + count, candidate) != labelWord + count)) {
                     continue;
                 }
-                const Axes u = model.ToAxes(ShownColor(candidate));
+                const ColorF shown = ShownColor(candidate);
+                Axes u = model.RgbAxes(shown);
                 double candidateChange = 0;
                 Axes candidateD;
-                for (int c = 0; c < kAxes; ++c) {
+                for (int c = 0; c < kBlurAxes; ++c) {
+                    candidateD.v[c] = u.v[c] - labelShown[k].v[c];
+                    candidateChange +=
+                        wordCurvature[c] * candidateD.v[c] * candidateD.v[c] - 2 * candidateD.v[c] * sum[c];
+                }
+                if (model.perceptual) {
+                    if (!(candidateChange + labLeast < change)) {
+                        continue;
+                    }
+                    model.AddLab(shown, u);
+                }
+                for (int c = kBlurAxes; c < kAxes; ++c) {
                     candidateD.v[c] = u.v[c] - labelShown[k].v[c];
                     candidateChange +=
                         wordCurvature[c] * candidateD.v[c] * candidateD.v[c] - 2 * candidateD.v[c] * sum[c];
@@ -1062,7 +1139,10 @@ private:
     std::uint32_t patterns = 0;
     float patternFirst[kAxes][kSides] = {};
     float patternSecond[kAxes][kSides] = {};
+    // The part of each reference's score that is its own, on the blur axes
+    // and on the CIELAB axes.
     float patternBase[kSides] = {};
+    float patternLabBase[kSides] = {};
     std::uint8_t patternValues[kSides][2] = {};
     Segment scratch;
 };

@@ -6,15 +6,19 @@
 //                   resampling) instead of the area average
 //   --no-refine     keep the split's palette, no k-means rounds
 //   --plain-rgb     equal channel weights
-//   --no-dither     nearest colours, no error diffusion nor search (the
-//                   dither level 0)
+//   --no-dither     the dither level 0: no error diffusion, and a search
+//                   of each pixel's own error alone
 //   --full-dither   the first diffusion with all the error passed on,
 //                   without a limit
 //   --dither-to-means  the first diffusion aimed at the mean colour each
 //                   word stands for instead of the colour shown
-//   --no-refit      the search leaves the palette as it is
+//   --no-refit      the search leaves the words as they are
+//   --no-pair-words pair references show their palette words, as the
+//                   writer's own pair table has them
+//   --no-pair-moves the search tries no two neighbours as a pair reference
 //   --weights R,G,B --strength S --limit L --rounds N --dither LEVEL
-//   --passes N --sharpness A --sigma S   set a lever's value
+//   --passes N --sharpness A --sigma S --blur-weight B --perceptual W
+//   --flat-luma W   set a lever's value
 //   --shown OUT.ppm also writes the picture as a viewer shows it (the file
 //                   decoded, widened), for quick measurements without the viewer
 #include <cstdio>
@@ -115,6 +119,9 @@ int main(int argc, char** argv) {
             ++arg;
         } else if (option == "--flat-luma") {
             settings.search.flatLumaWeight = std::strtof(value, nullptr);
+            ++arg;
+        } else if (option == "--blur-weight") {
+            settings.search.blurWeight = std::strtof(value, nullptr);
             ++arg;
         } else if (option == "--no-pair-words") {
             settings.search.pairWords = false;
