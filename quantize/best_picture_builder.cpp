@@ -33,7 +33,7 @@ BestPictureSettings DefaultBestPictureSettings() {
     // later ones changed no figure in the second decimal.
     settings.search.weights = settings.palette.weights;
     settings.search.sharpness = 0.125f;
-    settings.search.blurWeight = 1.55f;
+    settings.search.blurWeight = 1.8f;
     settings.search.passes = 4;
     // Each pixel's own error in CIELAB beside RGB's: about as much again,
     // CIELAB's units being about a third of RGB's. At 0.9 it lowered the
@@ -41,13 +41,16 @@ BestPictureSettings DefaultBestPictureSettings() {
     // blurred PSNR a little, which the flat areas' luma and the blur weight
     // win back.
     settings.search.perceptualWeight = 1.1f;
-    // Luma errors in flat areas weigh up to 0.5 more: a pattern of pixels
-    // in a smooth sky is what lowers SSIM most. Together with the blur
-    // weight of 1.55 rather than 1 (which wins the blurred PSNR back) and
-    // the CIELAB weight of 1.1 rather than 0.9, SSIM rose by 0.007 and
-    // CIEDE2000 by 0.08; every other balance of the three measured traded
-    // one of CIEDE2000 and SSIM for the other at about that rate.
-    settings.search.flatLumaWeight = 0.5f;
+    // Errors in flat areas weigh up to 0.9 more on luma, 0.36 on the
+    // colour: a pattern of pixels in a smooth sky is what lowers SSIM most,
+    // and speckles of another hue there are what the eye sees first.
+    // Together with the blur weight of 1.8 rather than 1 (which wins the
+    // blurred PSNR back) and the CIELAB weight of 1.1 rather than 0.9, SSIM
+    // rose by 0.007 and PSNR by 0.05 for 0.08 of CIEDE2000; every other
+    // balance measured traded one of CIEDE2000 and SSIM for the other at
+    // about that rate.
+    settings.search.flatWeight = 0.9f;
+    settings.search.flatChromaShare = 0.4f;
     // A quarter of the full level: every figure (PSNR, CIEDE2000, SSIM,
     // blurred PSNR) better than the diffusion alone, SSIM and blurred PSNR
     // halfway from the best peer to the bound.

@@ -129,6 +129,8 @@ public:
             own[c] = c < kBlurAxes ? settings.sharpness : settings.perceptualWeight;
         }
         perceptual = settings.perceptualWeight > 0;
+        flatShare[kLuma] = 1;
+        flatShare[1] = flatShare[2] = settings.flatChromaShare;
     }
 
     Axes ToAxes(const ColorF& c) const {
@@ -168,7 +170,7 @@ public:
     // The extra weight of each pixel's own luma error: flatWeight where the
     // picture around it is flat, falling as SSIM's structure term does with
     // the variance of its luma in SSIM's window.
-    std::vector<float> FlatLumaWeights(const std::vector<ColorF>& pixels, float flatWeight) const {
+    std::vector<float> FlatWeights(const std::vector<ColorF>& pixels, float flatWeight) const {
         std::vector<float> weights(kN, 0.0f);
         if (!(flatWeight > 0)) {
             return weights;
@@ -226,6 +228,9 @@ public:
     float own[kAxes] = {};
     float blurWeight;
     bool perceptual = false;
+    // The share of the flat areas' weight on each axis: luma's in full, the
+    // colour axes' as the settings say, CIELAB's none.
+    float flatShare[kAxes] = {};
 };
 
 class PictureSearch {
@@ -234,7 +239,7 @@ public:
                   const ShownSearchSettings& settings, IndexedPicture& picture, PairEntryWords& pairWords)
         : fixed(fixed), count(std::min<std::uint32_t>(count, kPaletteWords)), settings(settings), picture(picture),
           pairWords(pairWords), model(settings), taps(model.taps), reach(model.reach), target(kN), error(kN),
-          seen(kN), flatLuma(model.FlatLumaWeights(pixels, settings.flatLumaWeight)) {
+          seen(kN), flatWeights(model.FlatWeights(pixels, settings.flatWeight)) {
         for (int c = 0; c < kAxes; ++c) {
             own[c] = model.own[c];
             const float blur = c < kBlurAxes ? model.blurWeight : 0.0f;
@@ -504,6 +509,13 @@ private:
                 }
                 patternBase[patterns] = base[0];
                 patternLabBase[patterns] = base[1];
+                float flat[2] = {};
+                for (int c = 0; c < kBlurAxes; ++c) {
+                    flat[0] += flatShare[c] * p1.v[c] * p1.v[c];
+                    flat[1] += flatShare[c] * p2.v[c] * p2.v[c];
+                }
+                patternFlatFirst[patterns] = flat[0];
+                patternFlatSecond[patterns] = flat[1];
                 patternValues[patterns][0] = entryValues[e][order];
                 patternValues[patterns][1] = entryValues[e][1 - order];
                 ++patterns;
@@ -572,7 +584,7 @@ private:
 
     // The weight of pixel i's own error on axis c: the model's, and on the
     // luma axis the flat picture's extra.
-    float OwnAt(int i, int c) const { return own[c] + (c == kLuma ? flatLuma[static_cast<std::size_t>(i)] : 0.0f); }
+    float OwnAt(int i, int c) const { return own[c] + flatShare[c] * flatWeights[static_cast<std::size_t>(i)]; }
 
     // Half the error's gradient at pixel i, against its shown colour: the
     // own weights times the error, plus the blur's weight times `seen`.
@@ -583,7 +595,9 @@ private:
         for (int c = 0; c < kAxes; ++c) {
             u.v[c] = own[c] * e.v[c] + (c < kBlurAxes ? model.blurWeight * s.v[c] : 0.0f);
         }
-        u.v[kLuma] += flatLuma[static_cast<std::size_t>(i)] * e.v[kLuma];
+        for (int c = 0; c < kBlurAxes; ++c) {
+            u.v[c] += flatShare[c] * flatWeights[static_cast<std::size_t>(i)] * e.v[c];
+        }
         return u;
     }
 
@@ -713,7 +727,7 @@ private:
             const Axes& d = changes[j].d;
             const Axes pull = Pull(i);
             for (int c = 0; c < kAxes; ++c) {
-                fall += (curvature[c] + (c == kLuma ? flatLuma[static_cast<std::size_t>(i)] : 0.0f)) * d.v[c] * d.v[c] -
+                fall += (curvature[c] + flatShare[c] * flatWeights[static_cast<std::size_t>(i)]) * d.v[c] * d.v[c] -
                         2 * d.v[c] * pull.v[c];
             }
             for (int l = j + 1; l < changed; ++l) {
@@ -814,7 +828,7 @@ private:
         float weight[kAxes];
         float stay = 0;
         for (int c = 0; c < kAxes; ++c) {
-            weight[c] = curvature[c] + (c == kLuma ? flatLuma[static_cast<std::size_t>(i)] : 0.0f);
+            weight[c] = curvature[c] + flatShare[c] * flatWeights[static_cast<std::size_t>(i)];
             // An axis that no error counts has no pull.
             q[c] = weight[c] > 0 ? shownNow.v[c] + pull.v[c] / weight[c] : 0.0f;
             stay += weight[c] > 0 ? pull.v[c] * pull.v[c] / weight[c] : 0.0f;
@@ -838,14 +852,14 @@ private:
         const Axes& s2 = labelShown[label[i + 1]];
         const Axes u1 = Pull(i);
         const Axes u2 = Pull(i + 1);
-        const float flat1 = flatLuma[static_cast<std::size_t>(i)];
-        const float flat2 = flatLuma[static_cast<std::size_t>(i + 1)];
+        const float flat1 = flatWeights[static_cast<std::size_t>(i)];
+        const float flat2 = flatWeights[static_cast<std::size_t>(i + 1)];
         float r1[kAxes];
         float r2[kAxes];
         float stay = 0;
         for (int c = 0; c < kAxes; ++c) {
-            const float m1 = curvature[c] + (c == kLuma ? flat1 : 0.0f);
-            const float m2 = curvature[c] + (c == kLuma ? flat2 : 0.0f);
+            const float m1 = curvature[c] + flatShare[c] * flat1;
+            const float m2 = curvature[c] + flatShare[c] * flat2;
             r1[c] = m1 * s1.v[c] + neighbourTap[c] * s2.v[c] + u1.v[c];
             r2[c] = m2 * s2.v[c] + neighbourTap[c] * s1.v[c] + u2.v[c];
             stay += m1 * s1.v[c] * s1.v[c] + m2 * s2.v[c] * s2.v[c] + 2 * neighbourTap[c] * s1.v[c] * s2.v[c] -
@@ -857,8 +871,7 @@ private:
         // count (that vectorises) finds before anything else is reckoned.
         float score[kSides];
         for (std::uint32_t p = 0; p < patterns; ++p) {
-            score[p] = patternBase[p] + flat1 * patternFirst[kLuma][p] * patternFirst[kLuma][p] +
-                       flat2 * patternSecond[kLuma][p] * patternSecond[kLuma][p];
+            score[p] = patternBase[p] + flat1 * patternFlatFirst[p] + flat2 * patternFlatSecond[p];
         }
         AddPatternAxes(0, kBlurAxes, r1, r2, score);
         float labLeast = 0;
@@ -999,7 +1012,7 @@ private:
             double sum[kAxes] = {};
             double flat = 0;
             for (std::uint32_t m = first[k]; m < first[k + 1]; ++m) {
-                flat += flatLuma[byLabel[m]];
+                flat += flatWeights[byLabel[m]];
                 const Axes pull = Pull(byLabel[m]);
                 for (int c = 0; c < kAxes; ++c) {
                     sum[c] += pull.v[c];
@@ -1008,7 +1021,7 @@ private:
             double wordCurvature[kAxes];
             Axes optimum;
             for (int c = 0; c < kAxes; ++c) {
-                wordCurvature[c] = own[c] * members[k] + (c == kLuma ? flat : 0.0) +
+                wordCurvature[c] = own[c] * members[k] + flatShare[c] * flat +
                                    (c < kBlurAxes ? model.blurWeight * (pairSum[k] + farMass * members[k]) : 0.0);
                 optimum.v[c] = wordCurvature[c] > 0
                                    ? static_cast<float>(labelShown[k].v[c] + sum[c] / wordCurvature[c])
@@ -1116,7 +1129,8 @@ private:
     std::vector<Axes> target;
     std::vector<Axes> error;
     std::vector<BlurAxes> seen;
-    std::vector<float> flatLuma;
+    std::vector<float> flatWeights;
+    const float* flatShare = model.flatShare;
     // Each pixel's index, role in its code, its code's first column and the
     // label it shows.
     std::uint8_t value[kN] = {};
@@ -1143,6 +1157,10 @@ private:
     // and on the CIELAB axes.
     float patternBase[kSides] = {};
     float patternLabBase[kSides] = {};
+    // Each reference's two colours' squares weighed by the flat areas'
+    // shares, for the weight that differs from pixel to pixel.
+    float patternFlatFirst[kSides] = {};
+    float patternFlatSecond[kSides] = {};
     std::uint8_t patternValues[kSides][2] = {};
     Segment scratch;
 };
@@ -1161,7 +1179,7 @@ double ShownPictureError(const std::vector<ColorF>& pixels, const std::vector<st
         return INFINITY;
     }
     const ErrorModel model(settings);
-    const std::vector<float> flatLuma = model.FlatLumaWeights(pixels, settings.flatLumaWeight);
+    const std::vector<float> flatWeights = model.FlatWeights(pixels, settings.flatWeight);
     std::vector<Axes> error(kN);
     double total = 0;
     for (int i = 0; i < kN; ++i) {
@@ -1172,7 +1190,7 @@ double ShownPictureError(const std::vector<ColorF>& pixels, const std::vector<st
             Minus(model.ToAxes(pixels[static_cast<std::size_t>(i)]), model.ToAxes(ShownColor(shown[i])));
         for (int c = 0; c < kAxes; ++c) {
             const double e = error[static_cast<std::size_t>(i)].v[c];
-            total += (model.own[c] + (c == kLuma ? flatLuma[static_cast<std::size_t>(i)] : 0.0f)) * e * e;
+            total += (model.own[c] + model.flatShare[c] * flatWeights[static_cast<std::size_t>(i)]) * e * e;
         }
     }
     // e' (G'G) e over every two pixels within the taps' reach.

@@ -20,10 +20,13 @@ struct ShownSearchSettings {
     // distances look about equally different: it steers the choice between
     // words that RGB rates alike towards the one the eye finds nearer.
     float perceptualWeight = 0;
-    // Weight of each pixel's own luma error where the picture is flat, as
-    // SSIM's structure term weighs it: a pattern of pixels in a smooth area
-    // is seen at once, the same in a textured one is not.
-    float flatLumaWeight = 0;
+    // Extra weight of each pixel's own luma error where the picture is
+    // flat, as SSIM's structure term weighs it: a pattern of pixels in a
+    // smooth area is seen at once, the same in a textured one is not.
+    float flatWeight = 0;
+    // The share of that weight on the error's colour (the weighted RGB
+    // axes that change no luma): speckles of another hue in a smooth sky.
+    float flatChromaShare = 0;
     // Weight of the error seen through the blur (weighted RGB); 0 leaves
     // each pixel its nearest word.
     float blurWeight = 1.0f;
@@ -47,7 +50,7 @@ struct ShownSearchSettings {
 // The error that RefineShownPicture lowers, for checks and measurements,
 // measured on the picture that the file of `picture` with `pairWords` shows
 // when decoded: the sum over pixels not fixed of each one's own error
-// (weighted RGB, CIELAB and flat luma), plus the weighted squared error of
+// (weighted RGB, CIELAB and the flat areas' extra), plus the weighted squared error of
 // the picture blurred (the blur sees zero error outside the picture).
 double ShownPictureError(const std::vector<ColorF>& pixels, const std::vector<std::uint8_t>& fixed,
                          const IndexedPicture& picture, const PairEntryWords& pairWords,

@@ -18,7 +18,7 @@
 //   --no-pair-moves the search tries no two neighbours as a pair reference
 //   --weights R,G,B --strength S --limit L --rounds N --dither LEVEL
 //   --passes N --sharpness A --sigma S --blur-weight B --perceptual W
-//   --flat-luma W   set a lever's value
+//   --flat W --flat-chroma S   set a lever's value
 //   --shown OUT.ppm also writes the picture as a viewer shows it (the file
 //                   decoded, widened), for quick measurements without the viewer
 #include <cstdio>
@@ -117,8 +117,11 @@ int main(int argc, char** argv) {
         } else if (option == "--perceptual") {
             settings.search.perceptualWeight = std::strtof(value, nullptr);
             ++arg;
-        } else if (option == "--flat-luma") {
-            settings.search.flatLumaWeight = std::strtof(value, nullptr);
+        } else if (option == "--flat") {
+            settings.search.flatWeight = std::strtof(value, nullptr);
+            ++arg;
+        } else if (option == "--flat-chroma") {
+            settings.search.flatChromaShare = std::strtof(value, nullptr);
             ++arg;
         } else if (option == "--blur-weight") {
             settings.search.blurWeight = std::strtof(value, nullptr);

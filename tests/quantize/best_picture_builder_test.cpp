@@ -283,7 +283,7 @@ TEST(BestPictureBuilder, DitherLevelTradesBandsForTone) {
         // palette's words alone: the pair table's words of a picture that
         // diffusion leaves without isolated pixels stay unused undithered.
         settings.search.perceptualWeight = 0;
-        settings.search.flatLumaWeight = 0;
+        settings.search.flatWeight = 0;
         settings.search.pairWords = false;
         const std::vector<std::uint16_t> words = Decoded(Convert(ramp, 0, settings));
         double sharp = 0;
@@ -324,7 +324,7 @@ TEST(BestPictureBuilder, DitherLevelNoneGivesEachPixelItsNearestWord) {
         settings.ditherLevel = 0;
         // Distances as the palette measures them alone.
         settings.search.perceptualWeight = 0;
-        settings.search.flatLumaWeight = 0;
+        settings.search.flatWeight = 0;
         settings.search.pairWords = pairWords;
         const Converted converted = Convert(source, 0, settings);
         const IndexedPicture& picture = converted.picture;

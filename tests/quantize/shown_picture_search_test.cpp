@@ -67,6 +67,7 @@ struct Case {
     float sharpness = 0.125f;
     float perceptual = 0;
     float flatLuma = 0;
+    float flatChroma = 0;
     float blur = 0.25f;
     std::uint32_t passes = 1;
     bool refit = true;
@@ -78,7 +79,8 @@ ShownSearchSettings Settings(const Case& c) {
     settings.weights = ChannelWeights{2.5f, 4.0f, 2.5f};
     settings.sharpness = c.sharpness;
     settings.perceptualWeight = c.perceptual;
-    settings.flatLumaWeight = c.flatLuma;
+    settings.flatWeight = c.flatLuma;
+    settings.flatChromaShare = c.flatChroma;
     settings.blurWeight = c.blur;
     settings.passes = c.passes;
     settings.refitWords = c.refit;
@@ -137,12 +139,14 @@ TEST(ShownPictureSearch, ErrorOfTheDecodedFileNeverRisesAndWordsStayValid) {
         {.sharpness = 2.0f, .blur = 0},
         {.perceptual = 0.9f},
         {.perceptual = 2.5f, .flatLuma = 0.3f},
+        {.perceptual = 1.1f, .flatLuma = 0.9f, .flatChroma = 0.4f, .blur = 0.45f},
         {.flatLuma = 2.0f, .blur = 1.0f},
     };
     for (const Case& c : cases) {
         for (const std::uint32_t count : {2u, 16u, 64u}) {
             SCOPED_TRACE(testing::Message() << "sharpness " << c.sharpness << ", perceptual " << c.perceptual
-                                            << ", flat luma " << c.flatLuma << ", blur " << c.blur << ", refit "
+                                            << ", flat " << c.flatLuma << " (colour " << c.flatChroma << "), blur "
+                                            << c.blur << ", refit "
                                             << c.refit << ", pair words " << c.pairWords << ", " << count << " words");
             const ShownSearchSettings settings = Settings(c);
             const auto picture = PictureOf(SpreadWords(count, count));
@@ -304,7 +308,7 @@ TEST(ShownPictureSearch, FixedPixelsKeepTheirIndexAndShownWord) {
     }
     const std::uint16_t band = words[3];
     const auto pairWords = WritersWords(*picture);
-    for (const Case& c : {Case{.passes = 6}, Case{.flatLuma = 1, .blur = 1, .passes = 6}}) {
+    for (const Case& c : {Case{.passes = 6}, Case{.flatLuma = 1, .flatChroma = 0.5f, .blur = 1, .passes = 6}}) {
         RefineShownPicture(pixels, fixed, 16, Settings(c), *picture, *pairWords);
         EXPECT_EQ(picture->paletteWords[3], band) << "the band's colour moved";
         const std::vector<std::uint16_t> shown = Shown(*picture, *pairWords);
