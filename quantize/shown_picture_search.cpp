@@ -1218,6 +1218,9 @@ double ShownPictureError(const std::vector<ColorF>& pixels, const std::vector<st
 void RefineShownPicture(const std::vector<ColorF>& pixels, const std::vector<std::uint8_t>& fixed,
                         std::uint32_t count, const ShownSearchSettings& settings, IndexedPicture& picture,
                         PairEntryWords& pairWords) {
+    if (settings.passes == 0) {
+        return;
+    }
     const auto search = std::make_unique<PictureSearch>(pixels, fixed, count, settings, picture, pairWords);
     search->Run();
 }

@@ -76,7 +76,8 @@ double ShownPictureError(const std::vector<ColorF>& pixels, const std::vector<st
 // below count, palette words stay distinct, and no pixel that is not fixed
 // shows white. pairWords holds the words that the pair table shows as the
 // picture comes in (SetPaletteWordsAsPairWords: the writer's own) and comes
-// out with every pair's words, the palette's for pairs outside the table.
+// out with every pair's words, the palette's for pairs outside the table
+// (with no passes, all is left as it came).
 void RefineShownPicture(const std::vector<ColorF>& pixels, const std::vector<std::uint8_t>& fixed,
                         std::uint32_t count, const ShownSearchSettings& settings, IndexedPicture& picture,
                         PairEntryWords& pairWords);
