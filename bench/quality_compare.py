@@ -125,6 +125,8 @@ def main():
     parser.add_argument("photos", nargs="+")
     parser.add_argument("--ablation", action="store_true",
                         help="also the best method with each of its levers taken away")
+    parser.add_argument("--dither", metavar="LEVEL",
+                        help="the best method's dither level, 0 (none) to 1 (full), instead of its default")
     parser.add_argument("--side-by-side", metavar="PNG",
                         help="writes bmp2pcp's picture, best's and the best peer's side by side, enlarged")
     parser.add_argument("--side-by-side-rows", metavar="NAMES",
@@ -135,9 +137,10 @@ def main():
     os.makedirs(args.work_dir, exist_ok=True)
     methods = Methods(args.bin_dir, args.work_dir)
 
+    level = ("--dither", args.dither) if args.dither is not None else ()
     rows = [
         ("bmp2pcp", methods.bmp2pcp),
-        ("best", methods.best),
+        ("best", lambda ppm, name: methods.best(ppm, name, level)),
         ("ImageMagick", methods.imagemagick),
         ("Netpbm", methods.netpbm),
         ("pngquant", methods.pngquant),
@@ -212,7 +215,13 @@ ABLATIONS = {
     "best-unrefined": ("`best`, palette not refined by k-means", ("--no-refine",)),
     "best-plain-rgb": ("`best`, plain RGB distances instead of perceptual weights", ("--plain-rgb",)),
     "best-no-search": ("`best`, the diffusion alone, no direct binary search", ("--passes", "0")),
-    "best-no-refit": ("`best`, the search without the palette refit", ("--no-refit",)),
+    "best-no-pair-words": ("`best`, pair references showing their palette words", ("--no-pair-words",)),
+    "best-no-pair-moves": ("`best`, no two neighbours tried as a pair reference", ("--no-pair-moves",)),
+    "best-no-cielab": ("`best`, no CIELAB error", ("--perceptual", "0")),
+    "best-no-flat": ("`best`, no extra weight on flat areas", ("--flat", "0")),
+    "best-no-flat-chroma": ("`best`, flat areas' extra weight on luma alone", ("--flat-chroma", "0")),
+    "best-blur-weight-1": ("`best`, the blur's weight 1 instead of 1.8", ("--blur-weight", "1")),
+    "best-no-refit": ("`best`, the search without the words' refit", ("--no-refit",)),
     "best-one-pass": ("`best`, one pass of the search instead of 4", ("--passes", "1")),
     "best-undithered": ("`best`, dither level 0 (nearest colours)", ("--no-dither",)),
     "best-full": ("`best`, dither level 1 (full)", ("--dither", "1")),

@@ -6,12 +6,13 @@
 # the photographs, which come from the MATE desktop's nature backgrounds
 # (JPEG, 1280 x 1024 to 2560 x 1920).
 #
-#   bench/quality_compare.sh [--ablation] [--check-set] [--side-by-side OUT.png [--side-by-side-rows A,B]] [PHOTO...]
+#   bench/quality_compare.sh [--ablation] [--check-set] [--dither LEVEL] [--side-by-side OUT.png [--side-by-side-rows A,B]] [PHOTO...]
 #
 # --check-set measures the 8 photographs of scikit-image's test data
 # (Debian's python3-skimage) instead, pictures the method was not tuned on.
 # --ablation adds a row for the best method with each of its levers taken
-# away; --side-by-side writes the pictures side by side, of every photograph
+# away; --dither sets the best method's dither level (0 to 1);
+# --side-by-side writes the pictures side by side, of every photograph
 # or of those named. Photographs given on the command line replace the
 # default set.
 set -euo pipefail
@@ -34,7 +35,7 @@ while [ $# -gt 0 ]; do
                 photos+=("$skimage/$name")
             done ;;
         --side-by-side) options+=("$1" "$(realpath -m "$2")"); shift ;;
-        --side-by-side-rows) options+=("$1" "$2"); shift ;;
+        --side-by-side-rows | --dither) options+=("$1" "$2"); shift ;;
         *) photos+=("$1") ;;
     esac
     shift

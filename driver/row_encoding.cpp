@@ -8,6 +8,7 @@
 #include "image/resample_sample.h"
 #include "image/true_color_image.h"
 #include "paircode/indexed_picture.h"
+#include "paircode/pair_entry_words.h"
 #include "paircode/picture_format.h"
 #include "paircode/picture_writer.h"
 #include "paircode/rgb555.h"
@@ -77,9 +78,8 @@ Error NoMemory(std::uint32_t width, std::uint32_t height) {
         .WithPictureSize(width, height);
 }
 
-Error WriteFile(const IndexedPicture& indexed, std::vector<std::uint8_t>& file) {
-    file.resize(picture_format::kLargestFileSize);
-    const std::size_t size = WriteIndexedPicture(indexed, file.data(), file.size());
+// A file laid out into `file`, kLargestFileSize bytes, cut to its `size`.
+Error Delivered(std::size_t size, std::vector<std::uint8_t>& file) {
     if (size == 0) {
         file.clear();
         return NotPairCoded();
@@ -158,7 +158,8 @@ public:
         if (!BuildReferencePicture(content, frame.content, bands, *indexed)) {
             return NotPairCoded();
         }
-        return WriteFile(*indexed, file);
+        file.resize(picture_format::kLargestFileSize);
+        return Delivered(WriteIndexedPicture(*indexed, file.data(), file.size()), file);
     }
 
 private:
@@ -189,8 +190,11 @@ public:
     void TakeSampledRow(std::uint32_t, const std::uint8_t*) override {}
     Error Finish(std::vector<std::uint8_t>& file) override {
         const auto indexed = std::make_unique<IndexedPicture>();
-        builder.Finish(*indexed);
-        return WriteFile(*indexed, file);
+        const auto pairWords = std::make_unique<PairEntryWords>();
+        builder.Finish(*indexed, *pairWords);
+        file.resize(picture_format::kLargestFileSize);
+        const std::size_t size = WriteIndexedPictureWithPairWords(*indexed, *pairWords, file.data(), file.size());
+        return Delivered(size, file);
     }
 
 private:

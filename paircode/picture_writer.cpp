@@ -40,6 +40,11 @@ std::size_t LayOutPictureFile(const PairCodingTables& tables, const std::uint16_
 
 std::size_t WriteIndexedPicture(const IndexedPicture& picture, std::uint8_t* file, std::size_t capacity) {
     PairCodingTables tables;
+    return WriteIndexedPicture(picture, tables, file, capacity);
+}
+
+std::size_t WriteIndexedPicture(const IndexedPicture& picture, PairCodingTables& tables, std::uint8_t* file,
+                                std::size_t capacity) {
     if (!BuildPairDictionary(tables, picture.indices, kWidth, kHeight)) {
         return 0;
     }

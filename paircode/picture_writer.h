@@ -28,5 +28,9 @@ void WritePictureHeader(const PairCodingTables& tables, const std::uint16_t* pal
 // index of 64 or more) or the file would not fit in `capacity`.
 [[nodiscard]] std::size_t WriteIndexedPicture(const IndexedPicture& picture, std::uint8_t* file,
                                               std::size_t capacity);
+// The same, leaving the coding's tables in `tables`, for a caller that gives
+// the pair entries words of its own.
+[[nodiscard]] std::size_t WriteIndexedPicture(const IndexedPicture& picture, PairCodingTables& tables,
+                                              std::uint8_t* file, std::size_t capacity);
 
 }  // namespace pcp

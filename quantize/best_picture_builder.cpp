@@ -4,6 +4,7 @@
 #include <iterator>
 #include <vector>
 
+#include "paircode/pair_entry_words.h"
 #include "paircode/picture_format.h"
 
 namespace pcp {
@@ -27,17 +28,32 @@ BestPictureSettings DefaultBestPictureSettings() {
     settings.dithering.strength = 0.5f;
     settings.dithering.errorLimit = 16.0f;
     // That diffusion is the start of a direct binary search against the
-    // error seen through a blur of one pixel (the sharp error weighs an
-    // eighth of the blurred at the full level). At most 4 passes: later ones
-    // changed no figure in the second decimal.
+    // error seen through a blur of one pixel (the sharp RGB error weighs
+    // about a tenth of the blurred at the full level). At most 4 passes:
+    // later ones changed no figure in the second decimal.
     settings.search.weights = settings.palette.weights;
     settings.search.sharpness = 0.125f;
-    settings.search.blurWeight = 1.0f;
+    settings.search.blurWeight = 1.8f;
     settings.search.passes = 4;
-    // A quarter of the full level, half the sharp error against the
-    // blurred: every figure (PSNR, CIEDE2000, SSIM, blurred PSNR) better
-    // than the diffusion alone; the full level gains 3 dB after the blur for
-    // 1 dB of PSNR and 0.2 of CIEDE2000.
+    // Each pixel's own error in CIELAB beside RGB's: about as much again,
+    // CIELAB's units being about a third of RGB's. At 0.9 it lowered the
+    // colour difference by 0.12 for 0.01 dB of PSNR, and cost SSIM and
+    // blurred PSNR a little, which the flat areas' luma and the blur weight
+    // win back.
+    settings.search.perceptualWeight = 1.1f;
+    // Errors in flat areas weigh up to 0.9 more on luma, 0.36 on the
+    // colour: a pattern of pixels in a smooth sky is what lowers SSIM most,
+    // and speckles of another hue there are what the eye sees first.
+    // Together with the blur weight of 1.8 rather than 1 (which wins the
+    // blurred PSNR back) and the CIELAB weight of 1.1 rather than 0.9, SSIM
+    // rose by 0.007 and PSNR by 0.05 for 0.08 of CIEDE2000; every other
+    // balance measured traded one of CIEDE2000 and SSIM for the other at
+    // about that rate.
+    settings.search.flatWeight = 0.9f;
+    settings.search.flatChromaShare = 0.4f;
+    // A quarter of the full level: every figure (PSNR, CIEDE2000, SSIM,
+    // blurred PSNR) better than the diffusion alone, SSIM and blurred PSNR
+    // halfway from the best peer to the bound.
     settings.ditherLevel = 0.25f;
     return settings;
 }
@@ -69,7 +85,7 @@ void BestPictureBuilder::AddRows(const std::uint8_t* rgb, std::size_t stride, st
     rowsSeen = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{rowsSeen} + rows, sourceHeight));
 }
 
-void BestPictureBuilder::Finish(IndexedPicture& picture) {
+void BestPictureBuilder::Finish(IndexedPicture& picture, PairEntryWords& pairWords) {
     const std::vector<AreaAverage>& averages = downscaler.Result();
     const PixelRect& content = frame.content;
     std::vector<ColorF> pixels(kPixels);
@@ -147,7 +163,8 @@ void BestPictureBuilder::Finish(IndexedPicture& picture) {
                          picture.indices, settings.ditherAgainstShownColors ? nullptr : means);
     ShownSearchSettings search = settings.search;
     search.blurWeight *= settings.ditherLevel;
-    RefineShownPicture(pixels, fixed, kWidth, kHeight, picture.paletteWords, searched, search, picture.indices);
+    SetPaletteWordsAsPairWords(picture, pairWords);
+    RefineShownPicture(pixels, fixed, searched, search, picture, pairWords);
 }
 
 }  // namespace pcp

@@ -3,51 +3,83 @@
 #include <cstdint>
 #include <vector>
 
+#include "../paircode/indexed_picture.h"
+#include "../paircode/pair_entry_words.h"
 #include "shown_color.h"
 
 namespace pcp {
 
 struct ShownSearchSettings {
     ChannelWeights weights;
-    // Weight of each pixel's own error against the error seen through the
-    // blur: large keeps every pixel near its own colour (sharp, no dither
-    // pattern), small lets pixels trade error to match the blurred picture
-    // (tone kept, more pattern).
+    // Weight of each pixel's own error, in the weighted RGB channels, against
+    // the error seen through the blur: large keeps every pixel near its own
+    // colour (sharp, no dither pattern), small lets pixels trade error to
+    // match the blurred picture (tone kept, more pattern).
     float sharpness = 0.5f;
-    // Weight of the error seen through the blur; 0 leaves each pixel its
-    // nearest word.
+    // Weight of each pixel's own error measured in CIELAB, where equal
+    // distances look about equally different: it steers the choice between
+    // words that RGB rates alike towards the one the eye finds nearer.
+    float perceptualWeight = 0;
+    // Extra weight of each pixel's own luma error where the picture is
+    // flat, as SSIM's structure term weighs it: a pattern of pixels in a
+    // smooth area is seen at once, the same in a textured one is not.
+    float flatWeight = 0;
+    // The share of that weight on the error's colour (the weighted RGB
+    // axes that change no luma): speckles of another hue in a smooth sky.
+    float flatChromaShare = 0;
+    // Weight of the error seen through the blur (weighted RGB); 0 leaves
+    // each pixel its nearest word.
     float blurWeight = 1.0f;
     // The blur by which the eye is modelled: a Gaussian of this deviation,
     // in pixels.
     float blurSigma = 1.0f;
-    // Most passes over the picture; each pass visits every pixel, then lets
-    // each palette word move. 0 leaves the picture as it came.
+    // Most passes over the picture; each lets every word move, then visits
+    // every pixel. 0 leaves the picture as it came.
     std::uint32_t passes = 0;
-    // Whether the palette words move to fit the pixels that show them.
-    bool refitPalette = true;
+    // Whether the words (palette and pair table) move to fit the pixels that
+    // show them.
+    bool refitWords = true;
+    // Whether pair references show words of their own; without, they show
+    // their pixels' palette words, as the writer's own pair table does.
+    bool pairWords = true;
+    // Whether a pass also tries each two neighbours as a pair reference of
+    // each pair-table entry.
+    bool pairMoves = true;
 };
 
-// The error that RefineShownPicture lowers, for checks and measurements: the
-// sum of each pixel's weighted squared error, plus the weighted squared error
-// of the picture blurred (the blur sees zero error outside the picture).
-double ShownPictureError(const std::vector<ColorF>& pixels, std::uint32_t width, std::uint32_t height,
-                         const std::uint16_t* words, const std::uint16_t* indices,
+// The error that RefineShownPicture lowers, for checks and measurements,
+// measured on the picture that the file of `picture` with `pairWords` shows
+// when decoded: the sum over pixels not fixed of each one's own error
+// (weighted RGB, CIELAB and the flat areas' extra), plus the weighted squared error of
+// the picture blurred (the blur sees zero error outside the picture).
+double ShownPictureError(const std::vector<ColorF>& pixels, const std::vector<std::uint8_t>& fixed,
+                         const IndexedPicture& picture, const PairEntryWords& pairWords,
                          const ShownSearchSettings& settings);
 
-// Improves a picture already mapped onto palette words so that it looks
-// closer to `pixels` through the eye's blur, by direct binary search as
-// halftones are made (Analoui and Allebach, 1992): each pixel in turn takes
-// the word that lowers ShownPictureError most; after each pass each word
-// moves to the Rgb555 level that lowers it most for the pixels that show it
-// (never to white, never onto another word), so that palette and pixels are
-// chosen for one spatial error together (as Puzicha, Held, Ketterer,
-// Buhmann and Fellner's spatial quantisation does). Stops when a pass
-// changes nothing, or after the last pass with one more look at each
-// pixel. The error never rises. Pixels marked fixed keep their index and
-// colour (a word they show never moves) and count as shown exactly; every
-// other index stays below count and words stay distinct.
+// Improves a 100 x 50 picture already mapped onto palette words so that the
+// picture its file shows looks closer to `pixels`, by direct binary search as
+// halftones are made (Analoui and Allebach, 1992). A pixel that the pair
+// coding places in a pair reference shows the entry's own word (pairWords)
+// rather than its palette word; the entries are those that the pair coding
+// of the incoming picture chooses, and the search keeps that choice: a
+// change that would bring another pair into the table, or drop one, is not
+// made. Each pass visits every pixel: it takes the palette word, or it and
+// its right neighbour take the pair reference, that lowers the error most,
+// counting every pixel whose shown word changes as the codes around it
+// change; then every word, palette and pair table alike, moves to the
+// Rgb555 level that lowers the error most for the pixels that show it (as
+// Puzicha, Held, Ketterer, Buhmann and Fellner's spatial quantisation fits
+// the palette to the same spatial error). The pair table's words move once
+// before the first pass too. Stops when a pass changes nothing, or after the
+// last with one more look at each pixel. The error never rises. Pixels marked fixed keep their index and
+// shown word, and a word they show never moves; every other index stays
+// below count, palette words stay distinct, and no pixel that is not fixed
+// shows white. pairWords holds the words that the pair table shows as the
+// picture comes in (SetPaletteWordsAsPairWords: the writer's own) and comes
+// out with every pair's words, the palette's for pairs outside the table
+// (with no passes, all is left as it came).
 void RefineShownPicture(const std::vector<ColorF>& pixels, const std::vector<std::uint8_t>& fixed,
-                        std::uint32_t width, std::uint32_t height, std::uint16_t* words, std::uint32_t count,
-                        const ShownSearchSettings& settings, std::uint16_t* indices);
+                        std::uint32_t count, const ShownSearchSettings& settings, IndexedPicture& picture,
+                        PairEntryWords& pairWords);
 
 }  // namespace pcp

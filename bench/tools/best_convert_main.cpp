@@ -6,17 +6,21 @@
 //                   resampling) instead of the area average
 //   --no-refine     keep the split's palette, no k-means rounds
 //   --plain-rgb     equal channel weights
-//   --no-dither     nearest colours, no error diffusion nor search (the
-//                   dither level 0)
+//   --no-dither     the dither level 0: no error diffusion, and a search
+//                   of each pixel's own error alone
 //   --full-dither   the first diffusion with all the error passed on,
 //                   without a limit
 //   --dither-to-means  the first diffusion aimed at the mean colour each
 //                   word stands for instead of the colour shown
-//   --no-refit      the search leaves the palette as it is
+//   --no-refit      the search leaves the words as they are
+//   --no-pair-words pair references show their palette words, as the
+//                   writer's own pair table has them
+//   --no-pair-moves the search tries no two neighbours as a pair reference
 //   --weights R,G,B --strength S --limit L --rounds N --dither LEVEL
-//   --passes N --sharpness A --sigma S   set a lever's value
-//   --shown OUT.ppm also writes the picture as a viewer shows it (widened
-//                   Rgb555), for quick measurements without the viewer
+//   --passes N --sharpness A --sigma S --blur-weight B --perceptual W
+//   --flat W --flat-chroma S   set a lever's value
+//   --shown OUT.ppm also writes the picture as a viewer shows it (the file
+//                   decoded, widened), for quick measurements without the viewer
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +28,7 @@
 #include <vector>
 
 #include "image/true_color_image.h"
+#include "paircode/picture_decoder.h"
 #include "paircode/picture_writer.h"
 #include "quantize/best_picture_builder.h"
 
@@ -109,8 +114,24 @@ int main(int argc, char** argv) {
         } else if (option == "--sigma") {
             settings.search.blurSigma = std::strtof(value, nullptr);
             ++arg;
+        } else if (option == "--perceptual") {
+            settings.search.perceptualWeight = std::strtof(value, nullptr);
+            ++arg;
+        } else if (option == "--flat") {
+            settings.search.flatWeight = std::strtof(value, nullptr);
+            ++arg;
+        } else if (option == "--flat-chroma") {
+            settings.search.flatChromaShare = std::strtof(value, nullptr);
+            ++arg;
+        } else if (option == "--blur-weight") {
+            settings.search.blurWeight = std::strtof(value, nullptr);
+            ++arg;
+        } else if (option == "--no-pair-words") {
+            settings.search.pairWords = false;
+        } else if (option == "--no-pair-moves") {
+            settings.search.pairMoves = false;
         } else if (option == "--no-refit") {
-            settings.search.refitPalette = false;
+            settings.search.refitWords = false;
         } else if (option == "--shown") {
             shownName = value;
             ++arg;
@@ -142,6 +163,7 @@ int main(int argc, char** argv) {
     const std::size_t stride = std::size_t{w} * 3;
 
     IndexedPicture picture;
+    static PairEntryWords pairWords;
     bool complete = true;
     if (bilinear) {
         TrueColorImage image;
@@ -165,7 +187,7 @@ int main(int argc, char** argv) {
         }
         BestPictureBuilder builder(picture_format::kWidth, picture_format::kHeight, settings);
         builder.AddRows(small.data(), picture_format::kWidth * 3, picture_format::kHeight);
-        builder.Finish(picture);
+        builder.Finish(picture, pairWords);
     } else {
         BestPictureBuilder builder(w, h, settings);
         constexpr std::uint32_t kRowsAtOnce = 16;
@@ -175,20 +197,27 @@ int main(int argc, char** argv) {
             complete = std::fread(rows.data(), 1, stride * n, in) == stride * n;
             builder.AddRows(rows.data(), stride, n);
         }
-        builder.Finish(picture);
+        builder.Finish(picture, pairWords);
     }
     std::fclose(in);
     if (!complete) {
         return Fail("cut short", inName);
     }
-    if (shownName != nullptr) {
+    std::uint8_t file[picture_format::kLargestFileSize];
+    const std::size_t size = WriteIndexedPictureWithPairWords(picture, pairWords, file, sizeof file);
+    if (shownName != nullptr && size != 0) {
+        // Decoded from the file itself, so that every colour it shows counts.
+        DecodedPicture decoded;
+        if (const Error fault = DecodePictureFile(file, size, decoded)) {
+            return Fail(fault.Message().c_str(), outName);
+        }
         std::FILE* shown = std::fopen(shownName, "wb");
         if (shown == nullptr) {
             return Fail("cannot write", shownName);
         }
         std::fprintf(shown, "P6 %u %u 255\n", picture_format::kWidth, picture_format::kHeight);
         for (std::uint32_t i = 0; i < picture_format::kPixels; ++i) {
-            const Rgb8 c = WidenRgb555(picture.paletteWords[picture.indices[i]]);
+            const Rgb8 c = WidenRgb555(decoded.pixels[i]);
             const std::uint8_t bytes[3] = {c.r, c.g, c.b};
             std::fwrite(bytes, 1, 3, shown);
         }
@@ -196,8 +225,6 @@ int main(int argc, char** argv) {
             return Fail("cannot write", shownName);
         }
     }
-    std::uint8_t file[picture_format::kLargestFileSize];
-    const std::size_t size = WriteIndexedPicture(picture, file, sizeof file);
     std::FILE* out = size == 0 ? nullptr : std::fopen(outName, "wb");
     if (out == nullptr) {
         return Fail("cannot write", outName);

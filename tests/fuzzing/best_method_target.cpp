@@ -37,7 +37,7 @@ std::string BmpFile(const std::uint8_t* data, std::size_t size) {
     if (best) {
         return size == 0 ? std::string() : CheckRefusal(best, data, size);
     }
-    return CheckConversion(file);
+    return CheckConversion(file, true);
 }
 
 // Bytes 1 to 4 choose the picture: width and height (1 to 64), the fit, its
@@ -66,7 +66,7 @@ std::string Picture(const std::uint8_t* data, std::size_t size) {
     if (const Error error = EncodeRgb(rgb.data(), width, height, 3 * std::size_t{width}, options, file)) {
         return "a picture is refused: " + error.Message();
     }
-    if (std::string broken = CheckConversion(file); !broken.empty()) {
+    if (std::string broken = CheckConversion(file, true); !broken.empty()) {
         return broken;
     }
     // Rows in batches of any size give the same file as the whole picture.

@@ -18,7 +18,7 @@ std::string BmpConversion(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> file;
     const Error reference = EncodeBmp(data, size, Palette::kReference, file);
     if (!reference) {
-        return CheckConversion(file);
+        return CheckConversion(file, false);
     }
     if (size == 0) {
         return reference.Code() == ErrorCode::kInvalidArgument ? std::string() : "empty input not called an error";

@@ -88,7 +88,7 @@ std::string CheckRefusal(const Error& error, const std::uint8_t* data, std::size
                                                     : "a file with sound headers is refused: " + error.Message();
 }
 
-std::string CheckConversion(const std::vector<std::uint8_t>& file) {
+std::string CheckConversion(const std::vector<std::uint8_t>& file, bool ownPairWords) {
     if (file.size() < picture_format::kSmallestFileSize || file.size() > picture_format::kLargestFileSize) {
         return "a file of " + std::to_string(file.size()) + " bytes";
     }
@@ -98,13 +98,24 @@ std::string CheckConversion(const std::vector<std::uint8_t>& file) {
         return "the decoder refuses the converted picture: offset " + std::to_string(fault.Offset()) + ": " +
                fault.Message();
     }
+    for (std::size_t at = picture_format::kPaletteOffset; at < picture_format::kHeaderSize; at += 2) {
+        if ((ReadLe16(file.data() + at) & 0x8000) != 0) {
+            return "the colour word at offset " + std::to_string(at) + " has bit 15 set";
+        }
+    }
     std::uint16_t palette[picture_format::kPaletteWords];
     for (std::uint32_t i = 0; i < picture_format::kPaletteWords; ++i) {
-        palette[i] = ReadLe16(file.data() + picture_format::kPaletteOffset + 2 * i) & 0x7FFF;
+        palette[i] = ReadLe16(file.data() + picture_format::kPaletteOffset + 2 * i);
     }
+    const bool paletteHasWhite = std::find(std::begin(palette), std::end(palette), 0x7FFF) != std::end(palette);
     for (std::uint32_t i = 0; i < picture_format::kPixels; ++i) {
-        if (std::find(std::begin(palette), std::end(palette), decoded.pixels[i]) == std::end(palette)) {
+        const bool inPalette =
+            std::find(std::begin(palette), std::end(palette), decoded.pixels[i]) != std::end(palette);
+        if (!ownPairWords && !inPalette) {
             return "pixel " + std::to_string(i) + " shows a colour outside the palette";
+        }
+        if (decoded.pixels[i] == 0x7FFF && !paletteHasWhite) {
+            return "pixel " + std::to_string(i) + " shows white where the palette has none";
         }
     }
     return std::string();

@@ -18,8 +18,11 @@ std::uint64_t ClaimedBmpPixels(const std::uint8_t* data, std::size_t size);
 // and, for the size checks, the size the header claims. Empty when it is.
 std::string CheckRefusal(const pcp::Error& error, const std::uint8_t* data, std::size_t size);
 
-// A converted picture must be a file that the decoder accepts, and every
-// pixel, pair references included, must show one of its palette's colours.
-std::string CheckConversion(const std::vector<std::uint8_t>& file);
+// A converted picture must be a file that the decoder accepts with no bit 15
+// set in its colour words. The reference method's pixels, pair references
+// included, all show palette colours; the best method's pair references
+// (`ownPairWords`) show words of their own, but white (the key colour) only
+// where the palette has it, as it does only for pixels that were white.
+std::string CheckConversion(const std::vector<std::uint8_t>& file, bool ownPairWords);
 
 }  // namespace fuzz_targets

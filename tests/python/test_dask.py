@@ -78,7 +78,9 @@ def test_a_worker_killed_mid_batch_loses_nothing(client, pictures, tmp_path, all
     def convert():
         with distributed.get_task_stream(client) as stream:
             done["report"] = paircoded.dask.convert(paths, tmp_path, client, batch_size=batch_size)
-        done["tasks"] = len(stream.data)
+        # Distinct tasks: one whose finished result died with the worker is
+        # run again under the same key, and shows in the stream twice.
+        done["tasks"] = len({entry["key"] for entry in stream.data})
 
     running = threading.Thread(target=convert)
     try:

@@ -8,7 +8,7 @@
 
 #include "paircode/picture_decoder.h"
 #include "paircode/picture_format.h"
-#include "paircode/picture_writer.h"
+#include "paircode/pair_entry_words.h"
 #include "paircode/rgb555.h"
 #include "quantize/best_picture_builder.h"
 
@@ -50,9 +50,15 @@ Source PhotoLike(std::uint32_t width, std::uint32_t height, std::uint32_t seed) 
     return source;
 }
 
+// The builder's result: the index picture and the pair table's words.
+struct Converted {
+    IndexedPicture picture;
+    PairEntryWords pairWords;
+};
+
 // Converts in portions of rows of random sizes, as a decoder would hand them.
-IndexedPicture Convert(const Source& source, std::uint32_t seed = 0,
-                       const BestPictureSettings& settings = DefaultBestPictureSettings()) {
+Converted Convert(const Source& source, std::uint32_t seed = 0,
+                  const BestPictureSettings& settings = DefaultBestPictureSettings()) {
     BestPictureBuilder builder(source.width, source.height, settings);
     std::mt19937 random(seed);
     const std::size_t stride = std::size_t{source.width} * 3;
@@ -61,19 +67,20 @@ IndexedPicture Convert(const Source& source, std::uint32_t seed = 0,
         builder.AddRows(source.rgb.data() + y * stride, stride, rows);
         y += rows;
     }
-    IndexedPicture picture;
-    builder.Finish(picture);
-    return picture;
+    Converted converted;
+    builder.Finish(converted.picture, converted.pairWords);
+    return converted;
 }
 
 // The file's pixels as a viewer reads them, after checking the picture.
-std::vector<std::uint16_t> Decoded(const IndexedPicture& picture) {
+std::vector<std::uint16_t> Decoded(const Converted& converted) {
+    const IndexedPicture& picture = converted.picture;
     EXPECT_LE(picture.paletteCount, kPaletteWords);
     for (std::uint32_t i = 0; i < kPixels; ++i) {
         EXPECT_LT(picture.indices[i], picture.paletteCount) << i;
     }
     std::uint8_t file[kLargestFileSize];
-    const std::size_t size = WriteIndexedPicture(picture, file, sizeof file);
+    const std::size_t size = WriteIndexedPictureWithPairWords(picture, converted.pairWords, file, sizeof file);
     EXPECT_GT(size, 0u);
     DecodedPicture decoded;
     Error fault;
@@ -89,16 +96,19 @@ TEST(BestPictureBuilder, AnySizeGivesAFileThatDecodes) {
     for (const auto& [width, height] : sizes) {
         SCOPED_TRACE(testing::Message() << width << " x " << height);
         const Source source = PhotoLike(width, height, seed);
-        const IndexedPicture picture = Convert(source, seed++);
-        const std::vector<std::uint16_t> pixels = Decoded(picture);
+        const Converted converted = Convert(source, seed++);
+        const IndexedPicture& picture = converted.picture;
+        const std::vector<std::uint16_t> pixels = Decoded(converted);
         ASSERT_EQ(pixels.size(), kPixels);
         for (std::uint32_t k = 0; k < picture.paletteCount; ++k) {
             EXPECT_EQ(picture.paletteWords[k] & 0x8000, 0);
         }
         // Rows handed over in any portions make the same picture.
-        const IndexedPicture whole = Convert(source);
-        EXPECT_TRUE(std::equal(whole.indices, whole.indices + kPixels, picture.indices));
-        EXPECT_TRUE(std::equal(whole.paletteWords, whole.paletteWords + kPaletteWords, picture.paletteWords));
+        const Converted whole = Convert(source);
+        EXPECT_TRUE(std::equal(whole.picture.indices, whole.picture.indices + kPixels, picture.indices));
+        EXPECT_TRUE(std::equal(whole.picture.paletteWords, whole.picture.paletteWords + kPaletteWords,
+                               picture.paletteWords));
+        EXPECT_EQ(Decoded(whole), pixels);
     }
 }
 
@@ -154,12 +164,16 @@ TEST(BestPictureBuilder, SolidColourStaysSolid) {
             const std::vector<std::uint16_t> pixels = Decoded(Convert(Filled(width, height, color)));
             ASSERT_EQ(pixels.size(), kPixels);
             EXPECT_EQ(std::set<std::uint16_t>(pixels.begin(), pixels.end()).size(), 1u);
-            // The level nearest on each channel; never white, but one level
-            // below it on one channel.
+            // The level nearest on each channel (of two equally near, either);
+            // never white, but one level below it on one channel.
             const std::uint16_t nearest = static_cast<std::uint16_t>(
                 NearestLevelOf(color.r) << 10 | NearestLevelOf(color.g) << 5 | NearestLevelOf(color.b));
             if (nearest != 0x7FFF) {
-                EXPECT_EQ(pixels[0], nearest);
+                const Rgb8 shown = WidenRgb555(pixels[0]);
+                const Rgb8 best = WidenRgb555(nearest);
+                EXPECT_EQ(std::abs(shown.r - color.r), std::abs(best.r - color.r)) << pixels[0];
+                EXPECT_EQ(std::abs(shown.g - color.g), std::abs(best.g - color.g)) << pixels[0];
+                EXPECT_EQ(std::abs(shown.b - color.b), std::abs(best.b - color.b)) << pixels[0];
             } else {
                 EXPECT_TRUE(pixels[0] == 0x7BFF || pixels[0] == 0x7FDF || pixels[0] == 0x7FFE) << pixels[0];
             }
@@ -265,13 +279,19 @@ TEST(BestPictureBuilder, DitherLevelTradesBandsForTone) {
     const auto errors = [&](float level) {
         BestPictureSettings settings = DefaultBestPictureSettings();
         settings.ditherLevel = level;
-        const IndexedPicture picture = Convert(ramp, 0, settings);
+        // Each pixel's own error in RGB alone, as measured here, and the
+        // palette's words alone: the pair table's words of a picture that
+        // diffusion leaves without isolated pixels stay unused undithered.
+        settings.search.perceptualWeight = 0;
+        settings.search.flatWeight = 0;
+        settings.search.pairWords = false;
+        const std::vector<std::uint16_t> words = Decoded(Convert(ramp, 0, settings));
         double sharp = 0;
         double blurred = 0;
         for (int c = 0; c < 2; ++c) {
             std::vector<double> shown;
             for (std::uint32_t i = 0; i < kPixels; ++i) {
-                const Rgb8 rgb = WidenRgb555(picture.paletteWords[picture.indices[i]]);
+                const Rgb8 rgb = WidenRgb555(words[i]);
                 shown.push_back(c == 0 ? rgb.r : rgb.g);
                 sharp += (shown[i] - want[c][i]) * (shown[i] - want[c][i]);
             }
@@ -294,20 +314,36 @@ TEST(BestPictureBuilder, DitherLevelTradesBandsForTone) {
     EXPECT_LE(defaultSharp, fullSharp);
 }
 
+// Without dithering each pixel takes its nearest palette word; the pair
+// table's own words only bring pixels nearer still, as a whole.
 TEST(BestPictureBuilder, DitherLevelNoneGivesEachPixelItsNearestWord) {
-    BestPictureSettings settings = DefaultBestPictureSettings();
-    settings.ditherLevel = 0;
     const Source source = PhotoLike(kWidth, kHeight, 9);
-    const IndexedPicture picture = Convert(source, 0, settings);
-    const ChannelWeights& w = settings.palette.weights;
-    for (std::uint32_t i = 0; i < kPixels; ++i) {
-        const ColorF c{float(source.rgb[i * 3]), float(source.rgb[i * 3 + 1]), float(source.rgb[i * 3 + 2])};
-        float nearest = w.Distance(c, ShownColor(picture.paletteWords[0]));
-        for (std::uint32_t k = 1; k < picture.paletteCount; ++k) {
-            nearest = std::min(nearest, w.Distance(c, ShownColor(picture.paletteWords[k])));
+    double total[2] = {};
+    for (const bool pairWords : {false, true}) {
+        BestPictureSettings settings = DefaultBestPictureSettings();
+        settings.ditherLevel = 0;
+        // Distances as the palette measures them alone.
+        settings.search.perceptualWeight = 0;
+        settings.search.flatWeight = 0;
+        settings.search.pairWords = pairWords;
+        const Converted converted = Convert(source, 0, settings);
+        const IndexedPicture& picture = converted.picture;
+        const std::vector<std::uint16_t> shown = Decoded(converted);
+        const ChannelWeights& w = settings.palette.weights;
+        for (std::uint32_t i = 0; i < kPixels; ++i) {
+            const ColorF c{float(source.rgb[i * 3]), float(source.rgb[i * 3 + 1]), float(source.rgb[i * 3 + 2])};
+            total[pairWords] += w.Distance(c, ShownColor(shown[i]));
+            if (pairWords) {
+                continue;
+            }
+            float nearest = w.Distance(c, ShownColor(picture.paletteWords[0]));
+            for (std::uint32_t k = 1; k < picture.paletteCount; ++k) {
+                nearest = std::min(nearest, w.Distance(c, ShownColor(picture.paletteWords[k])));
+            }
+            EXPECT_FLOAT_EQ(w.Distance(c, ShownColor(shown[i])), nearest) << i;
         }
-        EXPECT_FLOAT_EQ(w.Distance(c, ShownColor(picture.paletteWords[picture.indices[i]])), nearest) << i;
     }
+    EXPECT_LT(total[1], total[0] * 0.97) << "the pair table's words brought no pixel nearer";
 }
 
 }  // namespace
