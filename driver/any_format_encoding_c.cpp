@@ -27,12 +27,4 @@ int pcp_encode_picture_file(const char* path, const pcp_encode_options* options,
     });
 }
 
-int pcp_encode_pixels(const void* pixels, uint32_t width, uint32_t height, size_t stride, int channels, int bits,
-                      const pcp_encode_options* options, unsigned char out[PCP_MAX_FILE_SIZE], size_t* out_size,
-                      pcp_error* error) {
-    return EncodeInto(options, out, out_size, error, [&](const pcp::EncodeOptions& chosen, auto& file) {
-        return pcp::EncodePixels(pixels, width, height, stride, channels, bits, chosen, file);
-    });
-}
-
 }  // extern "C"

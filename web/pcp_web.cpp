@@ -33,25 +33,6 @@ pcp_encode_options OptionsOf(const std::int32_t* words) {
     return options;
 }
 
-// Straight (not premultiplied) RGBA to RGB over white, in place: each pixel's
-// three bytes land at or before where its four were read. The rounding to
-// nearest is pcpconvert's decoders' own, so that a translucent picture gives
-// the same pixels here and there (the browser tests hold the two to it).
-void PutOverWhite(unsigned char* pixels, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        const unsigned char* in = pixels + 4 * i;
-        unsigned char* out = pixels + 3 * i;
-        const std::uint32_t alpha = in[3];
-        unsigned char over[3];
-        for (int channel = 0; channel < 3; ++channel) {
-            over[channel] = static_cast<unsigned char>((alpha * in[channel] + (255 - alpha) * 255 + 127) / 255);
-        }
-        out[0] = over[0];
-        out[1] = over[1];
-        out[2] = over[2];
-    }
-}
-
 }  // namespace
 
 extern "C" {
@@ -73,18 +54,16 @@ EMSCRIPTEN_KEEPALIVE void pcpweb_default_options(std::int32_t* words) {
     words[kDither] = options.dither;
 }
 
-// Encodes `width` x `height` RGBA pixels, which it overwrites on the way.
+// Encodes `width` x `height` RGBA pixels with straight alpha, as the browser
+// decodes them; the library puts them over white as pcpconvert's decoders do.
 // `options` points at the option words. The file is then at pcpweb_file(),
 // pcpweb_file_size() bytes long.
-EMSCRIPTEN_KEEPALIVE int pcpweb_encode_rgba(unsigned char* rgba, std::uint32_t width, std::uint32_t height,
+EMSCRIPTEN_KEEPALIVE int pcpweb_encode_rgba(const unsigned char* rgba, std::uint32_t width, std::uint32_t height,
                                             const std::int32_t* words) {
-    if (rgba != nullptr) {
-        PutOverWhite(rgba, std::size_t{width} * height);
-    }
     const pcp_encode_options options = OptionsOf(words);
     fileSize = 0;
-    return pcp_encode_rgb_with(rgba, width, height, std::size_t{width} * 3, &options, fileBytes, &fileSize,
-                               &lastError);
+    return pcp_encode_pixels(rgba, width, height, std::size_t{width} * 4, 4, 8, &options, fileBytes, &fileSize,
+                             &lastError);
 }
 
 // Checks and decodes a file's bytes; its pixels are then at pcpweb_pixels().

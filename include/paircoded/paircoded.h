@@ -170,6 +170,12 @@ PCP_API int pcp_encode_rgb_with(const unsigned char *rgb, uint32_t width, uint32
                                 size_t *out_size, pcp_error *error);
 PCP_API int pcp_encode_bmp_with(const unsigned char *bmp, size_t size, const pcp_encode_options *options,
                                 unsigned char out[PCP_MAX_FILE_SIZE], size_t *out_size, pcp_error *error);
+/* Encodes pixels held in memory of 3 (RGB) or 4 (RGBA, straight alpha) channels of 8 or 16 bits each (16-bit samples in the
+   machine's byte order), `stride` bytes between rows, as pcpconvert converts a picture of that layout decoded from a file:
+   alpha over white with pcpconvert's rounding, 16 bits narrowed as pcpconvert narrows them. */
+PCP_API int pcp_encode_pixels(const void *pixels, uint32_t width, uint32_t height, size_t stride, int channels, int bits,
+                              const pcp_encode_options *options, unsigned char out[PCP_MAX_FILE_SIZE], size_t *out_size,
+                              pcp_error *error);
 
 /* ---- Pictures of every format -----------------------------------------------
    These decode the picture first (libpaircoded links the decoders; a program
@@ -187,12 +193,6 @@ PCP_API int pcp_encode_picture(const unsigned char *data, size_t size, const pcp
 /* The same for a file by name (UTF-8), read as a stream where the format allows. */
 PCP_API int pcp_encode_picture_file(const char *path, const pcp_encode_options *options, uint64_t max_pixels,
                                     unsigned char out[PCP_MAX_FILE_SIZE], size_t *out_size, pcp_error *error);
-/* Encodes pixels held in memory of 3 (RGB) or 4 (RGBA, straight alpha) channels of 8 or 16 bits each (16-bit samples in the
-   machine's byte order), `stride` bytes between rows, as pcpconvert converts a picture of that layout decoded from a file:
-   alpha over white with pcpconvert's rounding, 16 bits narrowed as pcpconvert narrows them. */
-PCP_API int pcp_encode_pixels(const void *pixels, uint32_t width, uint32_t height, size_t stride, int channels, int bits,
-                              const pcp_encode_options *options, unsigned char out[PCP_MAX_FILE_SIZE], size_t *out_size,
-                              pcp_error *error);
 
 #ifdef __cplusplus
 }

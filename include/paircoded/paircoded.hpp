@@ -224,6 +224,14 @@ struct RgbPicture {
                                       std::vector<std::uint8_t>& file);
 [[nodiscard]] PCP_API Error EncodeBmpFile(const std::string& path, const EncodeOptions& options,
                                           std::vector<std::uint8_t>& file);
+// Encodes pixels held in memory of 3 (RGB) or 4 (RGBA, straight alpha)
+// channels of 8 or 16 bits each (16-bit samples in the machine's byte
+// order), rows `stride` bytes apart, as pcpconvert converts a picture of
+// that layout decoded from a file: alpha over white with pcpconvert's
+// rounding, 16 bits narrowed as pcpconvert narrows them.
+[[nodiscard]] PCP_API Error EncodePixels(const void* pixels, std::uint32_t width, std::uint32_t height,
+                                         std::size_t stride, int channels, int bits, const EncodeOptions& options,
+                                         std::vector<std::uint8_t>& file);
 
 // ---- Pictures of every format ------------------------------------------------
 // These decode the picture first: the shared library has the decoders; a
@@ -250,14 +258,6 @@ inline constexpr std::uint64_t kDefaultMaxPixels = PCP_DEFAULT_MAX_PIXELS;
 // forward from where it stands as far as the format needs; it stays open.
 [[nodiscard]] PCP_API Error EncodePictureStream(std::FILE* stream, const EncodeOptions& options,
                                                 std::uint64_t maxPixels, std::vector<std::uint8_t>& file);
-// Encodes pixels held in memory of 3 (RGB) or 4 (RGBA, straight alpha)
-// channels of 8 or 16 bits each (16-bit samples in the machine's byte
-// order), rows `stride` bytes apart, as pcpconvert converts a picture of
-// that layout decoded from a file: alpha over white with pcpconvert's
-// rounding, 16 bits narrowed as pcpconvert narrows them.
-[[nodiscard]] PCP_API Error EncodePixels(const void* pixels, std::uint32_t width, std::uint32_t height,
-                                         std::size_t stride, int channels, int bits, const EncodeOptions& options,
-                                         std::vector<std::uint8_t>& file);
 
 // Writes bytes to a file by name (UTF-8), whole or not at all: an existing
 // file keeps its old content until every byte is written, and a failure

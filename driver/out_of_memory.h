@@ -1,0 +1,18 @@
+#pragma once
+
+#include <new>
+#include <paircoded/paircoded.hpp>
+
+namespace pcp {
+
+// A picture that needs more memory than the system gives fails alone.
+template <typename Call>
+Error OutOfMemoryFailsThePicture(Call call) {
+    try {
+        return call();
+    } catch (const std::bad_alloc&) {
+        return Error(ErrorCode::kOutOfMemory, "not enough memory to convert the picture");
+    }
+}
+
+}  // namespace pcp
