@@ -1,6 +1,7 @@
 #include "quantize/nearest_color_finder.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 namespace pcp {
@@ -28,11 +29,39 @@ int Distance(const ColorItem& p, const ColorItem& c) {
     return dr * dr + dg * dg + db * db;
 }
 
+// The squared distances from a colour to the nearest and to the farthest
+// colour of a cell (the colours whose top two bits of each channel make its
+// key).
+struct CellReach {
+    int nearest = 0;
+    int farthest = 0;
+};
+
+CellReach ReachOfCell(std::uint32_t cell, const ColorItem& color) {
+    CellReach reach;
+    const auto add = [&reach](std::uint32_t coordinate, int value) {
+        const int low = static_cast<int>(coordinate) * 64;
+        const int high = low + 63;
+        const int below = value < low ? low - value : value > high ? value - high : 0;
+        const int across = std::max(value - low, high - value);
+        reach.nearest += below * below;
+        reach.farthest += across * across;
+    };
+    add(cell >> 4, color.r);
+    add(cell >> 2 & 3, color.g);
+    add(cell & 3, color.b);
+    return reach;
+}
+
+std::uint32_t CandidateWord(const ColorItem& color, std::uint32_t index) {
+    return std::uint32_t{color.r} | std::uint32_t{color.g} << 8 | std::uint32_t{color.b} << 16 | index << 24;
+}
+
 }  // namespace
 
 NearestColorFinder::NearestColorFinder()
-    : cellCount{}, cellEntries{}, cellWords{}, cellStorage(nullptr), paletteCount(0), palette{}, hasKeyColor(0),
-      keyIndex(0) {}
+    : cellCount{}, cellEntries{}, lookupCount{}, lookupWords{}, cellStorage(nullptr), paletteCount(0), palette{},
+      hasKeyColor(0), keyIndex(0) {}
 
 NearestColorFinder::~NearestColorFinder() { Clear(); }
 
@@ -41,7 +70,8 @@ void NearestColorFinder::Clear() {
     for (std::uint32_t cell = 0; cell < kCells; ++cell) {
         cellCount[cell] = 0;
         cellEntries[cell] = nullptr;
-        cellWords[cell] = nullptr;
+        lookupCount[cell] = 0;
+        lookupWords[cell] = nullptr;
     }
     std::free(cellStorage);
     cellStorage = nullptr;
@@ -65,26 +95,27 @@ bool NearestColorFinder::Build(const ColorItem* source, std::uint32_t count) {
         }
     }
     paletteCount = count;
-    // Every cell's lists in one block: each cell's entries, then its words.
-    constexpr std::size_t kBytesPerCandidate = sizeof(ColorItem) + sizeof(std::uint32_t);
-    std::size_t candidates = 0;
+    // Every cell's lists in one block: all cells' entries, then all their
+    // lookup words (as many as candidates at most, a whole palette for an
+    // empty cell).
+    std::size_t entries = 0;
+    std::size_t words = 0;
     for (std::uint32_t cell = 0; cell < kCells; ++cell) {
-        candidates += cellCount[cell];
+        entries += cellCount[cell];
+        words += cellCount[cell] != 0 ? cellCount[cell] : count;
     }
-    cellStorage = candidates != 0 ? std::malloc(candidates * kBytesPerCandidate) : nullptr;
+    cellStorage = words != 0 ? std::malloc(entries * sizeof(ColorItem) + words * sizeof(std::uint32_t)) : nullptr;
     if (cellStorage == nullptr) {
         // Without lists every cell answers by the whole-palette scan.
         for (std::uint32_t& n : cellCount) {
             n = 0;
         }
     }
-    auto* next = static_cast<std::uint8_t*>(cellStorage);
+    auto* nextEntry = static_cast<ColorItem*>(cellStorage);
     for (std::uint32_t cell = 0; cell < kCells; ++cell) {
         if (cellCount[cell] != 0) {
-            cellEntries[cell] = reinterpret_cast<ColorItem*>(next);
-            next += cellCount[cell] * sizeof(ColorItem);
-            cellWords[cell] = reinterpret_cast<std::uint32_t*>(next);
-            next += cellCount[cell] * sizeof(std::uint32_t);
+            cellEntries[cell] = nextEntry;
+            nextEntry += cellCount[cell];
         }
     }
     std::uint32_t filled[kCells] = {};
@@ -97,11 +128,34 @@ bool NearestColorFinder::Build(const ColorItem* source, std::uint32_t count) {
         }
         for (std::uint32_t cell = 0; cell < kCells; ++cell) {
             if (cellEntries[cell] != nullptr && CellAdmits(cell, color)) {
-                cellWords[cell][filled[cell]] = std::uint32_t{color.r} | std::uint32_t{color.g} << 8 |
-                                                std::uint32_t{color.b} << 16 | i << 24;
                 cellEntries[cell][filled[cell]++] = ColorItem{color.r, color.g, color.b, color.a, i};
             }
         }
+    }
+    if (cellStorage == nullptr) {
+        return true;
+    }
+    // A candidate whose nearest approach to the cell is farther than some
+    // candidate's farthest is beaten by that one for every colour of the
+    // cell, strictly, so dropping it changes no answer, ties included.
+    auto* nextWord = reinterpret_cast<std::uint32_t*>(nextEntry);
+    CellReach reach[kMaxPalette];
+    for (std::uint32_t cell = 0; cell < kCells; ++cell) {
+        const bool own = cellCount[cell] != 0;
+        const std::uint32_t candidates = own ? cellCount[cell] : count;
+        const ColorItem* list = own ? cellEntries[cell] : palette;
+        int bound = INT_MAX;
+        for (std::uint32_t j = 0; j < candidates; ++j) {
+            reach[j] = ReachOfCell(cell, list[j]);
+            bound = std::min(bound, reach[j].farthest);
+        }
+        lookupWords[cell] = nextWord;
+        for (std::uint32_t j = 0; j < candidates; ++j) {
+            if (reach[j].nearest <= bound) {
+                nextWord[lookupCount[cell]++] = CandidateWord(list[j], own ? list[j].value : j);
+            }
+        }
+        nextWord += candidates;
     }
     return true;
 }
@@ -113,7 +167,8 @@ int NearestColorFinder::Nearest(const ColorItem& color) const {
     const std::uint32_t cell = CellKey(color);
     int best = kNoDistanceYet;
     int result = 0;
-    if (cellCount[cell] == 0) {
+    const std::uint32_t* words = lookupWords[cell];
+    if (words == nullptr) {
         for (std::uint32_t i = 0; i < paletteCount; ++i) {
             const int distance = Distance(palette[i], color);
             if (distance < best) {
@@ -123,8 +178,7 @@ int NearestColorFinder::Nearest(const ColorItem& color) const {
         }
         return result;
     }
-    const std::uint32_t n = cellCount[cell];
-    const std::uint32_t* words = cellWords[cell];
+    const std::uint32_t n = lookupCount[cell];
     for (std::uint32_t i = 0; i < n; ++i) {
         const std::uint32_t word = words[i];
         const int dr = static_cast<int>(word & 0xFF) - color.r;
