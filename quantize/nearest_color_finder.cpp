@@ -135,27 +135,33 @@ bool NearestColorFinder::Build(const ColorItem* source, std::uint32_t count) {
     if (cellStorage == nullptr) {
         return true;
     }
-    // A candidate whose nearest approach to the cell is farther than some
-    // candidate's farthest is beaten by that one for every colour of the
-    // cell, strictly, so dropping it changes no answer, ties included.
     auto* nextWord = reinterpret_cast<std::uint32_t*>(nextEntry);
     CellReach reach[kMaxPalette];
     for (std::uint32_t cell = 0; cell < kCells; ++cell) {
-        const bool own = cellCount[cell] != 0;
-        const std::uint32_t candidates = own ? cellCount[cell] : count;
-        const ColorItem* list = own ? cellEntries[cell] : palette;
-        int bound = INT_MAX;
-        for (std::uint32_t j = 0; j < candidates; ++j) {
-            reach[j] = ReachOfCell(cell, list[j]);
-            bound = std::min(bound, reach[j].farthest);
-        }
         lookupWords[cell] = nextWord;
-        for (std::uint32_t j = 0; j < candidates; ++j) {
-            if (reach[j].nearest <= bound) {
-                nextWord[lookupCount[cell]++] = CandidateWord(list[j], own ? list[j].value : j);
+        if (cellCount[cell] != 0) {
+            for (std::uint32_t j = 0; j < cellCount[cell]; ++j) {
+                nextWord[j] = CandidateWord(cellEntries[cell][j], cellEntries[cell][j].value);
+            }
+            lookupCount[cell] = cellCount[cell];
+            nextWord += cellCount[cell];
+            continue;
+        }
+        // A colour whose nearest approach to the cell is farther than some
+        // colour's farthest is beaten by that one for every colour of the
+        // cell, strictly, so leaving it out changes no answer, ties included.
+        // (A cell's own candidates lie close around it: few would go.)
+        int bound = INT_MAX;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            reach[i] = ReachOfCell(cell, palette[i]);
+            bound = std::min(bound, reach[i].farthest);
+        }
+        for (std::uint32_t i = 0; i < count; ++i) {
+            if (reach[i].nearest <= bound) {
+                nextWord[lookupCount[cell]++] = CandidateWord(palette[i], i);
             }
         }
-        nextWord += candidates;
+        nextWord += count;
     }
     return true;
 }
