@@ -30,7 +30,8 @@ std::uint32_t ColorHistogram::SelectPalette(ColorItem* palette) const {
         order[i] = std::uint64_t{~buckets[key]->pixelCount} << 12 | key;
     }
     const std::uint32_t ranked = std::min(usedCount, kRankingSize);
-    std::partial_sort(order, order + ranked, order + usedCount);
+    std::nth_element(order, order + ranked, order + usedCount);
+    std::sort(order, order + ranked);
     const SubspaceBucket* ranking[kRankingSize];
     for (std::uint32_t rank = 0; rank < ranked; ++rank) {
         ranking[rank] = buckets[order[rank] & (kSubspaces - 1)];
