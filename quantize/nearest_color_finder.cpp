@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <iterator>
 
 namespace pcp {
 
@@ -15,11 +16,28 @@ constexpr int kNoDistanceYet = 500000;
 
 int CellCentre(std::uint32_t coordinate) { return static_cast<int>(coordinate) * 64 + 32; }
 
-bool CellAdmits(std::uint32_t cell, const ColorItem& color) {
-    const int dr = color.r - CellCentre(cell >> 4);
-    const int dg = color.g - CellCentre((cell >> 2) & 3);
-    const int db = color.b - CellCentre(cell & 3);
-    return std::abs(dr) <= kCellReach && std::abs(dg) <= kCellReach && std::abs(db) <= kCellReach;
+// Calls visit(cell) for every cell that admits the colour, in the cells'
+// order: those whose centre is within reach on every channel.
+template <typename Visit>
+void ForEachCellInReach(const ColorItem& color, Visit visit) {
+    const auto within = [](std::uint32_t coordinate, int value) {
+        return std::abs(value - CellCentre(coordinate)) <= kCellReach;
+    };
+    for (std::uint32_t r = 0; r < 4; ++r) {
+        if (!within(r, color.r)) {
+            continue;
+        }
+        for (std::uint32_t g = 0; g < 4; ++g) {
+            if (!within(g, color.g)) {
+                continue;
+            }
+            for (std::uint32_t b = 0; b < 4; ++b) {
+                if (within(b, color.b)) {
+                    visit(r * 16 + g * 4 + b);
+                }
+            }
+        }
+    }
 }
 
 int Distance(const ColorItem& p, const ColorItem& c) {
@@ -29,27 +47,24 @@ int Distance(const ColorItem& p, const ColorItem& c) {
     return dr * dr + dg * dg + db * db;
 }
 
-// The squared distances from a colour to the nearest and to the farthest
-// colour of a cell (the colours whose top two bits of each channel make its
-// key).
-struct CellReach {
-    int nearest = 0;
-    int farthest = 0;
+// The squared distances along one channel from a value to the nearest and
+// to the farthest value of each cell coordinate's range (the values whose top
+// two bits are the coordinate).
+struct ChannelReach {
+    int nearest[4];
+    int farthest[4];
 };
 
-CellReach ReachOfCell(std::uint32_t cell, const ColorItem& color) {
-    CellReach reach;
-    const auto add = [&reach](std::uint32_t coordinate, int value) {
-        const int low = static_cast<int>(coordinate) * 64;
+ChannelReach ReachAlong(int value) {
+    ChannelReach reach{};
+    for (int coordinate = 0; coordinate < 4; ++coordinate) {
+        const int low = coordinate * 64;
         const int high = low + 63;
         const int below = value < low ? low - value : value > high ? value - high : 0;
         const int across = std::max(value - low, high - value);
-        reach.nearest += below * below;
-        reach.farthest += across * across;
-    };
-    add(cell >> 4, color.r);
-    add(cell >> 2 & 3, color.g);
-    add(cell & 3, color.b);
+        reach.nearest[coordinate] = below * below;
+        reach.farthest[coordinate] = across * across;
+    }
     return reach;
 }
 
@@ -88,11 +103,7 @@ bool NearestColorFinder::Build(const ColorItem* source, std::uint32_t count) {
         if (IsKeyColor(source[i])) {
             continue;
         }
-        for (std::uint32_t cell = 0; cell < kCells; ++cell) {
-            if (CellAdmits(cell, source[i])) {
-                ++cellCount[cell];
-            }
-        }
+        ForEachCellInReach(source[i], [this](std::uint32_t cell) { ++cellCount[cell]; });
     }
     paletteCount = count;
     // Every cell's lists in one block: all cells' entries, then all their
@@ -126,17 +137,23 @@ bool NearestColorFinder::Build(const ColorItem* source, std::uint32_t count) {
             keyIndex = static_cast<int>(i);
             continue;
         }
-        for (std::uint32_t cell = 0; cell < kCells; ++cell) {
-            if (cellEntries[cell] != nullptr && CellAdmits(cell, color)) {
+        ForEachCellInReach(color, [&](std::uint32_t cell) {
+            if (cellEntries[cell] != nullptr) {
                 cellEntries[cell][filled[cell]++] = ColorItem{color.r, color.g, color.b, color.a, i};
             }
-        }
+        });
     }
     if (cellStorage == nullptr) {
         return true;
     }
     auto* nextWord = reinterpret_cast<std::uint32_t*>(nextEntry);
-    CellReach reach[kMaxPalette];
+    ChannelReach reach[kMaxPalette][3];
+    const bool anyEmpty = std::find(std::begin(cellCount), std::end(cellCount), 0u) != std::end(cellCount);
+    for (std::uint32_t i = 0; anyEmpty && i < count; ++i) {
+        reach[i][0] = ReachAlong(palette[i].r);
+        reach[i][1] = ReachAlong(palette[i].g);
+        reach[i][2] = ReachAlong(palette[i].b);
+    }
     for (std::uint32_t cell = 0; cell < kCells; ++cell) {
         lookupWords[cell] = nextWord;
         if (cellCount[cell] != 0) {
@@ -151,13 +168,15 @@ bool NearestColorFinder::Build(const ColorItem* source, std::uint32_t count) {
         // colour's farthest is beaten by that one for every colour of the
         // cell, strictly, so leaving it out changes no answer, ties included.
         // (A cell's own candidates lie close around it: few would go.)
+        const std::uint32_t r = cell >> 4;
+        const std::uint32_t g = cell >> 2 & 3;
+        const std::uint32_t b = cell & 3;
         int bound = INT_MAX;
         for (std::uint32_t i = 0; i < count; ++i) {
-            reach[i] = ReachOfCell(cell, palette[i]);
-            bound = std::min(bound, reach[i].farthest);
+            bound = std::min(bound, reach[i][0].farthest[r] + reach[i][1].farthest[g] + reach[i][2].farthest[b]);
         }
         for (std::uint32_t i = 0; i < count; ++i) {
-            if (reach[i].nearest <= bound) {
+            if (reach[i][0].nearest[r] + reach[i][1].nearest[g] + reach[i][2].nearest[b] <= bound) {
                 nextWord[lookupCount[cell]++] = CandidateWord(palette[i], i);
             }
         }
