@@ -108,7 +108,9 @@ private:
 
     static_assert(static_cast<int>(Fit::kStretch) == static_cast<int>(FrameFit::kStretch) &&
                   static_cast<int>(Fit::kCrop) == static_cast<int>(FrameFit::kCrop) &&
-                  static_cast<int>(Fit::kPad) == static_cast<int>(FrameFit::kPad));
+                  static_cast<int>(Fit::kPad) == static_cast<int>(FrameFit::kPad) &&
+                  static_cast<int>(Gravity::kCentre) == static_cast<int>(FrameGravity::kCentre) &&
+                  static_cast<int>(Gravity::kNorthWest) == static_cast<int>(FrameGravity::kNorthWest));
     BestPictureBuilder builder;
 };
 
