@@ -11,6 +11,7 @@
 #include "codecs/row_sink.h"
 #include "driver/encoding_sink.h"
 #include "fuzzing/conversion_checks.h"
+#include "fuzzing/fuzz_input.h"
 #include "fuzzing/fuzz_targets.h"
 #include "image/picture_frame.h"
 #include "paircode/picture_format.h"
@@ -55,19 +56,6 @@ static_assert(kSearchShare % kMethodShare == 0, "the inputs that run the search 
 enum class Depth { kVerdicts, kMethod, kSearch };
 
 enum class SearchRoute { kRowsInBatches, kBmp };
-
-std::uint32_t InputHash(const std::uint8_t* data, std::size_t size) {
-    std::uint32_t hash = 2166136261u;
-    for (std::size_t i = 0; i < size; ++i) {
-        hash = (hash ^ data[i]) * 16777619u;
-    }
-    // Mixed, so that every bit of every byte reaches the low bits.
-    hash ^= hash >> 16;
-    hash *= 0x85EBCA6Bu;
-    hash ^= hash >> 13;
-    hash *= 0xC2B2AE35u;
-    return hash ^ hash >> 16;
-}
 
 // The best method as the front door's encoder runs it for valid `options`
 // (the frame of the fit and gravity, pad's band word, the dither level over
@@ -314,7 +302,7 @@ std::string BestMethod(const std::uint8_t* data, std::size_t size) {
     if (size == 0) {
         return std::string();
     }
-    const std::uint32_t hash = InputHash(data, size);
+    const std::uint32_t hash = HashOfInput(data, size);
     const Depth depth = hash % kSearchShare == 0   ? Depth::kSearch
                         : hash % kMethodShare == 0 ? Depth::kMethod
                                                    : Depth::kVerdicts;
