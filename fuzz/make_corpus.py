@@ -133,9 +133,38 @@ def bmp_seeds(coffee, astronaut):
     write("bmp_conversion", "compressed.bmp", bmp([[(1, 2, 3)]], compression=1))
 
 
+def best_method_hash(data):
+    """The best method's target's hash of an input, which sets how far the
+    input goes: as tests/fuzzing/best_method_target.cpp computes it."""
+    h = 2166136261
+    for byte in data:
+        h = ((h ^ byte) * 16777619) & 0xFFFFFFFF
+    h ^= h >> 16
+    h = (h * 0x85EBCA6B) & 0xFFFFFFFF
+    h ^= h >> 13
+    h = (h * 0xC2B2AE35) & 0xFFFFFFFF
+    return h ^ h >> 16
+
+
+def best_method_at(data, depth, route=0):
+    """The input with the first two bytes added that take it to `depth`:
+    "method" (the method without its search: a hash divisible by 8) or
+    "search" (by 256; `route` the next bit: 0 rows in batches, 1 a BMP)."""
+    for suffix in range(65536):
+        candidate = data + bytes((suffix & 255, suffix >> 8))
+        h = best_method_hash(candidate)
+        if depth == "search" and h % 256 == 0 and h // 256 % 2 == route:
+            return candidate
+        if depth == "method" and h % 8 == 0 and h % 256 != 0:
+            return candidate
+    raise ValueError("no suffix takes the input to " + depth)
+
+
 def best_method_seeds(coffee):
     """The best method's target: 0 and a small BMP, or 1 and a picture's
-    size, options and pixels."""
+    size, options and pixels. Most inputs go only as far as the front door's
+    verdicts; some seeds are made to go further, bytes added to their ends
+    (a BMP ignores what follows its pixels, a picture repeats them)."""
     tiny = shrink(coffee, 24, 16)
     write("best_method", "bmp-coffee-24x16", b"\0" + bmp(tiny))
     write("best_method", "bmp-top-down", b"\0" + bmp(shrink(coffee, 9, 7), top_down=True))
@@ -147,6 +176,19 @@ def best_method_seeds(coffee):
         write("best_method", "picture-" + name, bytes((1, 39, 29, fit, dither)) + bytes(small))
     write("best_method", "picture-one-pixel", bytes((1, 0, 0, 0, 25, 200, 10, 10)))
     write("best_method", "picture-key-colour", bytes((1, 7, 3, 0, 50)) + bytes([255, 255, 255, 10, 20, 30] * 40))
+    write("best_method", "picture-dither-beyond-100", bytes((1, 9, 5, 2, 127)) + bytes(small[:60]))
+    write("best_method", "method-bmp-coffee-24x16", best_method_at(b"\0" + bmp(tiny), "method"))
+    write("best_method", "method-bmp-top-down", best_method_at(b"\0" + bmp(shrink(coffee, 9, 7), top_down=True), "method"))
+    write("best_method", "method-bmp-white", best_method_at(b"\0" + bmp([[(255, 255, 255)] * 5] * 3), "method"))
+    for name, fit, dither in (("stretch", 0, 25), ("crop-east", 1 + 3 * 3, 0), ("pad-north", 2 + 3 * 1, 100)):
+        write("best_method", "method-picture-" + name, best_method_at(bytes((1, 39, 29, fit, dither)) + bytes(small), "method"))
+    write("best_method", "search-bmp-coffee-24x16", best_method_at(b"\0" + bmp(tiny), "search"))
+    write("best_method", "search-picture-pad-north-rows",
+          best_method_at(bytes((1, 39, 29, 2 + 3 * 1, 100)) + bytes(small), "search", 0))
+    write("best_method", "search-picture-crop-east-bmp",
+          best_method_at(bytes((1, 39, 29, 1 + 3 * 3, 3)) + bytes(small), "search", 1))
+    write("best_method", "search-picture-key-colour-bmp",
+          best_method_at(bytes((1, 7, 3, 0, 50)) + bytes([255, 255, 255, 10, 20, 30] * 40), "search", 1))
 
 
 def pcx_seeds(coffee):

@@ -60,39 +60,56 @@ template <typename Pixel>
     return pixel.r == KeyColor.r && pixel.g == KeyColor.g && pixel.b == KeyColor.b;
 }
 
+// Where a target column samples its source row: the same for every row, so
+// worked out once for a run of columns rather than again in each row.
+struct ColumnSample {
+    std::uint32_t left;
+    std::uint32_t right;
+    double fx;
+};
+
 template <typename Source>
 void ResampleFrom(const Source& source, std::uint32_t sourceWidth, std::uint32_t sourceHeight, ColorItem* target,
                   std::uint32_t newWidth, std::uint32_t newHeight) {
-    SamplePositions rows(sourceHeight, newHeight);
-    for (std::uint32_t y = 0; y < newHeight; ++y, rows.Advance()) {
-        const auto* upperRow = source.Row(rows.Lower());
-        const auto* lowerRow = source.Row(rows.Upper());
-        const double fy = rows.Fraction();
-        ColorItem* out = target + static_cast<std::size_t>(y) * newWidth;
-        SamplePositions columns(sourceWidth, newWidth);
-        for (std::uint32_t x = 0; x < newWidth; ++x, columns.Advance()) {
-            const std::uint32_t left = source.Column(columns.Lower());
-            const std::uint32_t right = source.Column(columns.Upper());
-            const auto& p00 = upperRow[left];
-            const auto& p10 = upperRow[right];
-            const auto& p01 = lowerRow[left];
-            const auto& p11 = lowerRow[right];
-            const double fx = columns.Fraction();
+    // Runs of columns, so that a target of any width needs no memory of its
+    // own; the column positions carry on from one run to the next.
+    constexpr std::uint32_t kRun = 256;
+    ColumnSample plan[kRun];
+    SamplePositions columns(sourceWidth, newWidth);
+    for (std::uint32_t firstColumn = 0; firstColumn < newWidth; firstColumn += kRun) {
+        const std::uint32_t run = newWidth - firstColumn < kRun ? newWidth - firstColumn : kRun;
+        for (std::uint32_t i = 0; i < run; ++i, columns.Advance()) {
+            plan[i] = ColumnSample{source.Column(columns.Lower()), source.Column(columns.Upper()), columns.Fraction()};
+        }
+        SamplePositions rows(sourceHeight, newHeight);
+        for (std::uint32_t y = 0; y < newHeight; ++y, rows.Advance()) {
+            const auto* upperRow = source.Row(rows.Lower());
+            const auto* lowerRow = source.Row(rows.Upper());
+            const double fy = rows.Fraction();
+            ColorItem* out = target + static_cast<std::size_t>(y) * newWidth + firstColumn;
+            for (std::uint32_t i = 0; i < run; ++i) {
+                const ColumnSample& column = plan[i];
+                const auto& p00 = upperRow[column.left];
+                const auto& p10 = upperRow[column.right];
+                const auto& p01 = lowerRow[column.left];
+                const auto& p11 = lowerRow[column.right];
+                const double fx = column.fx;
 
-            ColorItem& pixel = out[x];
-            pixel.r = Blend(fx, fy, p00.r, p10.r, p01.r, p11.r);
-            pixel.g = Blend(fx, fy, p00.g, p10.g, p01.g, p11.g);
-            pixel.b = Blend(fx, fy, p00.b, p10.b, p01.b, p11.b);
-            // Key colour survives exactly where the top-left neighbour has it.
-            if (HasKeyColor(p00)) {
-                pixel.r = KeyColor.r;
-                pixel.g = KeyColor.g;
-                pixel.b = KeyColor.b;
-            } else {
-                ReplaceKeyColor(pixel);
+                ColorItem& pixel = out[i];
+                pixel.r = Blend(fx, fy, p00.r, p10.r, p01.r, p11.r);
+                pixel.g = Blend(fx, fy, p00.g, p10.g, p01.g, p11.g);
+                pixel.b = Blend(fx, fy, p00.b, p10.b, p01.b, p11.b);
+                // Key colour survives exactly where the top-left neighbour has it.
+                if (HasKeyColor(p00)) {
+                    pixel.r = KeyColor.r;
+                    pixel.g = KeyColor.g;
+                    pixel.b = KeyColor.b;
+                } else {
+                    ReplaceKeyColor(pixel);
+                }
+                pixel.a = Blend(fx, fy, p00.a, p10.a, p01.a, p11.a);
+                pixel.value = 0;
             }
-            pixel.a = Blend(fx, fy, p00.a, p10.a, p01.a, p11.a);
-            pixel.value = 0;
         }
     }
 }

@@ -31,8 +31,8 @@ std::uint32_t PlanAxis(std::uint32_t origin, std::uint32_t sourceSize, std::uint
     return count;
 }
 
-// The resampling asks for columns in ascending order along each target row,
-// so a cursor that starts over with each row replaces a search per pixel.
+// The resampling asks for the columns it samples in ascending order, so a
+// cursor that starts over when asked for an earlier one replaces a search.
 class KeptPixels {
 public:
     // Positions within the window; the sample numbers rows and columns in

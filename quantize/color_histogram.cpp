@@ -9,8 +9,12 @@ namespace pcp {
 
 namespace {
 
+constexpr std::uint32_t kFirstCapacity = sizeof SubspaceBucket::firstEntries / sizeof(ColorItem);
 constexpr std::uint32_t kBucketGrowth = 32;
-static_assert(sizeof SubspaceBucket::firstEntries == kBucketGrowth * sizeof(ColorItem));
+static_assert(sizeof(SubspaceBucket) == 64, "a bucket is one cache line");
+// Up to this many entries a search is as quick as the presence bits.
+constexpr std::uint32_t kLongestWithoutPresence = 32;
+constexpr std::size_t kPresenceWords = 4096 / 64;
 // When a full bucket meets a new colour, the first of its last 32 entries
 // with a count below this makes room.
 constexpr std::uint32_t kEvictionWindow = 32;
@@ -21,21 +25,38 @@ std::uint32_t ColorInSubspace(const ColorItem& color) {
     return (color.r & 15u) << 8 | (color.g & 15u) << 4 | (color.b & 15u);
 }
 
-bool IsPresent(const SubspaceBucket& bucket, const ColorItem& color) {
+// Without presence bits every colour may be among the entries.
+bool MayBePresent(const SubspaceBucket& bucket, const ColorItem& color) {
+    if (bucket.present == nullptr) {
+        return true;
+    }
     const std::uint32_t bit = ColorInSubspace(color);
     return (bucket.present[bit >> 6] >> (bit & 63) & 1u) != 0;
 }
 
 void MarkPresent(SubspaceBucket& bucket, const ColorItem& color, bool present) {
+    if (bucket.present == nullptr) {
+        return;
+    }
     const std::uint32_t bit = ColorInSubspace(color);
     const std::uint64_t mask = std::uint64_t{1} << (bit & 63);
     bucket.present[bit >> 6] = present ? bucket.present[bit >> 6] | mask : bucket.present[bit >> 6] & ~mask;
 }
 
+// A bucket about to hold more colours than a search passes quickly takes
+// presence bits for those it holds. Should the memory be short, it goes on
+// without them: searches stay exact, only slower.
+void TakePresence(SubspaceBucket& bucket) {
+    bucket.present = static_cast<std::uint64_t*>(std::calloc(kPresenceWords, sizeof(std::uint64_t)));
+    for (std::uint32_t i = 0; i < bucket.length; ++i) {
+        MarkPresent(bucket, bucket.entries[i], true);
+    }
+}
+
 }  // namespace
 
 struct ColorHistogram::BucketBlock {
-    static constexpr std::uint32_t kBuckets = 16;
+    static constexpr std::uint32_t kBuckets = 64;
     BucketBlock* previous;
     SubspaceBucket buckets[kBuckets];
 };
@@ -43,10 +64,12 @@ struct ColorHistogram::BucketBlock {
 ColorHistogram::ColorHistogram() : buckets{}, fixedColors{}, fixedCount(0) {}
 
 ColorHistogram::~ColorHistogram() {
-    for (SubspaceBucket* bucket : buckets) {
-        if (bucket != nullptr && bucket->entries != bucket->firstEntries) {
+    for (std::uint32_t i = 0; i < usedCount; ++i) {
+        SubspaceBucket* bucket = buckets[usedKeys[i]];
+        if (bucket->entries != bucket->firstEntries) {
             std::free(bucket->entries);
         }
+        std::free(bucket->present);
     }
     while (blocks != nullptr) {
         BucketBlock* previous = blocks->previous;
@@ -55,7 +78,7 @@ ColorHistogram::~ColorHistogram() {
     }
 }
 
-SubspaceBucket* ColorHistogram::NewBucket() {
+SubspaceBucket* ColorHistogram::NewBucket(std::uint32_t key) {
     if (blocks == nullptr || blockFill == BucketBlock::kBuckets) {
         auto* block = static_cast<BucketBlock*>(std::malloc(sizeof(BucketBlock)));
         if (block == nullptr) {
@@ -67,10 +90,11 @@ SubspaceBucket* ColorHistogram::NewBucket() {
     }
     SubspaceBucket* bucket = &blocks->buckets[blockFill++];
     bucket->pixelCount = 0;
-    bucket->entries = bucket->firstEntries;
-    bucket->capacity = kBucketGrowth;
+    bucket->capacity = kFirstCapacity;
     bucket->length = 0;
-    std::memset(bucket->present, 0, sizeof bucket->present);
+    bucket->entries = bucket->firstEntries;
+    bucket->present = nullptr;
+    usedKeys[usedCount++] = static_cast<std::uint16_t>(key);
     return bucket;
 }
 
@@ -84,9 +108,10 @@ void ColorHistogram::Accumulate(const TrueColorImage& picture) {
         if (fixedCount != 0 && IsFixedColor(pixel)) {
             continue;
         }
-        SubspaceBucket*& bucket = buckets[SubspaceKey(pixel)];
+        const std::uint32_t key = SubspaceKey(pixel);
+        SubspaceBucket*& bucket = buckets[key];
         if (bucket == nullptr) {
-            bucket = NewBucket();
+            bucket = NewBucket(key);
             if (bucket == nullptr) {
                 continue;
             }
@@ -107,7 +132,7 @@ int ColorHistogram::IsFixedColor(const ColorItem& color) const {
 void ColorHistogram::AddToBucket(SubspaceBucket& bucket, const ColorItem& color) {
     ++bucket.pixelCount;
     ColorItem* entries = bucket.entries;
-    const std::uint32_t known = IsPresent(bucket, color) ? bucket.length : 0;
+    const std::uint32_t known = MayBePresent(bucket, color) ? bucket.length : 0;
     for (std::uint32_t i = 0; i < known; ++i) {
         if (SameColor(entries[i], color)) {
             ColorItem found = entries[i];
@@ -127,7 +152,8 @@ void ColorHistogram::AddToBucket(SubspaceBucket& bucket, const ColorItem& color)
     fresh.value = 1;
     if (bucket.length < kMaxBucketLength) {
         if (bucket.length == bucket.capacity) {
-            const std::uint32_t grown = bucket.capacity + kBucketGrowth;
+            const std::uint32_t grown =
+                bucket.capacity < kBucketGrowth ? kBucketGrowth : bucket.capacity + kBucketGrowth;
             auto* larger = static_cast<ColorItem*>(std::malloc(grown * sizeof(ColorItem)));
             if (larger == nullptr) {
                 return;
@@ -138,6 +164,9 @@ void ColorHistogram::AddToBucket(SubspaceBucket& bucket, const ColorItem& color)
             }
             bucket.entries = larger;
             bucket.capacity = grown;
+            if (bucket.length == kLongestWithoutPresence) {
+                TakePresence(bucket);
+            }
         }
         bucket.entries[bucket.length++] = fresh;
         MarkPresent(bucket, fresh, true);

@@ -12,16 +12,18 @@ class TrueColorImage;
 // most frequent first. `value` of an entry is its occurrence count.
 struct SubspaceBucket {
     std::uint32_t pixelCount;  // pixels ever added, including ones pushed out since
-    ColorItem* entries;
-    std::uint32_t capacity;    // 32, 64, ... 256
+    std::uint32_t capacity;    // 4, then 32, 64, ... 256
     std::uint32_t length;
+    ColorItem* entries;
     // One bit per colour of the subspace (by the low four bits of r, g and
-    // b), set while the colour is among the entries: a colour seen for the
-    // first time, most colours of a photograph, is known new without a search.
-    std::uint64_t present[64];
-    // Where the first 32 entries live; `entries` points here until the
-    // bucket outgrows it and takes a block of its own.
-    ColorItem firstEntries[32];
+    // b), set while the colour is among the entries: in a long bucket a
+    // colour seen for the first time is known new without a search. Null
+    // while the bucket holds 32 colours or fewer, which a search passes as
+    // quickly; most buckets of a picture of a few thousand pixels stay so.
+    std::uint64_t* present;
+    // Where the first entries live; `entries` points here until the bucket
+    // outgrows it and takes a block of its own. A bucket is one cache line.
+    ColorItem firstEntries[4];
 };
 
 // A colour bound to a palette index (kept in `value`); pixels of a fixed
@@ -68,15 +70,19 @@ public:
 
 private:
     struct BucketBlock;
-    SubspaceBucket* NewBucket();
+    SubspaceBucket* NewBucket(std::uint32_t key);
 
     SubspaceBucket* buckets[kSubspaces];
     FixedColor fixedColors[kMaxFixedColors];
     std::uint32_t fixedCount;
     // Buckets are carved from blocks of several, which the histogram frees
-    // when it goes: a photograph touches hundreds of subspaces.
+    // when it goes: a photograph touches hundreds of subspaces, noise all.
     BucketBlock* blocks = nullptr;
     std::uint32_t blockFill = 0;
+    // The keys of the buckets made, in the order they were made: palette
+    // selection and the destructor visit these, not all 4096.
+    std::uint16_t usedKeys[kSubspaces];
+    std::uint32_t usedCount = 0;
 };
 
 }  // namespace pcp

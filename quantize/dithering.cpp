@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "quantize/dithering.h"
 
@@ -65,6 +66,24 @@ void DitherTo(const TrueColorImage& picture, PlanarImage& output, const NearestC
     }
     std::memcpy(work, picture.Pixel(0), static_cast<std::size_t>(picture.PixelCount()) * sizeof(ColorItem));
 
+    // The nearest colour of each colour met lately, by a hash of its
+    // channels: dithering meets the same colours again and again in flat
+    // areas and repeated patterns, and a lookup costs far more than this.
+    constexpr std::uint32_t kRecentBits = 10;
+    constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;  // no colour's word: those have 24 bits
+    std::uint32_t recentColor[1u << kRecentBits];
+    std::uint8_t recentIndex[1u << kRecentBits];
+    std::fill(std::begin(recentColor), std::end(recentColor), kEmpty);
+    const auto nearest = [&](const ColorItem& color) {
+        const std::uint32_t word = std::uint32_t{color.r} | std::uint32_t{color.g} << 8 | std::uint32_t{color.b} << 16;
+        const std::uint32_t slot = word * 2654435761u >> (32 - kRecentBits);
+        if (recentColor[slot] != word) {
+            recentColor[slot] = word;
+            recentIndex[slot] = static_cast<std::uint8_t>(finder.Nearest(color));
+        }
+        return recentIndex[slot];
+    };
+
     // Serpentine walk: each row starts where the previous one ended.
     std::int64_t start = 0;
     std::int64_t end = static_cast<std::int64_t>(w) - 1;
@@ -75,7 +94,7 @@ void DitherTo(const TrueColorImage& picture, PlanarImage& output, const NearestC
         std::uint8_t* indices = output.Pixel(y * w);
         for (std::int64_t x = start;; x += direction) {
             const ColorItem current = row[x];
-            const std::uint8_t k = static_cast<std::uint8_t>(finder.Nearest(current));
+            const std::uint8_t k = nearest(current);
             const ColorItem& chosen = finder.PaletteEntry(k);
             const ColorError error{current.r - chosen.r, current.g - chosen.g, current.b - chosen.b};
             indices[x] = k;

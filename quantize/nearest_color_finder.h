@@ -45,9 +45,14 @@ private:
 
     std::uint32_t cellCount[kCells];
     ColorItem* cellEntries[kCells];
-    // The same candidates as one word each, which a lookup scans far
-    // faster: r | g << 8 | b << 16 | palette index << 24 (below 256).
-    std::uint32_t* cellWords[kCells];
+    // What a lookup in each cell scans, one word a candidate, which is far
+    // faster: r | g << 8 | b << 16 | palette index << 24 (below 256), in
+    // palette order. The cell's candidates; for an empty cell the palette
+    // less the colours that are farther from every colour of the cell than
+    // another one is, which could never be the first nearest. Null when
+    // memory was short: the lookup then scans the whole palette.
+    std::uint32_t lookupCount[kCells];
+    std::uint32_t* lookupWords[kCells];
     void* cellStorage;  // the block that every cell's lists share
     std::uint32_t paletteCount;
     ColorItem palette[kMaxPalette];

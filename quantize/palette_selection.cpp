@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cstring>
 
 #include "quantize/color_histogram.h"
 
@@ -16,26 +15,27 @@ constexpr std::uint32_t kCoveragePercent = 85;
 
 std::uint32_t ColorHistogram::SelectPalette(ColorItem* palette) const {
     std::uint32_t total = 0;
-    for (const SubspaceBucket* bucket : buckets) {
-        if (bucket != nullptr) {
-            total += bucket->pixelCount;
-        }
+    for (std::uint32_t i = 0; i < usedCount; ++i) {
+        total += buckets[usedKeys[i]]->pixelCount;
     }
 
     // Subspaces by pixel count, largest first; of equal counts the lower key
     // first, and a count that only ties the last place does not get in: a
     // stable sort of the subspaces in key order, cut after the first 256.
-    const SubspaceBucket* ranking[kSubspaces];
-    std::uint32_t used = 0;
-    for (const SubspaceBucket* bucket : buckets) {
-        if (bucket != nullptr) {
-            ranking[used++] = bucket;
-        }
+    // Each subspace as one number that orders so, the complement of its
+    // count above its key: only the first 256 need sorting.
+    std::uint64_t order[kSubspaces];
+    for (std::uint32_t i = 0; i < usedCount; ++i) {
+        const std::uint32_t key = usedKeys[i];
+        order[i] = std::uint64_t{~buckets[key]->pixelCount} << 12 | key;
     }
-    std::stable_sort(ranking, ranking + used, [](const SubspaceBucket* a, const SubspaceBucket* b) {
-        return a->pixelCount > b->pixelCount;
-    });
-    const std::uint32_t ranked = std::min(used, kRankingSize);
+    const std::uint32_t ranked = std::min(usedCount, kRankingSize);
+    std::nth_element(order, order + ranked, order + usedCount);
+    std::sort(order, order + ranked);
+    const SubspaceBucket* ranking[kRankingSize];
+    for (std::uint32_t rank = 0; rank < ranked; ++rank) {
+        ranking[rank] = buckets[order[rank] & (kSubspaces - 1)];
+    }
 
     for (std::uint32_t i = 0; i < kPaletteSize; ++i) {
         palette[i].value = 0;

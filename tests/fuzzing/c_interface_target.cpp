@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzzing/fuzz_input.h"
 #include "fuzzing/fuzz_targets.h"
 #include "image/picture_frame.h"
 #include "paircode/picture_decoder.h"
@@ -139,8 +140,9 @@ std::string CheckWithOptions(const std::vector<std::uint8_t>& rgb, std::uint32_t
 // and a gravity as well, and the first pixel a background. The rest are
 // pixels, repeated as needed. A conversion costs most of an input's time:
 // each input makes one, through pcp_encode_rgb when it stretches and
-// pcp_encode_rgb_with otherwise, and one in four a second, its rows in
-// batches through a RowEncoder, which must give the same bytes.
+// pcp_encode_rgb_with otherwise, and one in four (by a hash of the input) a
+// second, its rows in batches through a RowEncoder, which must give the
+// same bytes.
 std::string CEncodeRgb(const std::uint8_t* data, std::size_t size) {
     if (size < 6) {
         return std::string();
@@ -188,7 +190,7 @@ std::string CEncodeRgb(const std::uint8_t* data, std::size_t size) {
                !wrong.empty()) {
         return wrong;
     }
-    if (data[3] / 8 % 4 != 0) {
+    if (HashOfInput(data, size) % 4 != 0) {
         return std::string();
     }
     pcp::EncodeOptions batched;

@@ -1,7 +1,6 @@
 #include "fuzzing/conversion_checks.h"
 
-#include <algorithm>
-#include <iterator>
+#include <bitset>
 #include <string>
 
 #include "paircode/picture_decoder.h"
@@ -103,14 +102,15 @@ std::string CheckConversion(const std::vector<std::uint8_t>& file, bool ownPairW
             return "the colour word at offset " + std::to_string(at) + " has bit 15 set";
         }
     }
-    std::uint16_t palette[picture_format::kPaletteWords];
+    // The palette's words as one bit each of the 15-bit words (no word has
+    // bit 15 set, as checked above): a pixel's word is looked up at once.
+    std::bitset<0x8000> palette;
     for (std::uint32_t i = 0; i < picture_format::kPaletteWords; ++i) {
-        palette[i] = ReadLe16(file.data() + picture_format::kPaletteOffset + 2 * i);
+        palette.set(ReadLe16(file.data() + picture_format::kPaletteOffset + 2 * i));
     }
-    const bool paletteHasWhite = std::find(std::begin(palette), std::end(palette), 0x7FFF) != std::end(palette);
+    const bool paletteHasWhite = palette.test(0x7FFF);
     for (std::uint32_t i = 0; i < picture_format::kPixels; ++i) {
-        const bool inPalette =
-            std::find(std::begin(palette), std::end(palette), decoded.pixels[i]) != std::end(palette);
+        const bool inPalette = decoded.pixels[i] < 0x8000 && palette.test(decoded.pixels[i]);
         if (!ownPairWords && !inPalette) {
             return "pixel " + std::to_string(i) + " shows a colour outside the palette";
         }

@@ -30,4 +30,22 @@ private:
     std::size_t position = 0;
 };
 
+// A hash of all the bytes, for choosing a share of the inputs that take a
+// costly path: every mutation draws afresh, so the share stays what it is
+// whatever the corpus comes to hold. A byte of the input would not keep it:
+// the fuzzer keeps the inputs that take the path, which reach more code,
+// and half of a corpus grown so came to take it.
+inline std::uint32_t HashOfInput(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t hash = 2166136261u;
+    for (std::size_t i = 0; i < size; ++i) {
+        hash = (hash ^ data[i]) * 16777619u;
+    }
+    // Mixed, so that every bit of every byte reaches the low bits.
+    hash ^= hash >> 16;
+    hash *= 0x85EBCA6Bu;
+    hash ^= hash >> 13;
+    hash *= 0xC2B2AE35u;
+    return hash ^ hash >> 16;
+}
+
 }  // namespace fuzz_targets

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "image/true_color_image.h"
@@ -120,3 +121,94 @@ TEST(Resample, EmptySizesGiveValidImages) {
 }
 
 }  // namespace
+
+namespace {
+
+// The resample written plainly, one target pixel at a time: positions are
+// running sums of the step from the first row and column, the neighbours
+// below and beyond them (the last row or column standing in past the edge),
+// every product rounded before it is added, and the key colour kept exactly
+// where the top-left neighbour has it.
+std::uint8_t PlainBlend(double fx, double fy, int p00, int p10, int p01, int p11) {
+    const double top = (1 - fx) * p00 + fx * p10;
+    const double bottom = (1 - fx) * p01 + fx * p11;
+    return static_cast<std::uint8_t>(static_cast<std::int32_t>((1 - fy) * top + fy * bottom));
+}
+
+struct PlainAxis {
+    std::uint32_t lower;
+    std::uint32_t upper;
+    double fraction;
+};
+
+std::vector<PlainAxis> PlainPositions(std::uint32_t source, std::uint32_t target) {
+    std::vector<PlainAxis> axis;
+    const double step = static_cast<double>(source) / static_cast<double>(target);
+    double position = 0.0;
+    for (std::uint32_t i = 0; i < target; ++i, position = position + step) {
+        const std::uint32_t lower = position < source - 1 ? static_cast<std::uint32_t>(position) : source - 1;
+        axis.push_back({lower, lower < source - 1 ? lower + 1 : lower, position - lower});
+    }
+    return axis;
+}
+
+TrueColorImage PlainResample(const TrueColorImage& source, std::uint32_t width, std::uint32_t height) {
+    TrueColorImage result(width, height, ColorItem{0, 0, 0, 0, 0});
+    const std::vector<PlainAxis> columns = PlainPositions(source.Width(), width);
+    const std::vector<PlainAxis> rows = PlainPositions(source.Height(), height);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const auto at = [&](std::uint32_t sx, std::uint32_t sy) { return *source.Pixel(sy * source.Width() + sx); };
+            const ColorItem p00 = at(columns[x].lower, rows[y].lower);
+            const ColorItem p10 = at(columns[x].upper, rows[y].lower);
+            const ColorItem p01 = at(columns[x].lower, rows[y].upper);
+            const ColorItem p11 = at(columns[x].upper, rows[y].upper);
+            const double fx = columns[x].fraction;
+            const double fy = rows[y].fraction;
+            ColorItem pixel{PlainBlend(fx, fy, p00.r, p10.r, p01.r, p11.r), PlainBlend(fx, fy, p00.g, p10.g, p01.g, p11.g),
+                            PlainBlend(fx, fy, p00.b, p10.b, p01.b, p11.b), PlainBlend(fx, fy, p00.a, p10.a, p01.a, p11.a),
+                            0};
+            if (IsKeyColor(p00)) {
+                pixel.r = pixel.g = pixel.b = 255;
+            } else if (IsKeyColor(pixel)) {
+                pixel.r = pixel.g = pixel.b = 254;
+            }
+            *result.Pixel(y * width + x) = pixel;
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+TEST(Resample, EveryPixelIsThePlainBilinearBlendAtAnyWidth) {
+    // Targets narrower and wider than the source, and wider than the runs of
+    // columns the resample plans at a time (256), across their boundaries;
+    // sources with white and with alpha.
+    struct Case {
+        std::uint32_t sourceWidth, sourceHeight, width, height;
+    };
+    const Case cases[] = {{7, 5, 100, 50}, {300, 40, 100, 50}, {97, 3, 256, 4}, {97, 3, 257, 4},
+                          {13, 9, 700, 6}, {1000, 2, 513, 3},  {1, 1, 300, 2}};
+    std::mt19937 random(3);
+    for (const Case& c : cases) {
+        TrueColorImage image(c.sourceWidth, c.sourceHeight, ColorItem{0, 0, 0, 0, 0});
+        for (std::uint32_t i = 0; i < image.PixelCount(); ++i) {
+            const bool white = random() % 5 == 0;
+            *image.Pixel(i) = white ? ColorItem{255, 255, 255, 0, 0}
+                                    : ColorItem{static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
+                                                static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()), 7};
+        }
+        const TrueColorImage expected = PlainResample(image, c.width, c.height);
+        image.Resample(c.width, c.height);
+        ASSERT_EQ(image.Width(), c.width);
+        ASSERT_EQ(image.Height(), c.height);
+        for (std::uint32_t i = 0; i < image.PixelCount(); ++i) {
+            const ColorItem& got = *image.Pixel(i);
+            const ColorItem& want = *expected.Pixel(i);
+            ASSERT_TRUE(got.r == want.r && got.g == want.g && got.b == want.b && got.a == want.a && got.value == 0)
+                << c.sourceWidth << " x " << c.sourceHeight << " to " << c.width << " x " << c.height << ", pixel "
+                << i;
+        }
+    }
+}

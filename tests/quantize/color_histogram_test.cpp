@@ -208,36 +208,53 @@ void ModelAdd(ModelBucket& bucket, const ColorItem& color) {
 }  // namespace
 
 TEST(ColorHistogram, KeepsWhatThePlainCountingRulesKeep) {
-    // Few subspaces with many colours each, so that buckets fill, drop and
-    // take colours back again, over several pictures.
-    std::mt19937 random(77);
-    ColorHistogram histogram;
-    std::vector<ModelBucket> model(ColorHistogram::kSubspaces);
-    for (int round = 0; round < 12; ++round) {
-        std::vector<ColorItem> pixels;
-        for (int i = 0; i < 3000; ++i) {
-            const std::uint32_t subspace = random() % 3;
-            const std::uint32_t spread = round % 3 == 0 ? 400 : 4096;  // some rounds repeat colours often
-            const std::uint32_t low = random() % spread;
-            pixels.push_back(Rgb(static_cast<std::uint8_t>(subspace << 4 | (low & 15)),
-                                 static_cast<std::uint8_t>(0x70 | (low >> 4 & 15)),
-                                 static_cast<std::uint8_t>(0xA0 | (low >> 8 & 15)), static_cast<std::uint8_t>(i)));
-        }
-        histogram.Accumulate(Picture(pixels));
-        for (const ColorItem& pixel : pixels) {
-            ModelAdd(model[ColorHistogram::SubspaceKey(pixel)], pixel);
-        }
-        for (std::uint32_t key = 0; key < ColorHistogram::kSubspaces; ++key) {
-            const std::vector<Entry> entries = Entries(histogram, key);
-            ASSERT_EQ(entries.size(), model[key].entries.size()) << "round " << round << ", subspace " << key;
-            if (histogram.Bucket(key) != nullptr) {
-                ASSERT_EQ(histogram.Bucket(key)->pixelCount, model[key].pixelCount);
+    // Pictures over several rounds, so that colours come back to buckets
+    // that saw them before. Few subspaces with many colours each fill their
+    // buckets, drop colours and take them back; many subspaces with a few
+    // dozen each take buckets past their first entries and past the point
+    // where they start keeping presence bits, with colours seen before
+    // among the new ones.
+    struct Case {
+        const char* name;
+        std::uint32_t subspaces;        // of subspaces (s, 7, 10): s = 0, 1, ...
+        std::uint32_t spreads[3];       // colours a subspace may take, by round
+        std::uint32_t pixelsPerRound;
+    };
+    const Case cases[] = {
+        {"full buckets", 3, {400, 4096, 4096}, 3000},
+        {"short buckets", 16, {3, 40, 33}, 600},
+    };
+    for (const Case& c : cases) {
+        std::mt19937 random(77);
+        ColorHistogram histogram;
+        std::vector<ModelBucket> model(ColorHistogram::kSubspaces);
+        for (int round = 0; round < 12; ++round) {
+            std::vector<ColorItem> pixels;
+            for (std::uint32_t i = 0; i < c.pixelsPerRound; ++i) {
+                const std::uint32_t subspace = random() % c.subspaces;
+                const std::uint32_t low = random() % c.spreads[round % 3];
+                pixels.push_back(Rgb(static_cast<std::uint8_t>(subspace << 4 | (low & 15)),
+                                     static_cast<std::uint8_t>(0x70 | (low >> 4 & 15)),
+                                     static_cast<std::uint8_t>(0xA0 | (low >> 8 & 15)),
+                                     static_cast<std::uint8_t>(i)));
             }
-            for (std::size_t i = 0; i < entries.size(); ++i) {
-                const Entry& expected = model[key].entries[i];
-                ASSERT_TRUE(SameColor(entries[i].color, expected.color) && entries[i].color.a == expected.color.a &&
-                            entries[i].count == expected.count)
-                    << "round " << round << ", subspace " << key << ", entry " << i;
+            histogram.Accumulate(Picture(pixels));
+            for (const ColorItem& pixel : pixels) {
+                ModelAdd(model[ColorHistogram::SubspaceKey(pixel)], pixel);
+            }
+            for (std::uint32_t key = 0; key < ColorHistogram::kSubspaces; ++key) {
+                const std::vector<Entry> entries = Entries(histogram, key);
+                ASSERT_EQ(entries.size(), model[key].entries.size())
+                    << c.name << ", round " << round << ", subspace " << key;
+                if (histogram.Bucket(key) != nullptr) {
+                    ASSERT_EQ(histogram.Bucket(key)->pixelCount, model[key].pixelCount);
+                }
+                for (std::size_t i = 0; i < entries.size(); ++i) {
+                    const Entry& expected = model[key].entries[i];
+                    ASSERT_TRUE(SameColor(entries[i].color, expected.color) &&
+                                entries[i].color.a == expected.color.a && entries[i].count == expected.count)
+                        << c.name << ", round " << round << ", subspace " << key << ", entry " << i;
+                }
             }
         }
     }

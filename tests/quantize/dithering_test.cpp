@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "image/true_color_image.h"
@@ -115,3 +117,76 @@ TEST(Dithering, PicturesWithoutPixelsGiveEmptyIndexPictures) {
 }
 
 }  // namespace
+
+namespace {
+
+// The diffusion written plainly: a serpentine walk over a working copy,
+// each pixel the finder's answer for its colour as the error has made it,
+// and 7, 5, 3 and 1 sixteenths of its error (truncated towards zero,
+// clamped) passed on ahead and to the row below; white takes none and
+// nothing becomes white.
+std::vector<int> PlainDither(std::uint32_t width, std::vector<ColorItem> work, const NearestColorFinder& finder) {
+    const std::uint32_t height = static_cast<std::uint32_t>(work.size()) / width;
+    std::vector<int> indices(work.size());
+    const auto spread = [&](std::int64_t x, std::uint32_t y, const int error[3], int weight) {
+        if (x < 0 || x >= width || y >= height || IsKeyColor(work[y * width + x])) {
+            return;
+        }
+        ColorItem& p = work[y * width + x];
+        std::uint8_t* channels[3] = {&p.r, &p.g, &p.b};
+        for (int c = 0; c < 3; ++c) {
+            *channels[c] = static_cast<std::uint8_t>(std::clamp(*channels[c] + error[c] * weight / 16, 0, 255));
+        }
+        if (IsKeyColor(p)) {
+            p.r = p.g = p.b = 254;
+        }
+    };
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const bool rightwards = y % 2 == 0;
+        for (std::uint32_t i = 0; i < width; ++i) {
+            const std::int64_t x = rightwards ? i : width - 1 - i;
+            const std::int64_t ahead = rightwards ? x + 1 : x - 1;
+            const std::int64_t behind = rightwards ? x - 1 : x + 1;
+            const ColorItem current = work[y * width + x];
+            const int k = finder.Nearest(current);
+            indices[y * width + x] = k;
+            const ColorItem& chosen = finder.PaletteEntry(static_cast<std::uint32_t>(k));
+            const int error[3] = {current.r - chosen.r, current.g - chosen.g, current.b - chosen.b};
+            spread(ahead, y, error, 7);
+            spread(x, y + 1, error, 5);
+            spread(behind, y + 1, error, 3);
+            spread(ahead, y + 1, error, 1);
+        }
+    }
+    return indices;
+}
+
+}  // namespace
+
+TEST(Dithering, GivesWhatThePlainDiffusionGives) {
+    // Flat areas and few colours, where the same colours come back again
+    // and again, and noise, where colours rarely do and many meet in one
+    // place of what the diffusion remembers; white among them.
+    std::mt19937 random(11);
+    for (int round = 0; round < 24; ++round) {
+        const std::uint32_t width = 1 + random() % 120;
+        const std::uint32_t height = 1 + random() % 60;
+        const std::uint32_t colours = round % 3 == 0 ? 2 : round % 3 == 1 ? 12 : 4096;
+        std::vector<ColorItem> pixels;
+        for (std::uint32_t i = 0; i < width * height; ++i) {
+            const std::uint32_t c = random() % colours;
+            pixels.push_back(c == 0 && round % 2 == 0 ? ColorItem{255, 255, 255, 0, 0}
+                                                      : ColorItem{static_cast<std::uint8_t>(c * 37),
+                                                                  static_cast<std::uint8_t>(c * 91 >> 2),
+                                                                  static_cast<std::uint8_t>(c * 13 + 40), 0, 0});
+        }
+        std::vector<ColorItem> palette;
+        for (std::uint32_t i = 0; i < 1 + random() % 64; ++i) {
+            palette.push_back(ColorItem{static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
+                                        static_cast<std::uint8_t>(random()), 0, 0});
+        }
+        NearestColorFinder finder;
+        ASSERT_TRUE(finder.Build(palette.data(), static_cast<std::uint32_t>(palette.size())));
+        ASSERT_EQ(Dither(width, pixels, palette), PlainDither(width, pixels, finder)) << "round " << round;
+    }
+}

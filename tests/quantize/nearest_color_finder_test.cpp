@@ -137,7 +137,7 @@ int PlainNearest(const std::vector<ColorItem>& palette, const ColorItem& color) 
 TEST(NearestColorFinder, AnswersWhatAPlainSearchAnswers) {
     // Palettes of every size up to 256, from clustered colours (many equal
     // distances and full cells) to spread ones, with and without the key
-    // colour.
+    // colour, and with colours repeated.
     std::mt19937 random(2026);
     for (int round = 0; round < 60; ++round) {
         const std::uint32_t size = 1 + random() % 256;
@@ -150,15 +150,51 @@ TEST(NearestColorFinder, AnswersWhatAPlainSearchAnswers) {
         if (round % 3 == 0) {
             palette[random() % size] = Rgb(255, 255, 255);
         }
+        if (round % 4 == 1) {
+            palette[random() % size] = palette[random() % size];
+        }
         NearestColorFinder finder;
         ASSERT_TRUE(finder.Build(palette.data(), size));
+        // Every third probe on the edges of the cells, where a lookup that
+        // leaves out candidates which cannot win would first go wrong.
+        const auto channel = [&random](int probe) {
+            constexpr std::uint8_t kEdges[] = {0, 1, 62, 63, 64, 65, 126, 127, 128, 129, 190, 191, 192, 193, 254, 255};
+            return probe % 3 == 0 ? kEdges[random() % 16] : static_cast<std::uint8_t>(random());
+        };
         for (int probe = 0; probe < 500; ++probe) {
             const ColorItem color = probe % 50 == 0 ? Rgb(255, 255, 255)
-                                                    : Rgb(static_cast<std::uint8_t>(random()),
-                                                          static_cast<std::uint8_t>(random()),
-                                                          static_cast<std::uint8_t>(random()));
+                                                    : Rgb(channel(probe), channel(probe), channel(probe));
             ASSERT_EQ(finder.Nearest(color), PlainNearest(palette, color))
                 << "round " << round << ": " << int{color.r} << "," << int{color.g} << "," << int{color.b};
+        }
+    }
+}
+
+TEST(NearestColorFinder, AnswersWhatAPlainSearchAnswersOnTheCellsEdges) {
+    // Small palettes of colours on and beside the cells' edges, so that
+    // cells are often empty and equal distances common, against every probe
+    // whose channels lie on or next to an edge: where a colour far from a
+    // cell is nearest to a corner of it, or ties with another there.
+    constexpr std::uint8_t kPlaces[] = {0, 31, 32, 63, 64, 95, 96, 127, 128, 159, 160, 191, 192, 223, 224, 255};
+    constexpr std::uint8_t kProbes[] = {0,   1,   2,   31,  32,  33,  61,  62,  63,  64,  65,  66,  95,  96,  126,
+                                        127, 128, 129, 159, 160, 189, 190, 191, 192, 193, 223, 224, 253, 254, 255};
+    std::mt19937 random(29);
+    for (int round = 0; round < 150; ++round) {
+        const std::uint32_t size = 2 + random() % 7;
+        std::vector<ColorItem> palette;
+        for (std::uint32_t i = 0; i < size; ++i) {
+            palette.push_back(Rgb(kPlaces[random() % 16], kPlaces[random() % 16], kPlaces[random() % 16]));
+        }
+        NearestColorFinder finder;
+        ASSERT_TRUE(finder.Build(palette.data(), size));
+        for (std::uint8_t r : kProbes) {
+            for (std::uint8_t g : kProbes) {
+                for (std::uint8_t b : kProbes) {
+                    const ColorItem color = Rgb(r, g, b);
+                    ASSERT_EQ(finder.Nearest(color), PlainNearest(palette, color))
+                        << "round " << round << ": " << int{r} << "," << int{g} << "," << int{b};
+                }
+            }
         }
     }
 }

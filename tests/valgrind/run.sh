@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the converters and the viewer under valgrind's memcheck: every bundled
 # sample through bmp2pcp, each result through pcpview's three modes, the
-# bundled JPEG and the viewer's PNG through pcpconvert, then a few failure
-# paths of every program. Fails on any memcheck error or leak
+# bundled JPEG and the viewer's PNG through pcpconvert with the reference
+# method, a BMP and the JPEG with the best method, then a few failure paths of
+# every program. Fails on any memcheck error or leak
 # (still-reachable blocks included) and on an unexpected exit status.
 #
 #   tests/valgrind/run.sh [build directory]    (default: build-memcheck)
@@ -79,6 +80,22 @@ check 2 "view-wrong-arguments" "$viewer" --bogus
 # pcpconvert: a JPEG, a PNG of the viewer's, a folder run on two threads,
 # standard input, and the decoders' failure paths (their long jumps too).
 check 0 "pictures-jpeg" "$pictures" --palette reference samples/coffee.jpg "$scratch/coffee-jpeg.pcp"
+# The best method, on a BMP, and on the JPEG, which it has decoded at a reduced
+# size (DCT scaling). There libjpeg-turbo's SIMD routines leave memcheck unable
+# to follow two bytes at the right edge of every row (it calls them
+# uninitialised, from the library's own row buffers): the bytes are the same
+# whatever those buffers held before, and the same as the library's plain C
+# code gives, which memcheck follows throughout. That code runs under memcheck
+# (JSIMD_FORCENONE=1), after a check outside it that the file is the one the
+# SIMD code gives.
+check 0 "pictures-bmp-best" "$pictures" --palette best --fit pad "$first" "$scratch/best-bmp.pcp"
+"$pictures" --palette best samples/coffee.jpg "$scratch/coffee-simd.pcp"
+JSIMD_FORCENONE=1 "$pictures" --palette best samples/coffee.jpg "$scratch/coffee-plain.pcp"
+if ! cmp -s "$scratch/coffee-simd.pcp" "$scratch/coffee-plain.pcp"; then
+    echo "FAILED: libjpeg-turbo's plain code and its SIMD code give the best method different pictures"
+    failures=$((failures + 1))
+fi
+JSIMD_FORCENONE=1 check 0 "pictures-jpeg-best" "$pictures" --palette best samples/coffee.jpg "$scratch/coffee-best.pcp"
 check 0 "view-png" "$viewer" "$picture" "$scratch/view.png"
 check 0 "pictures-png" "$pictures" --palette reference "$scratch/view.png" "$scratch/view-png.pcp"
 mkdir -p "$scratch/folder"
