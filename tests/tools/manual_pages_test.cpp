@@ -45,13 +45,20 @@ TEST(ManualPages, CarryTheVersionAndTheWayToReportAFault) {
 // The viewer's page shows its usage text as the program prints it.
 TEST(ManualPages, TheViewersUsageTextIsThePrograms) {
     const std::string text = ReadPage("pcpview");
-    const std::size_t said = text.find("It is these five lines:");
+    const std::size_t said = text.find("It is these five lines");
     ASSERT_NE(said, std::string::npos);
     const std::size_t start = text.find(".EX\n", said);
     const std::size_t end = text.find(".EE\n", said);
     ASSERT_NE(start, std::string::npos);
     ASSERT_NE(end, std::string::npos);
-    const std::string shown = Unescaped(text.substr(start + 4, end - start - 4));
+    // The block goes on with the line that follows the usage.
+    std::string shown = Unescaped(text.substr(start + 4, end - start - 4));
+    std::size_t fifth = 0;
+    for (int line = 0; line < 5 && fifth != std::string::npos; ++line) {
+        fifth = shown.find('\n', fifth == 0 ? 0 : fifth + 1);
+    }
+    ASSERT_NE(fifth, std::string::npos);
+    shown.erase(fifth + 1);
     const auto help = testing_support::RunCommand(testing_support::ShellQuote(PCP_PCPVIEW) + " --help");
     ASSERT_EQ(help.status, 0);
     std::string printed = help.output;

@@ -10,7 +10,6 @@
 #include <new>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -166,12 +165,10 @@ private:
         }
         if (existing.kind == Kind::kOther) {
             const std::string& format = existing.format;
-            // "an AVIF picture", "a PNG picture".
-            const bool vowel = !format.empty() && std::string_view("AEIOU").find(format.front()) != std::string::npos;
             return Outcome{Result::kFailed,
-                           format.empty() ? Text<Message::kOutputIsNotAPicture>(ShownOutput(output))
-                           : vowel        ? Text<Message::kOutputIsAnPicture>(ShownOutput(output), format)
-                                          : Text<Message::kOutputIsAPicture>(ShownOutput(output), format)};
+                           format.empty()    ? Text<Message::kOutputIsNotAPicture>(ShownOutput(output))
+                           : format == "AVIF" ? Text<Message::kOutputIsAnAvifPicture>(ShownOutput(output))
+                                              : Text<Message::kOutputIsAPicture>(ShownOutput(output), format)};
         }
         if (existing.kind == Kind::kUnreadable) {
             return Outcome{Result::kFailed, Text<Message::kOutputUnreadable>(ShownOutput(output), existing.reason)};
