@@ -3,8 +3,12 @@
 
 #include <algorithm>
 #include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "support/program_run.h"
 
@@ -65,6 +69,61 @@ TEST(ManualPages, TheViewersUsageTextIsThePrograms) {
     printed.erase(std::remove(printed.begin(), printed.end(), '\r'), printed.end());  // Windows text
     EXPECT_EQ(printed.substr(0, shown.size()), shown);
     EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 5);
+}
+
+// The options of a text: "-o", "--palette" out of "--palette METHOD" or
+// "--fit=crop", both of "-h, --help".
+std::set<std::string> OptionsIn(const std::string& text) {
+    std::set<std::string> options;
+    const std::regex option(R"((?:^|[\s,\[(|])(--?[A-Za-z][A-Za-z0-9-]*))");
+    for (std::sregex_iterator it(text.begin(), text.end(), option), end; it != end; ++it) {
+        options.insert((*it)[1]);
+    }
+    return options;
+}
+
+// Every option that a program's help names is described under OPTIONS in
+// its page, each paragraph's tag naming it, and the page describes no
+// option the program does not take ("--", which ends the options, aside).
+TEST(ManualPages, DescribeEveryOptionOfTheHelpAndNoOther) {
+    std::vector<std::pair<std::string, std::string>> programs;
+#ifdef PCP_PCPVIEW
+    programs.emplace_back("pcpview", PCP_PCPVIEW);
+#endif
+#ifdef PCP_PCPCONVERT
+    programs.emplace_back("pcpconvert", PCP_PCPCONVERT);
+#endif
+    ASSERT_FALSE(programs.empty());
+    for (const auto& [page, program] : programs) {
+        SCOPED_TRACE(page);
+        const auto help = testing_support::RunCommand(testing_support::ShellQuote(program) + " --help");
+        ASSERT_EQ(help.status, 0);
+        const std::set<std::string> helped = OptionsIn(help.output);
+        EXPECT_GT(helped.size(), 5u) << help.output;
+
+        const std::string text = ReadPage(page);
+        const std::size_t start = text.find("\n.SH OPTIONS\n");
+        ASSERT_NE(start, std::string::npos);
+        std::istringstream lines(text.substr(start + 1, text.find("\n.SH ", start + 1) - start));
+        std::string tags;
+        bool tagNext = false;
+        for (std::string line; std::getline(lines, line);) {
+            if (tagNext) {
+                // Quotes and font changes out of the way: "\fR, " is a comma.
+                line = std::regex_replace(Unescaped(line), std::regex(R"(\\f[BIRP]|")"), "");
+                tags.append(" ").append(line.substr(line.find(' ') + 1)).append("\n");
+            }
+            tagNext = line == ".TP";
+        }
+        std::set<std::string> described = OptionsIn(tags);
+        for (const std::string& option : helped) {
+            EXPECT_EQ(described.count(option), 1u) << option << " is in the help, not under OPTIONS";
+        }
+        described.erase("--");
+        for (const std::string& option : described) {
+            EXPECT_EQ(helped.count(option), 1u) << option << " is under OPTIONS, not in the help";
+        }
+    }
 }
 
 }  // namespace
