@@ -367,7 +367,8 @@ pcp::Error ReadReferenceLayout(ByteSource& source, BmpInput& input, BmpLayout& l
         return pcp::Error(pcp::ErrorCode::kUnsupportedBmp, std::move(reason), offset).WithDetail(detail);
     };
     if (!byteIs(kSignatureOffset, kSignature0) || !byteIs(kSignatureOffset + 1, kSignature1)) {
-        return refused(pcp::ErrorDetail::kBmpSignature, kSignatureOffset, ReferenceBmpText<ReferenceBmpMessage::kSignature>());
+        return refused(pcp::ErrorDetail::kBmpSignature, kSignatureOffset,
+                       ReferenceBmpText<ReferenceBmpMessage::kSignature>());
     }
     if (!byteIs(kInfoSizeOffset, kInfoHeaderSize)) {
         return refused(pcp::ErrorDetail::kBmpHeaderSize, kInfoSizeOffset,
@@ -377,11 +378,13 @@ pcp::Error ReadReferenceLayout(ByteSource& source, BmpInput& input, BmpLayout& l
         return refused(pcp::ErrorDetail::kBmpPlanes, kPlanesOffset, ReferenceBmpText<ReferenceBmpMessage::kPlanes>());
     }
     if (!byteIs(kBitsPerPixelOffset, kBitsPerPixel)) {
-        return refused(pcp::ErrorDetail::kBmpBitsPerPixel, kBitsPerPixelOffset, ReferenceBmpText<ReferenceBmpMessage::kBitsPerPixel>());
+        return refused(pcp::ErrorDetail::kBmpBitsPerPixel, kBitsPerPixelOffset,
+                       ReferenceBmpText<ReferenceBmpMessage::kBitsPerPixel>());
     }
     for (std::size_t i = 0; i < 4; ++i) {
         if (!byteIs(kCompressionOffset + i, 0)) {
-            return refused(pcp::ErrorDetail::kBmpCompression, kCompressionOffset, ReferenceBmpText<ReferenceBmpMessage::kCompression>());
+            return refused(pcp::ErrorDetail::kBmpCompression, kCompressionOffset,
+                           ReferenceBmpText<ReferenceBmpMessage::kCompression>());
         }
     }
 

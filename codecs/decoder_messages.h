@@ -95,9 +95,11 @@ inline constexpr MessageTemplate<DecoderMessage> kDecoderMessages[] = {
      "the BMP file uses the OS/2 Huffman or 24-bit run-length coding, a kind of BMP that is not read"},
     {DecoderMessage::kBmpBitsPerPixel, "the BMP file has {n} bits a pixel, a kind of BMP that is not read"},
     {DecoderMessage::kBmpBitFields, "the BMP file has bit fields in {n}-bit pixels, a kind of BMP that is not read"},
-    {DecoderMessage::kBmpCompression, "the BMP file is compressed in a way ({n}) not known, a kind of BMP that is not read"},
+    {DecoderMessage::kBmpCompression,
+     "the BMP file is compressed in a way ({n}) not known, a kind of BMP that is not read"},
     {DecoderMessage::kBmpHeaderSize, "the BMP file has a header of {n} bytes, a kind of BMP that is not read"},
-    {DecoderMessage::kBmpRunLengthBits, "cannot decode the BMP file: its run-length coding does not match its {n} bits a pixel"},
+    {DecoderMessage::kBmpRunLengthBits,
+     "cannot decode the BMP file: its run-length coding does not match its {n} bits a pixel"},
     {DecoderMessage::kBmpPlanes, "cannot decode the BMP file: it has {n} planes, not 1"},
     {DecoderMessage::kBmpClaimedSize, "cannot decode the BMP file: it claims {w} x {h} pixels"},
     {DecoderMessage::kBmpPixelsInsideHeaders, "cannot decode the BMP file: its pixels would begin inside its headers"},
@@ -108,7 +110,8 @@ inline constexpr MessageTemplate<DecoderMessage> kDecoderMessages[] = {
     {DecoderMessage::kGifNoColourTable, "the GIF file has no colour table"},
     {DecoderMessage::kGifEmptyFrame, "the GIF file has a frame without pixels"},
 
-    {DecoderMessage::kJpegTooManyScans, "the JPEG file has more than {n} scans, the most read (encoders write about ten)"},
+    {DecoderMessage::kJpegTooManyScans,
+     "the JPEG file has more than {n} scans, the most read (encoders write about ten)"},
 
     {DecoderMessage::kTiffTooLarge,
      "the TIFF picture is too large ({w} x {h} pixels, needing {n} bytes at a time; at most {n} are used)"},
@@ -128,7 +131,8 @@ inline constexpr MessageTemplate<DecoderMessage> kDecoderMessages[] = {
 
     {DecoderMessage::kWindowsNoHeif,
      "{format} pictures cannot be read by the Windows build; convert them to JPEG or PNG first"},
-    {DecoderMessage::kWindowsNoWebp, "this system has no WebP decoder (Windows offers one as the WebP Image Extensions)"},
+    {DecoderMessage::kWindowsNoWebp,
+     "this system has no WebP decoder (Windows offers one as the WebP Image Extensions)"},
     {DecoderMessage::kWindowsFailure,
      "cannot decode the {format} file ({step}, Windows Imaging Component error 0x{hhhhhhhh})"},
     {DecoderMessage::kWindowsFileTooLarge, "the {format} file is too large"},

@@ -177,7 +177,8 @@ bool Guarded(JpegReader& reader, Calls&& calls) {
 
 pcp::Error Failure(const JpegReader& reader, const DecodeLimits& limits) {
     if (reader.tooManyScans) {
-        return pcp::Error(pcp::ErrorCode::kTooLarge, DecoderText<DecoderMessage::kJpegTooManyScans>(std::to_string(limits.maxScans)));
+        return pcp::Error(pcp::ErrorCode::kTooLarge,
+                          DecoderText<DecoderMessage::kJpegTooManyScans>(std::to_string(limits.maxScans)));
     }
     if (reader.cutShort) {
         return pcp::Error(pcp::ErrorCode::kDamagedPicture, DecoderText<DecoderMessage::kCutShort>("JPEG"));
@@ -193,7 +194,8 @@ pcp::Error Failure(const JpegReader& reader, const DecodeLimits& limits) {
     if (reader.errors.msg_code == JERR_OUT_OF_MEMORY) {
         return NotEnoughMemory("JPEG");
     }
-    return pcp::Error(pcp::ErrorCode::kDamagedPicture, DecoderText<DecoderMessage::kCannotDecode>("JPEG", reader.message));
+    return pcp::Error(pcp::ErrorCode::kDamagedPicture,
+                      DecoderText<DecoderMessage::kCannotDecode>("JPEG", reader.message));
 }
 
 bool SwapsSides(Orientation orientation) { return static_cast<int>(orientation) >= 5; }

@@ -72,7 +72,8 @@ pcp::Error Failure(const PngReader& reader) {
     if (reader.source->ReadFailed()) {
         return pcp::Error(pcp::ErrorCode::kCannotRead, reader.source->DescribeReadFailure());
     }
-    return pcp::Error(pcp::ErrorCode::kDamagedPicture, DecoderText<DecoderMessage::kCannotDecode>("PNG", reader.message));
+    return pcp::Error(pcp::ErrorCode::kDamagedPicture,
+                      DecoderText<DecoderMessage::kCannotDecode>("PNG", reader.message));
 }
 
 // Rows as the file stores them (no transformation asked of libpng, so an

@@ -162,7 +162,8 @@ pcp::Error Damaged(const TiffInput& input) {
     if (input.message[0] == '\0') {
         return pcp::Error(pcp::ErrorCode::kDamagedPicture, DecoderText<DecoderMessage::kDataDamaged>("TIFF"));
     }
-    return pcp::Error(pcp::ErrorCode::kDamagedPicture, DecoderText<DecoderMessage::kCannotDecode>("TIFF", input.message));
+    return pcp::Error(pcp::ErrorCode::kDamagedPicture,
+                      DecoderText<DecoderMessage::kCannotDecode>("TIFF", input.message));
 }
 
 pcp::Error TooLarge(std::uint32_t width, std::uint32_t height, std::uint64_t bytes, const DecodeOptions& options) {

@@ -69,8 +69,9 @@ pcp::Error ReadFile(ByteSource& source, const DecodeLimits& limits, std::vector<
     file.resize(kRiffHeaderSize);
     file.resize(source.Read(file.data(), kRiffHeaderSize));
     if (file.size() < kRiffHeaderSize) {
-        return source.ReadFailed() ? pcp::Error(pcp::ErrorCode::kCannotRead, source.DescribeReadFailure())
-                                   : pcp::Error(pcp::ErrorCode::kDamagedPicture, DecoderText<DecoderMessage::kCutShort>("WebP"));
+        return source.ReadFailed()
+                   ? pcp::Error(pcp::ErrorCode::kCannotRead, source.DescribeReadFailure())
+                   : pcp::Error(pcp::ErrorCode::kDamagedPicture, DecoderText<DecoderMessage::kCutShort>("WebP"));
     }
     const std::uint64_t riffSize = Little32(&file[4]);
     const std::uint64_t end = kChunkHeaderSize + riffSize;

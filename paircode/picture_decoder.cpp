@@ -38,8 +38,8 @@ bool DecodePictureWords(const std::uint8_t* bytes, std::size_t size, std::uint32
     const std::string_view foreign = RecogniseForeignFormat(bytes, size);
     if (!foreign.empty()) {
         fault.offset = 0;
-        FillTemplateInto(fault.message, sizeof fault.message, TemplateText(kPictureFaults, PictureFault::kForeignFormat),
-                         {foreign});
+        FillTemplateInto(fault.message, sizeof fault.message,
+                         TemplateText(kPictureFaults, PictureFault::kForeignFormat), {foreign});
         return false;
     }
     const std::uint64_t largest = LargestFileSize(width, height);

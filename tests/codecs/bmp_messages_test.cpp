@@ -128,7 +128,8 @@ TEST(BmpMessages, TheReferenceReadingNamesEachRefusal) {
              b.width = 20000;
              b.height = 20000;
          },
-         pcp::ErrorDetail::kPixelLimit, ReferenceBmpText<ReferenceBmpMessage::kTooLarge>("20000", "20000", "268435456")},
+         pcp::ErrorDetail::kPixelLimit,
+         ReferenceBmpText<ReferenceBmpMessage::kTooLarge>("20000", "20000", "268435456")},
     };
     for (const ReferenceCase& c : cases) {
         SCOPED_TRACE(c.name);

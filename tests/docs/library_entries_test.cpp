@@ -34,7 +34,8 @@ TEST(LibraryEntries, TheDocumentNamesEveryEntryOfTheFrontDoor) {
     // Functions and classes: "PCP_API int pcp_decode(", "PCP_API Error Decode(",
     // "class PCP_API RowEncoder".
     for (const std::string& header : {c, cpp}) {
-        for (const std::string& name : Names(header, R"(PCP_API\s+(?:const\s+)?[A-Za-z_:<>0-9]+\s*\*?\s*([A-Za-z_0-9]+)\s*\()")) {
+        const std::string function = R"(PCP_API\s+(?:const\s+)?[A-Za-z_:<>0-9]+\s*\*?\s*([A-Za-z_0-9]+)\s*\()";
+        for (const std::string& name : Names(header, function)) {
             entries.insert(name);
         }
         for (const std::string& name : Names(header, R"(class PCP_API ([A-Za-z_0-9]+))")) {

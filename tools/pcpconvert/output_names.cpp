@@ -96,8 +96,9 @@ OutputPlan PlanOutputs(const std::vector<std::string>& inputs, const std::vector
                         names.push_back(inputs[member]);
                     }
                 }
-                plan.messages.push_back(names.size() == 1 ? Text<Message::kGivenTwice>(program_text::ShownName(inputs[i]))
-                                                          : Text<Message::kSameFile>(ListNames(names)));
+                plan.messages.push_back(names.size() == 1
+                                            ? Text<Message::kGivenTwice>(program_text::ShownName(inputs[i]))
+                                            : Text<Message::kSameFile>(ListNames(names)));
             }
             continue;
         }
@@ -118,8 +119,9 @@ OutputPlan PlanOutputs(const std::vector<std::string>& inputs, const std::vector
             plan.messages.push_back(apartByExtension ? Text<Message::kTwoShareAnOutputByExtension>(a, b, output)
                                                      : Text<Message::kTwoShareAnOutput>(a, b, output));
         } else {
-            plan.messages.push_back(apartByExtension ? Text<Message::kSomeShareAnOutputByExtension>(ListNames(names), output)
-                                                     : Text<Message::kSomeShareAnOutput>(ListNames(names), output));
+            const std::string list = ListNames(names);
+            plan.messages.push_back(apartByExtension ? Text<Message::kSomeShareAnOutputByExtension>(list, output)
+                                                     : Text<Message::kSomeShareAnOutput>(list, output));
         }
     }
     return plan;

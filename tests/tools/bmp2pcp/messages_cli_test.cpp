@@ -71,7 +71,9 @@ std::vector<Case> Cases() {
     return {
         {Message::kSyntax, [](const TempDir&) { return Invocation{"", {kConverter}}; }},
         {Message::kCannotReadInput,
-         [](const TempDir& dir) { return Invocation{InputAndOutput(dir, dir.Path("missing.bmp")), {dir.Path("missing.bmp")}}; }},
+         [](const TempDir& dir) {
+             return Invocation{InputAndOutput(dir, dir.Path("missing.bmp")), {dir.Path("missing.bmp")}};
+         }},
         {Message::kNotBmp,
          [](const TempDir& dir) {
              WriteFile(dir.Path("text.bmp"), {'h', 'e', 'l', 'l', 'o'});

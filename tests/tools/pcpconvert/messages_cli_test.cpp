@@ -88,18 +88,15 @@ Invocation Sharing(const TempDir& dir, const std::vector<std::string>& names) {
     return Invocation{arguments, {list, output}};
 }
 
+#ifndef _WIN32
 // Whether the test may make a file the converter cannot read: a user's run
 // cannot read a file of mode 0; the administrator's can, and drops its
 // rights for the run.
 bool Unprivileged(std::string& prefix) {
-#ifdef _WIN32
-    prefix.clear();
-    return false;
-#else
     prefix = geteuid() == 0 ? "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
     return geteuid() != 0 || access("/usr/bin/setpriv", X_OK) == 0;
-#endif
 }
+#endif
 
 std::vector<Case> Cases() {
     return {
@@ -110,7 +107,8 @@ std::vector<Case> Cases() {
         {Message::kNoInput, [](const TempDir& dir) { return WrongAlone("-o " + ShellQuote(dir.Root())); }},
         {Message::kInputAndOutputNeeded, [](const TempDir&) { return WrongAlone("a.png"); }},
         {Message::kInputsNeedFolder, [](const TempDir&) { return WrongAlone("a.png b.png c.pcp"); }},
-        {Message::kStandardInputToFolder, [](const TempDir& dir) { return WrongAlone("-o " + ShellQuote(dir.Root()) + " -"); }},
+        {Message::kStandardInputToFolder,
+         [](const TempDir& dir) { return WrongAlone("-o " + ShellQuote(dir.Root()) + " -"); }},
         {Message::kForceAndNoClobber, [](const TempDir&) { return Wrong("-f -n"); }},
         {Message::kKeepExtensionWithoutFolder, [](const TempDir&) { return Wrong("--keep-extension"); }},
         {Message::kJobsNeedValue, [](const TempDir&) { return WrongAlone("a.png a.pcp -j"); }},
@@ -294,10 +292,10 @@ TEST(PcpconvertMessages, EveryMessageIsPrinted) {
             continue;
         }
         const std::string command = ShellQuote(kConverter) + " " + run.arguments;
+        const std::string redirection = run.standardOutput.empty() ? "" : " >" + run.standardOutput;
         const auto result = run.onTerminal
                                 ? testing_support::RunCommand("script -qec " + ShellQuote(command) + " /dev/null")
-                                : testing_support::RunCommand(run.prefix + command + " 2>&1" +
-                                                              (run.standardOutput.empty() ? "" : " >" + run.standardOutput));
+                                : testing_support::RunCommand(run.prefix + command + " 2>&1" + redirection);
         EXPECT_EQ(result.status, run.status) << result.output;
         EXPECT_TRUE(testing_support::PrintsMessage(result.output, text, run.values)) << result.output;
     }
