@@ -12,11 +12,17 @@
 // looked for in what a program printed.
 namespace testing_support {
 
-// A placeholder's value that varies from run to run (a duration, a rate).
+// A placeholder's value that varies from run to run (a duration, a rate):
+// any text of one character or more.
 inline const std::string kAnyValue = "\x01";
 
-// Whether `output` holds the message `text` with its placeholders filled by
-// `values` in order, each of its lines whole.
+// Whether `line` is the message `text` with its placeholders filled by
+// `values` in order.
+bool IsMessage(std::string_view line, std::string_view text, const std::vector<std::string>& values);
+
+// Whether a line of `output` is that message. Lines end at a line feed or a
+// carriage return (a progress line redrawn in place), and the terminal's
+// erase-to-the-end sequences are not part of them.
 bool PrintsMessage(const std::string& output, std::string_view text, const std::vector<std::string>& values);
 
 // Every message of a program's table is either printed by one of the cases

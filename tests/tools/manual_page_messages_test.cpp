@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -22,6 +21,7 @@
 #include "codecs/decoder_messages.h"
 #include "driver/encoding_messages.h"
 #include "paircode/picture_faults.h"
+#include "support/message_lines.h"
 #include "tools/bmp2pcp/messages.h"
 #include "tools/pcpconvert/messages.h"
 #include "tools/pcpview/messages.h"
@@ -324,22 +324,11 @@ bool InABlock(const PageMessages& page, const std::vector<std::string>& lines) {
     return false;
 }
 
-// A message line as a pattern: its fixed text exact, each placeholder any
-// text at all.
-std::regex AsPattern(const std::string& line) {
-    std::string pattern;
-    for (std::size_t at = 0; at < line.size(); ++at) {
-        if (line[at] == '{') {
-            pattern += ".+";
-            at = line.find('}', at);
-            continue;
-        }
-        if (std::string("\\^$.|?*+()[]{}").find(line[at]) != std::string::npos) {
-            pattern += '\\';
-        }
-        pattern += line[at];
-    }
-    return std::regex(pattern);
+// Whether a line is an example of a message: its fixed text exact, each
+// placeholder any text at all.
+bool IsExample(const std::string& line, const std::string& message) {
+    const std::vector<std::string> any(Placeholders(message).size(), testing_support::kAnyValue);
+    return testing_support::IsMessage(line, message, any);
 }
 
 struct Program {
@@ -379,17 +368,16 @@ TEST(ManualPageMessages, EveryMessageAPageListsIsPrinted) {
         }
         // The usage and the examples: each line one that the program prints,
         // its placeholders filled.
-        std::vector<std::regex> patterns;
+        std::vector<std::string> messageLines;
         for (const std::string& message : program.lines) {
             for (const std::string& line : Lines(message)) {
-                patterns.push_back(AsPattern(line));
+                messageLines.push_back(line);
             }
         }
         for (const std::vector<std::string>& block : page.blocks) {
             for (const std::string& line : block) {
-                const bool matched = std::any_of(patterns.begin(), patterns.end(), [&line](const std::regex& pattern) {
-                    return std::regex_match(line, pattern);
-                });
+                const bool matched = std::any_of(messageLines.begin(), messageLines.end(),
+                                                 [&line](const std::string& message) { return IsExample(line, message); });
                 EXPECT_TRUE(matched) << "an example the program does not print: \"" << line << "\"";
             }
         }

@@ -2,11 +2,12 @@
 #include <paircoded/paircoded.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -75,11 +76,37 @@ TEST(ManualPages, TheViewersUsageTextIsThePrograms) {
 // "--fit=crop", both of "-h, --help".
 std::set<std::string> OptionsIn(const std::string& text) {
     std::set<std::string> options;
-    const std::regex option(R"((?:^|[\s,\[(|])(--?[A-Za-z][A-Za-z0-9-]*))");
-    for (std::sregex_iterator it(text.begin(), text.end(), option), end; it != end; ++it) {
-        options.insert((*it)[1]);
+    const auto isWordCharacter = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-'; };
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const bool starts = at == 0 || std::string_view(" \t\n,[(|").find(text[at - 1]) != std::string_view::npos;
+        const std::size_t letter = at + (text.compare(at, 2, "--") == 0 ? 2 : 1);
+        if (!starts || text[at] != '-' || letter >= text.size() ||
+            std::isalpha(static_cast<unsigned char>(text[letter])) == 0) {
+            continue;
+        }
+        std::size_t end = letter;
+        while (end < text.size() && isWordCharacter(text[end])) {
+            ++end;
+        }
+        options.insert(text.substr(at, end - at));
+        at = end;
     }
     return options;
+}
+
+// A tag line as it reads: roff's escapes, its quotes and font changes
+// ("\fR, " is a comma) out of the way.
+std::string PlainTag(const std::string& line) {
+    std::string plain;
+    const std::string text = Unescaped(line);
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text.compare(at, 2, "\\f") == 0 && at + 2 < text.size()) {
+            at += 2;
+        } else if (text[at] != '"') {
+            plain += text[at];
+        }
+    }
+    return plain;
 }
 
 // Every option that a program's help names is described under OPTIONS in
@@ -109,9 +136,8 @@ TEST(ManualPages, DescribeEveryOptionOfTheHelpAndNoOther) {
         bool tagNext = false;
         for (std::string line; std::getline(lines, line);) {
             if (tagNext) {
-                // Quotes and font changes out of the way: "\fR, " is a comma.
-                line = std::regex_replace(Unescaped(line), std::regex(R"(\\f[BIRP]|")"), "");
-                tags.append(" ").append(line.substr(line.find(' ') + 1)).append("\n");
+                const std::string plain = PlainTag(line);
+                tags.append(" ").append(plain.substr(plain.find(' ') + 1)).append("\n");
             }
             tagNext = line == ".TP";
         }
