@@ -1,7 +1,7 @@
 #include "util/message_template.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cstdio>
 
 namespace pcp {
 namespace {
@@ -60,13 +60,15 @@ void FillTemplateInto(char* out, std::size_t size, std::string_view text,
     if (size == 0) {
         return;
     }
+    out[0] = '\0';
     std::size_t used = 0;
+    // snprintf cuts each piece to the room left and ends the text.
     Fill(text, InOrder(values), [&](std::string_view piece) {
-        const std::size_t count = std::min(piece.size(), size - 1 - used);
-        std::memcpy(out + used, piece.data(), count);
-        used += count;
+        if (used + 1 < size) {
+            std::snprintf(out + used, size - used, "%.*s", static_cast<int>(piece.size()), piece.data());
+            used += std::min(piece.size(), size - 1 - used);
+        }
     });
-    out[used] = '\0';
 }
 
 NumberText::NumberText(std::uint64_t value) : start(sizeof digits) {
