@@ -7,9 +7,11 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codecs/bmp_format.h"
+#include "codecs/decoder_messages.h"
 #include "codecs/held_picture.h"
 #include "codecs/pixel_conversion.h"
 #include "util/little_endian.h"
@@ -47,15 +49,11 @@ constexpr std::uint8_t kMissingByte = 255;
 constexpr std::uint64_t kMergeGap = 16 * 1024;
 constexpr std::size_t kSpanBytes = 64 * 1024;
 
-pcp::Error Damaged(const std::string& reason) {
-    return pcp::Error(pcp::ErrorCode::kDamagedPicture, "cannot decode the BMP file: " + reason);
-}
+pcp::Error Damaged(std::string message) { return pcp::Error(pcp::ErrorCode::kDamagedPicture, std::move(message)); }
 
-pcp::Error NotRead(const std::string& kind) {
-    return pcp::Error(pcp::ErrorCode::kUnsupportedBmp, "the BMP file " + kind + ", a kind of BMP that is not read");
-}
+pcp::Error NotRead(std::string message) { return pcp::Error(pcp::ErrorCode::kUnsupportedBmp, std::move(message)); }
 
-pcp::Error CutShort() { return pcp::Error(pcp::ErrorCode::kDamagedPicture, "the BMP file is cut short"); }
+pcp::Error CutShort() { return Damaged(DecoderText<DecoderMessage::kCutShort>("BMP")); }
 
 pcp::Error NoMemory() { return NotEnoughMemory("BMP"); }
 
@@ -204,32 +202,32 @@ struct BmpLayout {
 pcp::Error CheckPixelKind(const BmpLayout& layout) {
     const std::uint32_t bits = layout.bitsPerPixel;
     if (layout.headerSize == kOs2HeaderSize && (layout.compression == kBitFields || layout.compression == kJpeg)) {
-        return NotRead("uses the OS/2 Huffman or 24-bit run-length coding");
+        return NotRead(DecoderText<DecoderMessage::kBmpHuffmanOrRunLength24>());
     }
     switch (layout.compression) {
         case kNone:
             if (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32) {
                 return pcp::Error();
             }
-            return NotRead("has " + std::to_string(bits) + " bits a pixel");
+            return NotRead(DecoderText<DecoderMessage::kBmpBitsPerPixel>(std::to_string(bits)));
         case kRunLength8:
         case kRunLength4:
             if (bits == (layout.compression == kRunLength8 ? 8U : 4U)) {
                 return pcp::Error();
             }
-            return Damaged("its run-length coding does not match its " + std::to_string(bits) + " bits a pixel");
+            return Damaged(DecoderText<DecoderMessage::kBmpRunLengthBits>(std::to_string(bits)));
         case kBitFields:
         case kAlphaBitFields:
             if (bits == 16 || bits == 32) {
                 return pcp::Error();
             }
-            return NotRead("has bit fields in " + std::to_string(bits) + "-bit pixels");
+            return NotRead(DecoderText<DecoderMessage::kBmpBitFields>(std::to_string(bits)));
         case kJpeg:
-            return NotRead("holds a JPEG picture");
+            return NotRead(DecoderText<DecoderMessage::kBmpHoldsJpeg>());
         case kPng:
-            return NotRead("holds a PNG picture");
+            return NotRead(DecoderText<DecoderMessage::kBmpHoldsPng>());
         default:
-            return NotRead("is compressed in a way (" + std::to_string(layout.compression) + ") not known");
+            return NotRead(DecoderText<DecoderMessage::kBmpCompression>(std::to_string(layout.compression)));
     }
 }
 
@@ -252,7 +250,7 @@ pcp::Error ReadLayout(ByteSource& source, BmpInput& input, BmpLayout& layout) {
     const std::uint32_t size = layout.headerSize;
     if (size != kCoreHeaderSize && size != kInfoHeaderSize && size != kHeaderWithColourMasks &&
         size != kHeaderWithAlphaMask && size != kOs2HeaderSize && size != 108 && size != kLargestHeaderSize) {
-        return NotRead("has a header of " + std::to_string(size) + " bytes");
+        return NotRead(DecoderText<DecoderMessage::kBmpHeaderSize>(std::to_string(size)));
     }
     if (!input.Read(header + kFileHeaderSize + 4, size - 4)) {
         return Failure(source);
@@ -274,10 +272,10 @@ pcp::Error ReadLayout(ByteSource& source, BmpInput& input, BmpLayout& layout) {
         layout.coloursUsed = ReadLe32(info + 32);
     }
     if (planes != 1) {
-        return Damaged("it has " + std::to_string(planes) + " planes, not 1");
+        return Damaged(DecoderText<DecoderMessage::kBmpPlanes>(std::to_string(planes)));
     }
     if (width <= 0 || height == 0 || height == std::numeric_limits<std::int32_t>::min()) {
-        return Damaged("it claims " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
+        return Damaged(DecoderText<DecoderMessage::kBmpClaimedSize>(std::to_string(width), std::to_string(height)));
     }
     layout.width = static_cast<std::uint32_t>(width);
     layout.topDown = height < 0;
@@ -346,7 +344,7 @@ pcp::Error ReadLayout(ByteSource& source, BmpInput& input, BmpLayout& layout) {
     }
 
     if (layout.dataOffset < input.Position()) {
-        return Damaged("its pixels would begin inside its headers");
+        return Damaged(DecoderText<DecoderMessage::kBmpPixelsInsideHeaders>());
     }
     return pcp::Error();
 }
@@ -365,25 +363,28 @@ pcp::Error ReadReferenceLayout(ByteSource& source, BmpInput& input, BmpLayout& l
     const auto byteIs = [&](std::size_t offset, std::uint8_t value) {
         return offset < present && header[offset] == value;
     };
-    const auto refused = [](pcp::ErrorDetail detail, std::size_t offset, const char* reason) {
-        return pcp::Error(pcp::ErrorCode::kUnsupportedBmp, reason, offset).WithDetail(detail);
+    const auto refused = [](pcp::ErrorDetail detail, std::size_t offset, std::string reason) {
+        return pcp::Error(pcp::ErrorCode::kUnsupportedBmp, std::move(reason), offset).WithDetail(detail);
     };
     if (!byteIs(kSignatureOffset, kSignature0) || !byteIs(kSignatureOffset + 1, kSignature1)) {
-        return refused(pcp::ErrorDetail::kBmpSignature, kSignatureOffset, "not a BMP file: it does not start with BM");
+        return refused(pcp::ErrorDetail::kBmpSignature, kSignatureOffset,
+                       ReferenceBmpText<ReferenceBmpMessage::kSignature>());
     }
     if (!byteIs(kInfoSizeOffset, kInfoHeaderSize)) {
         return refused(pcp::ErrorDetail::kBmpHeaderSize, kInfoSizeOffset,
-                       "not a version 3 BMP file: its information header is not of 40 bytes");
+                       ReferenceBmpText<ReferenceBmpMessage::kHeaderSize>());
     }
     if (!byteIs(kPlanesOffset, kPlanes)) {
-        return refused(pcp::ErrorDetail::kBmpPlanes, kPlanesOffset, "the BMP file has more than 1 plane");
+        return refused(pcp::ErrorDetail::kBmpPlanes, kPlanesOffset, ReferenceBmpText<ReferenceBmpMessage::kPlanes>());
     }
     if (!byteIs(kBitsPerPixelOffset, kBitsPerPixel)) {
-        return refused(pcp::ErrorDetail::kBmpBitsPerPixel, kBitsPerPixelOffset, "the BMP file is not of 24-bit RGB");
+        return refused(pcp::ErrorDetail::kBmpBitsPerPixel, kBitsPerPixelOffset,
+                       ReferenceBmpText<ReferenceBmpMessage::kBitsPerPixel>());
     }
     for (std::size_t i = 0; i < 4; ++i) {
         if (!byteIs(kCompressionOffset + i, 0)) {
-            return refused(pcp::ErrorDetail::kBmpCompression, kCompressionOffset, "the BMP file is compressed");
+            return refused(pcp::ErrorDetail::kBmpCompression, kCompressionOffset,
+                           ReferenceBmpText<ReferenceBmpMessage::kCompression>());
         }
     }
 
@@ -392,7 +393,7 @@ pcp::Error ReadReferenceLayout(ByteSource& source, BmpInput& input, BmpLayout& l
     const std::uint32_t width = ReadLe32(header + kWidthOffset);
     const std::uint32_t heightField = ReadLe32(header + kHeightOffset);
     if (heightField == 0x80000000u) {
-        return pcp::Error(pcp::ErrorCode::kUnsupportedBmp, "the BMP file has an invalid height of -2147483648 rows",
+        return pcp::Error(pcp::ErrorCode::kUnsupportedBmp, ReferenceBmpText<ReferenceBmpMessage::kHeight>(),
                           kHeightOffset)
             .WithDetail(pcp::ErrorDetail::kBmpHeight)
             .WithPictureSize(width, heightField);
@@ -400,17 +401,18 @@ pcp::Error ReadReferenceLayout(ByteSource& source, BmpInput& input, BmpLayout& l
     layout.topDown = (heightField & 0x80000000u) != 0;
     layout.height = layout.topDown ? 0u - heightField : heightField;
     layout.width = width;
-    const std::string size = std::to_string(width) + " x " + std::to_string(layout.height);
+    const std::string shownWidth = std::to_string(width);
+    const std::string shownHeight = std::to_string(layout.height);
     if (width == 0 || layout.height == 0) {
-        return pcp::Error(pcp::ErrorCode::kUnsupportedBmp, "the BMP picture has no pixels (" + size + ")",
-                          kWidthOffset)
+        return pcp::Error(pcp::ErrorCode::kUnsupportedBmp,
+                          ReferenceBmpText<ReferenceBmpMessage::kNoPixels>(shownWidth, shownHeight), kWidthOffset)
             .WithDetail(pcp::ErrorDetail::kNoPixels)
             .WithPictureSize(width, layout.height);
     }
     if (std::uint64_t{width} * layout.height > pcp::kDefaultMaxPixels) {
         return pcp::Error(pcp::ErrorCode::kTooLarge,
-                          "the BMP picture is too large (" + size + " pixels; at most " +
-                              std::to_string(pcp::kDefaultMaxPixels) + " are read)",
+                          ReferenceBmpText<ReferenceBmpMessage::kTooLarge>(shownWidth, shownHeight,
+                                                                           std::to_string(pcp::kDefaultMaxPixels)),
                           kWidthOffset)
             .WithDetail(pcp::ErrorDetail::kPixelLimit)
             .WithPictureSize(width, layout.height);
@@ -424,7 +426,7 @@ pcp::Error ReadReferenceLayout(ByteSource& source, BmpInput& input, BmpLayout& l
     return pcp::Error();
 }
 
-pcp::Error IndexBeyondPalette() { return Damaged("a pixel's colour lies beyond its palette"); }
+pcp::Error IndexBeyondPalette() { return Damaged(DecoderText<DecoderMessage::kBmpIndexBeyondPalette>()); }
 
 // One pixel of 16, 24 or 32 bits, alpha laid over white; `stored` is its
 // first byte.
@@ -604,10 +606,10 @@ private:
 };
 
 pcp::Error TooWide(const BmpLayout& layout, const DecodeOptions& options) {
-    return pcp::Error(pcp::ErrorCode::kTooLarge, "the BMP picture is too large (" + std::to_string(layout.width) +
-                                                     " x " + std::to_string(layout.height) +
-                                                     " pixels; rows of at most " +
-                                                     std::to_string(options.limits.maxHeldBytes) + " bytes are read)");
+    return pcp::Error(pcp::ErrorCode::kTooLarge,
+                      DecoderText<DecoderMessage::kBmpRowsTooLarge>(std::to_string(layout.width),
+                                                                    std::to_string(layout.height),
+                                                                    std::to_string(options.limits.maxHeldBytes)));
 }
 
 // Rows of an uncompressed picture as the sink wants them: of a picture

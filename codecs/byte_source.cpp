@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "codecs/decoder_messages.h"
 #include "util/open_file.h"
 
 namespace pcp::codecs {
@@ -129,7 +130,7 @@ std::FILE* ByteSource::SeekableStream(long& start) const {
 }
 
 std::string ByteSource::DescribeReadFailure() const {
-    return std::string("cannot read the input: ") + std::strerror(readError);
+    return DecoderText<DecoderMessage::kCannotRead>(std::strerror(readError));
 }
 
 }  // namespace pcp::codecs

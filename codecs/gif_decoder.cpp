@@ -5,8 +5,10 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "codecs/decoder_messages.h"
 #include "codecs/held_picture.h"
 
 namespace pcp::codecs {
@@ -41,23 +43,21 @@ pcp::Error Failure(const GifReader& reader, int code) {
         return pcp::Error(pcp::ErrorCode::kCannotRead, reader.source->DescribeReadFailure());
     }
     if (reader.cutShort) {
-        return pcp::Error(pcp::ErrorCode::kDamagedPicture, "the GIF file is cut short");
+        return pcp::Error(pcp::ErrorCode::kDamagedPicture, DecoderText<DecoderMessage::kCutShort>("GIF"));
     }
     if (code == D_GIF_ERR_READ_FAILED) {
         // giflib also says so of a frame whose code size is out of range.
-        return pcp::Error(pcp::ErrorCode::kDamagedPicture, "cannot decode the GIF file: its data is damaged");
+        return pcp::Error(pcp::ErrorCode::kDamagedPicture, DecoderText<DecoderMessage::kDataDamaged>("GIF"));
     }
     if (code == D_GIF_ERR_NOT_ENOUGH_MEM) {
-        return pcp::Error(pcp::ErrorCode::kOutOfMemory, "not enough memory to decode the GIF file");
+        return pcp::Error(pcp::ErrorCode::kOutOfMemory, DecoderText<DecoderMessage::kNotEnoughMemory>("GIF"));
     }
     const char* reason = GifErrorString(code);
     return pcp::Error(pcp::ErrorCode::kDamagedPicture,
-                      std::string("cannot decode the GIF file: ") + (reason != nullptr ? reason : "unknown error"));
+                      DecoderText<DecoderMessage::kCannotDecode>("GIF", reason != nullptr ? reason : "unknown error"));
 }
 
-pcp::Error Damaged(const char* reason) {
-    return pcp::Error(pcp::ErrorCode::kDamagedPicture, std::string("the GIF file ") + reason);
-}
+pcp::Error Damaged(std::string message) { return pcp::Error(pcp::ErrorCode::kDamagedPicture, std::move(message)); }
 
 // The colour of every index: the frame's table, else the file's; an index
 // beyond the table takes the table's first colour, as ImageMagick gives it.
@@ -139,10 +139,10 @@ pcp::Error DecodeGif(ByteSource& source, const DecodeOptions& options, RowSink& 
     const GifImageDesc& frame = reader.file->Image;
     const ColorMapObject* table = frame.ColorMap != nullptr ? frame.ColorMap : reader.file->SColorMap;
     if (table == nullptr || table->ColorCount <= 0) {
-        return Damaged("has no colour table");
+        return Damaged(DecoderText<DecoderMessage::kGifNoColourTable>());
     }
     if (frame.Width <= 0 || frame.Height <= 0) {
-        return Damaged("has a frame without pixels");
+        return Damaged(DecoderText<DecoderMessage::kGifEmptyFrame>());
     }
     const auto width = static_cast<std::uint32_t>(frame.Width);
     const auto height = static_cast<std::uint32_t>(frame.Height);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "codecs/decoder_messages.h"
 #include "codecs/held_picture.h"
 #include "codecs/pixel_conversion.h"
 
@@ -45,29 +46,29 @@ pcp::Error Failure(PictureFormat format, const heif_error& error) {
     const std::string message = OneLine(error.message);
     if (error.subcode == heif_suberror_Security_limit_exceeded) {
         return pcp::Error(pcp::ErrorCode::kTooLarge,
-                          "the " + name + " picture is too large for libheif to decode (" + message + ")");
+                          DecoderText<DecoderMessage::kHeifTooLarge>(name, message));
     }
     switch (error.code) {
         case heif_error_Memory_allocation_error:
-            return pcp::Error(pcp::ErrorCode::kOutOfMemory, "not enough memory to decode the " + name + " file");
+            return pcp::Error(pcp::ErrorCode::kOutOfMemory, DecoderText<DecoderMessage::kNotEnoughMemory>(name));
         case heif_error_Unsupported_feature:
         case heif_error_Unsupported_filetype:
             return pcp::Error(pcp::ErrorCode::kInvalidArgument,
-                              "the " + name + " file uses a feature that cannot be decoded: " + message);
+                              DecoderText<DecoderMessage::kHeifFeature>(name, message));
         case heif_error_Decoder_plugin_error:
             if (error.subcode == heif_suberror_Unsupported_codec) {
                 return pcp::Error(pcp::ErrorCode::kUnavailable,
-                                  "this build's libheif has no decoder for " + name + " pictures");
+                                  DecoderText<DecoderMessage::kHeifNoDecoder>(name));
             }
             break;
         default:
             break;
     }
     if (error.subcode == heif_suberror_End_of_data) {
-        return pcp::Error(pcp::ErrorCode::kDamagedPicture, "the " + name + " file is cut short");
+        return pcp::Error(pcp::ErrorCode::kDamagedPicture, DecoderText<DecoderMessage::kCutShort>(name));
     }
     return pcp::Error(pcp::ErrorCode::kDamagedPicture,
-                      "cannot decode the " + name + " file: " + message);
+                      DecoderText<DecoderMessage::kCannotDecode>(name, message));
 }
 
 // The AV1 decoder for AVIF pictures: libaom's where there is one, since
@@ -98,13 +99,12 @@ pcp::Error DecodeHeif(PictureFormat format, ByteSource& source, const DecodeOpti
         if (source.ReadFailed()) {
             return pcp::Error(pcp::ErrorCode::kCannotRead, source.DescribeReadFailure());
         }
-        return pcp::Error(pcp::ErrorCode::kTooLarge, std::string("the ") + name + " file is larger than " +
-                                                         std::to_string(options.limits.maxHeldBytes) + " bytes");
+        return pcp::Error(pcp::ErrorCode::kTooLarge, DecoderText<DecoderMessage::kHeifFileTooLarge>(
+                                                         name, std::to_string(options.limits.maxHeldBytes)));
     }
     const std::unique_ptr<heif_context, ContextFreer> context(heif_context_alloc());
     if (context == nullptr) {
-        return pcp::Error(pcp::ErrorCode::kOutOfMemory, std::string("not enough memory to decode the ") + name +
-                                                            " file");
+        return pcp::Error(pcp::ErrorCode::kOutOfMemory, DecoderText<DecoderMessage::kNotEnoughMemory>(name));
     }
     if (heif_error error = heif_context_read_from_memory_without_copy(context.get(), file.data(), file.size(), nullptr);
         error.code != heif_error_Ok) {
@@ -120,7 +120,7 @@ pcp::Error DecodeHeif(PictureFormat format, ByteSource& source, const DecodeOpti
     const int shownWidth = heif_image_handle_get_width(handle.get());
     const int shownHeight = heif_image_handle_get_height(handle.get());
     if (shownWidth <= 0 || shownHeight <= 0) {
-        return pcp::Error(pcp::ErrorCode::kDamagedPicture, std::string("the ") + name + " picture has no pixels");
+        return pcp::Error(pcp::ErrorCode::kDamagedPicture, DecoderText<DecoderMessage::kHeifNoPixels>(name));
     }
     // Decoded whole: 4 bytes a pixel at most, and the planes decoded.
     const std::uint64_t pixels = std::uint64_t(shownWidth) * std::uint64_t(shownHeight);
@@ -134,8 +134,7 @@ pcp::Error DecodeHeif(PictureFormat format, ByteSource& source, const DecodeOpti
     const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
     const std::unique_ptr<heif_decoding_options, OptionsFreer> decoding(heif_decoding_options_alloc());
     if (decoding == nullptr) {
-        return pcp::Error(pcp::ErrorCode::kOutOfMemory, std::string("not enough memory to decode the ") + name +
-                                                            " file");
+        return pcp::Error(pcp::ErrorCode::kOutOfMemory, DecoderText<DecoderMessage::kNotEnoughMemory>(name));
     }
     decoding->ignore_transformations = 0;
     if (format == PictureFormat::kAvif) {
@@ -155,8 +154,7 @@ pcp::Error DecodeHeif(PictureFormat format, ByteSource& source, const DecodeOpti
     const std::uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
     if (plane == nullptr || width <= 0 || height <= 0 || std::uint64_t(width) * std::uint64_t(height) > pixels ||
         stride < width * (alpha ? 4 : 3)) {
-        return pcp::Error(pcp::ErrorCode::kDamagedPicture, std::string("cannot decode the ") + name +
-                                                               " file: the decoder gave no pixels");
+        return pcp::Error(pcp::ErrorCode::kDamagedPicture, DecoderText<DecoderMessage::kHeifDecoderGaveNoPixels>(name));
     }
     if (pcp::Error error = sink.Begin(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height))) {
         return error;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "codecs/decoder_messages.h"
+
 namespace pcp::codecs {
 namespace {
 
@@ -25,25 +27,23 @@ pcp::Error CheckPixels(const char* format, std::uint64_t width, std::uint64_t he
     if (width * height <= limits.maxPixels) {
         return pcp::Error();
     }
-    return pcp::Error(pcp::ErrorCode::kTooLarge, std::string("the ") + format + " picture has too many pixels (" +
-                                                     std::to_string(width) + " x " + std::to_string(height) +
-                                                     "; the limit is " + std::to_string(limits.maxPixels) +
-                                                     " pixels)")
+    return pcp::Error(pcp::ErrorCode::kTooLarge,
+                      DecoderText<DecoderMessage::kTooManyPixels>(format, std::to_string(width), std::to_string(height),
+                                                                  std::to_string(limits.maxPixels)))
         .WithDetail(pcp::ErrorDetail::kPixelLimit)
         .WithPictureSize(ClaimedSide(width), ClaimedSide(height));
 }
 
 pcp::Error TooMuchToHold(const char* format, std::uint64_t bytes, const DecodeLimits& limits) {
+    static_assert(DecodeLimits::kHeldBytesPerPixel == 2, "the message says how much each pixel allowed may hold");
     return pcp::Error(pcp::ErrorCode::kTooLarge,
-                      std::string("the ") + format + " picture needs " + std::to_string(bytes) +
-                          " bytes of memory held at once to be decoded (the limit for one picture is " +
-                          std::to_string(limits.maxHeldBytes) + " bytes, " +
-                          std::to_string(DecodeLimits::kHeldBytesPerPixel) + " for each pixel allowed)")
+                      DecoderText<DecoderMessage::kTooMuchToHold>(format, std::to_string(bytes),
+                                                                  std::to_string(limits.maxHeldBytes)))
         .WithDetail(pcp::ErrorDetail::kHeldBytesLimit);
 }
 
 pcp::Error NotEnoughMemory(const char* format) {
-    return pcp::Error(pcp::ErrorCode::kOutOfMemory, std::string("not enough memory to decode the ") + format + " file");
+    return pcp::Error(pcp::ErrorCode::kOutOfMemory, DecoderText<DecoderMessage::kNotEnoughMemory>(format));
 }
 
 pcp::Error AllocateHeld(const char* format, std::uint64_t bytes, const DecodeLimits& limits,

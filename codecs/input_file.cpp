@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "codecs/decoder_messages.h"
 #include "util/open_file.h"
 #ifdef _WIN32
 #include "util/windows_text.h"
@@ -26,7 +27,7 @@ bool IsFolder(std::FILE* stream) {
 }
 
 pcp::Error CannotRead(const char* reason) {
-    return pcp::Error(pcp::ErrorCode::kCannotRead, std::string("cannot open the file: ") + reason);
+    return pcp::Error(pcp::ErrorCode::kCannotRead, DecoderText<DecoderMessage::kCannotOpen>(reason));
 }
 
 }  // namespace
@@ -40,14 +41,14 @@ pcp::Error OpenInput(const std::string& name, std::unique_ptr<ByteSource>& sourc
         struct _stat64 status {};
         if (errno == EACCES && _wstat64(pcp::WideFromUtf8(name).c_str(), &status) == 0 &&
             (status.st_mode & _S_IFDIR) != 0) {
-            return pcp::Error(pcp::ErrorCode::kCannotRead, "it is a folder, not a picture");
+            return pcp::Error(pcp::ErrorCode::kCannotRead, DecoderText<DecoderMessage::kIsAFolder>());
         }
 #endif
         return CannotRead(std::strerror(errno != 0 ? errno : ENOENT));
     }
     if (IsFolder(stream)) {
         std::fclose(stream);
-        return pcp::Error(pcp::ErrorCode::kCannotRead, "it is a folder, not a picture");
+        return pcp::Error(pcp::ErrorCode::kCannotRead, DecoderText<DecoderMessage::kIsAFolder>());
     }
     source = std::make_unique<ByteSource>(stream, true);
     return pcp::Error();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "codecs/decoder_messages.h"
 #include "codecs/exif_orientation.h"
 #include "codecs/held_picture.h"
 #include "codecs/pixel_conversion.h"
@@ -176,11 +177,11 @@ bool Guarded(JpegReader& reader, Calls&& calls) {
 
 pcp::Error Failure(const JpegReader& reader, const DecodeLimits& limits) {
     if (reader.tooManyScans) {
-        return pcp::Error(pcp::ErrorCode::kTooLarge, "the JPEG file has more than " + std::to_string(limits.maxScans) +
-                                                         " scans, the most read (encoders write about ten)");
+        return pcp::Error(pcp::ErrorCode::kTooLarge,
+                          DecoderText<DecoderMessage::kJpegTooManyScans>(std::to_string(limits.maxScans)));
     }
     if (reader.cutShort) {
-        return pcp::Error(pcp::ErrorCode::kDamagedPicture, "the JPEG file is cut short");
+        return pcp::Error(pcp::ErrorCode::kDamagedPicture, DecoderText<DecoderMessage::kCutShort>("JPEG"));
     }
     if (reader.source->ReadFailed()) {
         return pcp::Error(pcp::ErrorCode::kCannotRead, reader.source->DescribeReadFailure());
@@ -193,7 +194,8 @@ pcp::Error Failure(const JpegReader& reader, const DecodeLimits& limits) {
     if (reader.errors.msg_code == JERR_OUT_OF_MEMORY) {
         return NotEnoughMemory("JPEG");
     }
-    return pcp::Error(pcp::ErrorCode::kDamagedPicture, std::string("cannot decode the JPEG file: ") + reader.message);
+    return pcp::Error(pcp::ErrorCode::kDamagedPicture,
+                      DecoderText<DecoderMessage::kCannotDecode>("JPEG", reader.message));
 }
 
 bool SwapsSides(Orientation orientation) { return static_cast<int>(orientation) >= 5; }

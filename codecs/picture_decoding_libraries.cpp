@@ -7,6 +7,7 @@
 #include <string>
 
 #include "codecs/bmp_decoder.h"
+#include "codecs/decoder_messages.h"
 #include "codecs/gif_decoder.h"
 #include "codecs/held_picture.h"
 #include "codecs/heif_decoder.h"
@@ -40,7 +41,7 @@ pcp::Error Decode(PictureFormat format, ByteSource& source, const DecodeOptions&
             break;
     }
     return pcp::Error(pcp::ErrorCode::kInvalidArgument,
-                      std::string("not a picture that can be decoded here (") + PictureFormatName(format) + ")");
+                      DecoderText<DecoderMessage::kNoDecoderHere>(PictureFormatName(format)));
 }
 
 }  // namespace

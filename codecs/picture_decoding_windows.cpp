@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "codecs/bmp_decoder.h"
+#include "codecs/decoder_messages.h"
 #include "codecs/exif_orientation.h"
 #include "codecs/held_picture.h"
 #include "codecs/pixel_conversion.h"
@@ -71,17 +72,15 @@ private:
 
 pcp::Error Failure(PictureFormat format, const char* step, HRESULT result) {
     char code[16];
-    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
+    std::snprintf(code, sizeof code, "%08lX", static_cast<unsigned long>(result));
     if (result == E_OUTOFMEMORY) {
-        return pcp::Error(pcp::ErrorCode::kOutOfMemory, "not enough memory to decode the picture");
+        return pcp::Error(pcp::ErrorCode::kOutOfMemory, DecoderText<DecoderMessage::kWindowsNotEnoughMemory>());
     }
     if (result == WINCODEC_ERR_COMPONENTNOTFOUND && format == PictureFormat::kWebp) {
-        return pcp::Error(pcp::ErrorCode::kUnavailable,
-                          "this system has no WebP decoder (Windows offers one as the WebP Image Extensions)");
+        return pcp::Error(pcp::ErrorCode::kUnavailable, DecoderText<DecoderMessage::kWindowsNoWebp>());
     }
-    return pcp::Error(pcp::ErrorCode::kDamagedPicture, std::string("cannot decode the ") + PictureFormatName(format) +
-                                                           " file (" + step + ", Windows Imaging Component error " +
-                                                           code + ")");
+    return pcp::Error(pcp::ErrorCode::kDamagedPicture,
+                      DecoderText<DecoderMessage::kWindowsFailure>(PictureFormatName(format), step, code));
 }
 
 // How the frame's pixels are taken: 16-bit channels as the decoder gives
@@ -155,24 +154,24 @@ pcp::Error DecodePicture(PictureFormat format, ByteSource& source, const DecodeO
         return DecodeBmp(source, options, sink);
     }
     if (format == PictureFormat::kHeic || format == PictureFormat::kAvif) {
-        return pcp::Error(pcp::ErrorCode::kUnavailable, std::string(PictureFormatName(format)) +
-                                                            " pictures cannot be read by the Windows build; convert "
-                                                            "them to JPEG or PNG first");
+        return pcp::Error(pcp::ErrorCode::kUnavailable,
+                          DecoderText<DecoderMessage::kWindowsNoHeif>(PictureFormatName(format)));
     }
     if (format == PictureFormat::kUnknown) {
         return pcp::Error(pcp::ErrorCode::kInvalidArgument,
-                          std::string("not a picture that can be decoded here (") + PictureFormatName(format) + ")");
+                          DecoderText<DecoderMessage::kNoDecoderHere>(PictureFormatName(format)));
     }
     std::vector<std::uint8_t> file;
     if (!source.ReadRest(file, std::min<std::uint64_t>(kMaxFileSize, options.limits.maxHeldBytes))) {
         if (source.ReadFailed()) {
             return pcp::Error(pcp::ErrorCode::kCannotRead, source.DescribeReadFailure());
         }
-        return pcp::Error(pcp::ErrorCode::kTooLarge, std::string("the ") + PictureFormatName(format) + " file is too large");
+        return pcp::Error(pcp::ErrorCode::kTooLarge,
+                          DecoderText<DecoderMessage::kWindowsFileTooLarge>(PictureFormatName(format)));
     }
     const ComApartment apartment;
     if (!apartment.Usable()) {
-        return pcp::Error(pcp::ErrorCode::kInternal, "the Windows Imaging Component cannot be started");
+        return pcp::Error(pcp::ErrorCode::kInternal, DecoderText<DecoderMessage::kWindowsNotStarted>());
     }
     ComReference<IWICImagingFactory> factory;
     HRESULT result = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
@@ -198,7 +197,7 @@ pcp::Error DecodePicture(PictureFormat format, ByteSource& source, const DecodeO
     }
     if (width == 0 || height == 0) {
         return pcp::Error(pcp::ErrorCode::kDamagedPicture,
-                          std::string("the ") + PictureFormatName(format) + " picture has no pixels");
+                          DecoderText<DecoderMessage::kHeifNoPixels>(PictureFormatName(format)));
     }
     if (pcp::Error error = CheckPixels(PictureFormatName(format), width, height, options.limits)) {
         return error;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "codecs/decoder_messages.h"
 #include "codecs/held_picture.h"
 #include "codecs/pixel_conversion.h"
 
@@ -66,12 +67,13 @@ bool Guarded(PngReader& reader, Calls&& calls) {
 
 pcp::Error Failure(const PngReader& reader) {
     if (reader.cutShort) {
-        return pcp::Error(pcp::ErrorCode::kDamagedPicture, "the PNG file is cut short");
+        return pcp::Error(pcp::ErrorCode::kDamagedPicture, DecoderText<DecoderMessage::kCutShort>("PNG"));
     }
     if (reader.source->ReadFailed()) {
         return pcp::Error(pcp::ErrorCode::kCannotRead, reader.source->DescribeReadFailure());
     }
-    return pcp::Error(pcp::ErrorCode::kDamagedPicture, std::string("cannot decode the PNG file: ") + reader.message);
+    return pcp::Error(pcp::ErrorCode::kDamagedPicture,
+                      DecoderText<DecoderMessage::kCannotDecode>("PNG", reader.message));
 }
 
 // Rows as the file stores them (no transformation asked of libpng, so an

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <paircoded/paircoded.hpp>
 
+#include "codecs/decoder_messages.h"
+
 namespace pcp::codecs {
 
 // Where a decoder delivers a picture: its size once, then every row, top row
@@ -36,7 +38,7 @@ public:
 
 private:
     static pcp::Error EveryPixelIsRead() {
-        return pcp::Error(pcp::ErrorCode::kInternal, "a decoder passed over pixels of a picture whose every pixel is read");
+        return pcp::Error(pcp::ErrorCode::kInternal, DecoderText<DecoderMessage::kPixelsPassedOver>());
     }
 };
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "codecs/decoder_messages.h"
 #include "codecs/held_picture.h"
 #include "codecs/pixel_conversion.h"
 
@@ -159,16 +160,17 @@ struct OptionsFreer {
 
 pcp::Error Damaged(const TiffInput& input) {
     if (input.message[0] == '\0') {
-        return pcp::Error(pcp::ErrorCode::kDamagedPicture, "cannot decode the TIFF file: its data is damaged");
+        return pcp::Error(pcp::ErrorCode::kDamagedPicture, DecoderText<DecoderMessage::kDataDamaged>("TIFF"));
     }
-    return pcp::Error(pcp::ErrorCode::kDamagedPicture, std::string("cannot decode the TIFF file: ") + input.message);
+    return pcp::Error(pcp::ErrorCode::kDamagedPicture,
+                      DecoderText<DecoderMessage::kCannotDecode>("TIFF", input.message));
 }
 
 pcp::Error TooLarge(std::uint32_t width, std::uint32_t height, std::uint64_t bytes, const DecodeOptions& options) {
     return pcp::Error(pcp::ErrorCode::kTooLarge,
-                      "the TIFF picture is too large (" + std::to_string(width) + " x " + std::to_string(height) +
-                          " pixels, needing " + std::to_string(bytes) + " bytes at a time; at most " +
-                          std::to_string(options.limits.maxHeldBytes) + " are used)");
+                      DecoderText<DecoderMessage::kTiffTooLarge>(std::to_string(width), std::to_string(height),
+                                                                 std::to_string(bytes),
+                                                                 std::to_string(options.limits.maxHeldBytes)));
 }
 
 // The page's pixels as stored, and what they mean.
@@ -452,7 +454,7 @@ pcp::Error ReadTiles(TIFF* tiff, const TiffInput& input, const PageLayout& layou
         tile.resize(static_cast<std::size_t>(tileBytes));
         band.resize(static_cast<std::size_t>(bandRowBytes * tileHeight));
     } catch (const std::bad_alloc&) {
-        return pcp::Error(pcp::ErrorCode::kOutOfMemory, "not enough memory to decode the TIFF file");
+        return pcp::Error(pcp::ErrorCode::kOutOfMemory, DecoderText<DecoderMessage::kNotEnoughMemory>("TIFF"));
     }
     RowOutput output(layout, sink);
     if (pcp::Error error = output.Begin(options)) {
@@ -492,7 +494,7 @@ pcp::Error ReadThroughRgba(TIFF* tiff, const TiffInput& input, const PageLayout&
     char reason[1024] = {};
     if (TIFFRGBAImageOK(tiff, reason) != 1) {
         return pcp::Error(pcp::ErrorCode::kInvalidArgument,
-                          std::string("the TIFF file is of a kind that cannot be decoded: ") + reason);
+                          DecoderText<DecoderMessage::kTiffKindNotDecoded>(reason));
     }
     std::vector<std::uint32_t> raster;
     HeldPicture held;
@@ -502,7 +504,7 @@ pcp::Error ReadThroughRgba(TIFF* tiff, const TiffInput& input, const PageLayout&
     try {
         raster.resize(static_cast<std::size_t>(pixels));
     } catch (const std::bad_alloc&) {
-        return pcp::Error(pcp::ErrorCode::kOutOfMemory, "not enough memory to decode the TIFF file");
+        return pcp::Error(pcp::ErrorCode::kOutOfMemory, DecoderText<DecoderMessage::kNotEnoughMemory>("TIFF"));
     }
     // Read as stored: the orientation is applied below, every kind of it.
     TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
@@ -535,7 +537,7 @@ pcp::Error DecodeTiff(ByteSource& source, const DecodeOptions& options, RowSink&
     } else if (std::FILE* stream = source.SeekableStream(input.start); stream != nullptr) {
         input.stream = stream;
         if (fseeko(stream, input.start, SEEK_SET) != 0) {
-            return pcp::Error(pcp::ErrorCode::kCannotRead, "cannot read the input: it cannot be sought");
+            return pcp::Error(pcp::ErrorCode::kCannotRead, DecoderText<DecoderMessage::kCannotSeek>());
         }
     } else {
         if (!source.ReadRest(file, options.limits.maxHeldBytes)) {
@@ -553,7 +555,7 @@ pcp::Error DecodeTiff(ByteSource& source, const DecodeOptions& options, RowSink&
     SilenceProcessWideWarnings();
     const std::unique_ptr<TIFFOpenOptions, OptionsFreer> openOptions(TIFFOpenOptionsAlloc());
     if (openOptions == nullptr) {
-        return pcp::Error(pcp::ErrorCode::kOutOfMemory, "not enough memory to decode the TIFF file");
+        return pcp::Error(pcp::ErrorCode::kOutOfMemory, DecoderText<DecoderMessage::kNotEnoughMemory>("TIFF"));
     }
     TIFFOpenOptionsSetMaxSingleMemAlloc(openOptions.get(),
                                         static_cast<tmsize_t>(std::min<std::uint64_t>(options.limits.maxHeldBytes,
@@ -566,7 +568,7 @@ pcp::Error DecodeTiff(ByteSource& source, const DecodeOptions& options, RowSink&
                                                                     OnMap, OnUnmap, openOptions.get()));
     if (tiff == nullptr) {
         if (DirectoryBeyondEnd(input)) {
-            return pcp::Error(pcp::ErrorCode::kDamagedPicture, "the TIFF file is cut short");
+            return pcp::Error(pcp::ErrorCode::kDamagedPicture, DecoderText<DecoderMessage::kCutShort>("TIFF"));
         }
         return Damaged(input);
     }
@@ -574,7 +576,7 @@ pcp::Error DecodeTiff(ByteSource& source, const DecodeOptions& options, RowSink&
     if (TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &layout.width) != 1 ||
         TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &layout.height) != 1 || layout.width == 0 ||
         layout.height == 0) {
-        return pcp::Error(pcp::ErrorCode::kDamagedPicture, "the TIFF file's first page has no pixels");
+        return pcp::Error(pcp::ErrorCode::kDamagedPicture, DecoderText<DecoderMessage::kTiffNoPixels>());
     }
     if (pcp::Error error = CheckPixels("TIFF", layout.width, layout.height, options.limits)) {
         return error;

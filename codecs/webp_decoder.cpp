@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "codecs/decoder_messages.h"
 #include "codecs/held_picture.h"
 #include "codecs/pixel_conversion.h"
 
@@ -20,11 +21,11 @@ std::string Describe(VP8StatusCode status) {
         case VP8_STATUS_OUT_OF_MEMORY:
             return NotEnoughMemory("WebP").Message();
         case VP8_STATUS_UNSUPPORTED_FEATURE:
-            return "the WebP file uses a feature that cannot be decoded";
+            return DecoderText<DecoderMessage::kWebpFeature>();
         case VP8_STATUS_NOT_ENOUGH_DATA:
-            return "the WebP file is cut short";
+            return DecoderText<DecoderMessage::kCutShort>("WebP");
         default:
-            return "cannot decode the WebP file: its data is damaged";
+            return DecoderText<DecoderMessage::kDataDamaged>("WebP");
     }
 }
 
@@ -68,8 +69,9 @@ pcp::Error ReadFile(ByteSource& source, const DecodeLimits& limits, std::vector<
     file.resize(kRiffHeaderSize);
     file.resize(source.Read(file.data(), kRiffHeaderSize));
     if (file.size() < kRiffHeaderSize) {
-        return source.ReadFailed() ? pcp::Error(pcp::ErrorCode::kCannotRead, source.DescribeReadFailure())
-                                   : pcp::Error(pcp::ErrorCode::kDamagedPicture, "the WebP file is cut short");
+        return source.ReadFailed()
+                   ? pcp::Error(pcp::ErrorCode::kCannotRead, source.DescribeReadFailure())
+                   : pcp::Error(pcp::ErrorCode::kDamagedPicture, DecoderText<DecoderMessage::kCutShort>("WebP"));
     }
     const std::uint64_t riffSize = Little32(&file[4]);
     const std::uint64_t end = kChunkHeaderSize + riffSize;
@@ -162,7 +164,7 @@ pcp::Error DecodeFirstFrame(const std::vector<std::uint8_t>& file, const DecodeL
     }
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config)) {
-        return pcp::Error(pcp::ErrorCode::kInvalidArgument, "the WebP decoder library does not match its headers");
+        return pcp::Error(pcp::ErrorCode::kInvalidArgument, DecoderText<DecoderMessage::kWebpLibraryMismatch>());
     }
     config.output.colorspace = MODE_RGBA;
     config.output.is_external_memory = 1;
@@ -230,7 +232,7 @@ pcp::Error DecodeWebp(ByteSource& source, const DecodeOptions& options, RowSink&
     }
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config)) {
-        return pcp::Error(pcp::ErrorCode::kInvalidArgument, "the WebP decoder library does not match its headers");
+        return pcp::Error(pcp::ErrorCode::kInvalidArgument, DecoderText<DecoderMessage::kWebpLibraryMismatch>());
     }
     config.output.colorspace = features.has_alpha ? MODE_RGBA : MODE_RGB;
     config.output.is_external_memory = 1;

@@ -7,6 +7,7 @@
 
 #include "codecs/input_file.h"
 #include "codecs/picture_decoding.h"
+#include "driver/encoding_messages.h"
 #include "driver/encoding_sink.h"
 #include "driver/out_of_memory.h"
 #include "driver/row_encoding.h"
@@ -30,12 +31,11 @@ Error EncodeSource(codecs::ByteSource& source, const EncodeOptions& options, std
     std::uint8_t head[1];
     if (source.Peek(head, 1) == 0) {
         return source.ReadFailed() ? Error(ErrorCode::kCannotRead, source.DescribeReadFailure())
-                                   : Error(ErrorCode::kDamagedPicture, "the file is empty");
+                                   : Error(ErrorCode::kDamagedPicture, EncodingText<EncodingMessage::kEmptyFile>());
     }
     const PictureFormat format = codecs::PeekFormat(source);
     if (format == PictureFormat::kUnknown) {
-        return Error(ErrorCode::kFormat,
-                     "not a picture of a format read here (PNG, JPEG, WebP, GIF, BMP, TIFF, HEIC, AVIF)");
+        return Error(ErrorCode::kFormat, EncodingText<EncodingMessage::kNotAPictureFormat>());
     }
     codecs::DecodeOptions decoding;
     decoding.limits = codecs::DecodeLimits::ForPixels(maxPixels != 0 ? maxPixels : kDefaultMaxPixels);

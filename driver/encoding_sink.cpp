@@ -2,12 +2,13 @@
 
 #include <string>
 
+#include "driver/encoding_messages.h"
 
 namespace pcp {
 
 Error EncodingSink::Begin(std::uint32_t width, std::uint32_t height) {
     if (encoding) {
-        return Error(ErrorCode::kInternal, std::string("the decoder gave a second picture; ") + kReportThisFault);
+        return Error(ErrorCode::kInternal, EncodingText<EncodingMessage::kSecondPicture>());
     }
     encoding.emplace(width, height, options);
     // A fault of the size or the options stops the decoder before any row.
@@ -16,7 +17,7 @@ Error EncodingSink::Begin(std::uint32_t width, std::uint32_t height) {
 
 Error EncodingSink::Finish(std::vector<std::uint8_t>& file) {
     if (!encoding) {
-        return Error(ErrorCode::kInternal, std::string("the decoder gave no picture; ") + kReportThisFault);
+        return Error(ErrorCode::kInternal, EncodingText<EncodingMessage::kNoPicture>());
     }
     return encoding->Finish(file);
 }

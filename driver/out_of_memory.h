@@ -3,6 +3,8 @@
 #include <new>
 #include <paircoded/paircoded.hpp>
 
+#include "driver/encoding_messages.h"
+
 namespace pcp {
 
 // A picture that needs more memory than the system gives fails alone.
@@ -11,7 +13,7 @@ Error OutOfMemoryFailsThePicture(Call call) {
     try {
         return call();
     } catch (const std::bad_alloc&) {
-        return Error(ErrorCode::kOutOfMemory, "not enough memory to convert the picture");
+        return Error(ErrorCode::kOutOfMemory, EncodingText<EncodingMessage::kNoMemoryToConvert>());
     }
 }
 

@@ -11,6 +11,7 @@
 #include "codecs/bmp_decoder.h"
 #include "util/picture_signatures.h"
 #include "driver/bmp_writer.h"
+#include "driver/encoding_messages.h"
 #include "driver/encoding_sink.h"
 #include "driver/png_writer.h"
 #include "driver/row_encoding.h"
@@ -134,7 +135,7 @@ Error EncodeBmpFile(const std::string& path, const EncodeOptions& options, std::
     // bytes and is not a BMP.
     std::FILE* input = OpenFile(path, "rb");
     if (input == nullptr) {
-        return Error(ErrorCode::kCannotRead, std::string("cannot open the file: ") + std::strerror(errno));
+        return Error(ErrorCode::kCannotRead, FileReadingText<FileReadingMessage::kCannotOpen>(std::strerror(errno)));
     }
     codecs::ByteSource source(input, true);
     return EncodeReferenceBmp(source, options, file);
@@ -198,7 +199,7 @@ Error ReadPictureBytes(const std::string& path, std::vector<std::uint8_t>& bytes
     bytes.clear();
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> input(OpenFile(path, "rb"), &std::fclose);
     if (input == nullptr) {
-        return Error(ErrorCode::kCannotRead, std::string("cannot open the file: ") + std::strerror(errno));
+        return Error(ErrorCode::kCannotRead, FileReadingText<FileReadingMessage::kCannotOpen>(std::strerror(errno)));
     }
     bytes.resize(picture_format::kLargestFileSize + 1);
     errno = 0;
@@ -206,7 +207,7 @@ Error ReadPictureBytes(const std::string& path, std::vector<std::uint8_t>& bytes
     if (std::ferror(input.get())) {
         const int reason = errno != 0 ? errno : EIO;
         bytes.clear();
-        return Error(ErrorCode::kCannotRead, std::string("cannot read the file: ") + std::strerror(reason));
+        return Error(ErrorCode::kCannotRead, FileReadingText<FileReadingMessage::kCannotRead>(std::strerror(reason)));
     }
     return Error();
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "driver/conversion_sequence.h"
+#include "driver/encoding_messages.h"
 #include "image/picture_frame.h"
 #include "image/resample_sample.h"
 #include "image/true_color_image.h"
@@ -69,11 +70,11 @@ Error ShapeOf(const EncodeOptions& options, Shape& shape) {
 constexpr std::uint32_t kMaxBestWidth = 1u << 20;
 
 Error NotPairCoded() {
-    return Error(ErrorCode::kInternal, std::string("the picture could not be pair-coded; ") + kReportThisFault);
+    return Error(ErrorCode::kInternal, EncodingText<EncodingMessage::kNotPairCoded>());
 }
 
 Error NoMemory(std::uint32_t width, std::uint32_t height) {
-    return Error(ErrorCode::kOutOfMemory, "not enough memory to encode the picture")
+    return Error(ErrorCode::kOutOfMemory, EncodingText<EncodingMessage::kNoMemoryToEncode>())
         .WithDetail(ErrorDetail::kPictureMemory)
         .WithPictureSize(width, height);
 }
@@ -214,8 +215,8 @@ RowEncoding::RowEncoding(std::uint32_t width, std::uint32_t height, const Encode
     if (options.palette == Palette::kBest) {
         // The best method keeps sums per source column.
         if (width > kMaxBestWidth) {
-            error = Error(ErrorCode::kTooLarge, "pictures wider than " + std::to_string(kMaxBestWidth) +
-                                                    " pixels are beyond the best palette method");
+            error = Error(ErrorCode::kTooLarge,
+                          EncodingText<EncodingMessage::kTooWideForBest>(std::to_string(kMaxBestWidth)));
             return;
         }
         method = std::make_unique<Best>(width, height, shape);

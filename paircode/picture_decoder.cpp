@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
-#include <cstdio>
+#include <string_view>
 
 #include "paircode/foreign_signature.h"
+#include "paircode/picture_faults.h"
 #include "util/little_endian.h"
 
 namespace pcp {
@@ -15,16 +16,16 @@ using namespace picture_format;
 
 constexpr std::uint16_t kColorBits = 0x7FFF;
 
-// Messages are formatted into the fault's own array: decoding allocates
+// Messages are filled into the fault's own array: decoding allocates
 // nothing, so it also serves callers that may not.
-template <typename... Values>
-bool Fail(DecodeFaultText& fault, std::size_t offset, const char* format, Values... values) {
+template <PictureFault kFault, typename... Numbers>
+bool Fail(DecodeFaultText& fault, std::size_t offset, Numbers... numbers) {
+    constexpr std::string_view text = TemplateText(kPictureFaults, kFault);
+    static_assert(PlaceholderCount(text) == sizeof...(Numbers), "one number for each placeholder of the message");
     fault.offset = offset;
-    if constexpr (sizeof...(Values) == 0) {
-        std::snprintf(fault.message, sizeof fault.message, "%s", format);
-    } else {
-        std::snprintf(fault.message, sizeof fault.message, format, static_cast<unsigned long long>(values)...);
-    }
+    // Each number's text lives to the end of the call that copies it.
+    FillTemplateInto(fault.message, sizeof fault.message, text,
+                     {std::string_view(NumberText(static_cast<std::uint64_t>(numbers)))...});
     return false;
 }
 
@@ -37,34 +38,31 @@ bool DecodePictureWords(const std::uint8_t* bytes, std::size_t size, std::uint32
     const std::string_view foreign = RecogniseForeignFormat(bytes, size);
     if (!foreign.empty()) {
         fault.offset = 0;
-        std::snprintf(fault.message, sizeof fault.message, "not a pair-coded picture (it looks like %.*s)",
-                      static_cast<int>(foreign.size()), foreign.data());
+        FillTemplateInto(fault.message, sizeof fault.message,
+                         TemplateText(kPictureFaults, PictureFault::kForeignFormat), {foreign});
         return false;
     }
     const std::uint64_t largest = LargestFileSize(width, height);
     if (size < kSmallestFileSize) {
-        return Fail(fault, size, "the file is %llu bytes long; the smallest picture takes %llu", size,
-                    kSmallestFileSize);
+        return Fail<PictureFault::kTooShort>(fault, size, size, kSmallestFileSize);
     }
     if (size > largest) {
-        return Fail(fault, largest, "the file is longer than the largest picture, %llu bytes", largest);
+        return Fail<PictureFault::kTooLong>(fault, largest, largest);
     }
 
     const std::uint32_t k = ReadLe16(bytes + kStreamOffset);
     const std::uint64_t largestK = LargestCodeOffset(width, height);
     if (k < kSmallestCodeOffset) {
-        return Fail(fault, kStreamOffset, "k = %llu is below %llu", k, kSmallestCodeOffset);
+        return Fail<PictureFault::kKBelowSmallest>(fault, kStreamOffset, k, kSmallestCodeOffset);
     }
     if (k % kCodeAlignment != 0) {
-        return Fail(fault, kStreamOffset, "k = %llu is not a multiple of %llu", k, kCodeAlignment);
+        return Fail<PictureFault::kKNotAligned>(fault, kStreamOffset, k, kCodeAlignment);
     }
     if (k > largestK) {
-        return Fail(fault, kStreamOffset, "k = %llu is larger than %llu, the most that a picture's flag bytes can need",
-                    k, largestK);
+        return Fail<PictureFault::kKTooLarge>(fault, kStreamOffset, k, largestK);
     }
     if (kStreamOffset + k > size) {
-        return Fail(fault, kStreamOffset, "k = %llu puts the codes at offset %llu, past the end of the file", k,
-                    kStreamOffset + k);
+        return Fail<PictureFault::kKPastEnd>(fault, kStreamOffset, k, kStreamOffset + k);
     }
 
     const std::uint8_t* palette = bytes + kPaletteOffset;
@@ -86,9 +84,7 @@ bool DecodePictureWords(const std::uint8_t* bytes, std::size_t size, std::uint32
     std::uint32_t y = 0;
     while (y < height) {
         if (pos == size) {
-            return Fail(fault, pos,
-                        "the codes end in row %llu at column %llu; the picture has %llu rows of %llu pixels", y, x,
-                        height, width);
+            return Fail<PictureFault::kCodesEndEarly>(fault, pos, y, x, height, width);
         }
         const std::uint8_t code = bytes[pos];
         const std::uint32_t value = code & kCodeValueMask;
@@ -107,9 +103,7 @@ bool DecodePictureWords(const std::uint8_t* bytes, std::size_t size, std::uint32
             case kPairReference: {
                 const std::uint32_t reference = counts.pairReferences;
                 if (reference / 8 >= flagRoom) {
-                    return Fail(fault, pos,
-                                "pair reference %llu has no flag bit; the %llu bytes of flag area hold %llu bits",
-                                reference, flagRoom, flagRoom * 8ull);
+                    return Fail<PictureFault::kNoFlagBit>(fault, pos, reference, flagRoom, flagRoom * 8ull);
                 }
                 reversed = (flags[reference / 8] >> (reference % 8) & 1u) != 0;
                 const std::uint8_t* entry = pairTable + kPairEntrySize * value;
@@ -122,15 +116,14 @@ bool DecodePictureWords(const std::uint8_t* bytes, std::size_t size, std::uint32
             }
             default:  // kLongRun
                 if (pos + 1 == size) {
-                    return Fail(fault, pos, "the long run has no count byte");
+                    return Fail<PictureFault::kNoCountByte>(fault, pos);
                 }
                 pixelCount = bytes[pos + 1] + kLongRunMinimum;
                 codeBytes = 2;
                 break;
         }
         if (pixelCount > width - x) {
-            return Fail(fault, pos, "a code of %llu pixels at column %llu crosses the end of row %llu", pixelCount, x,
-                        y);
+            return Fail<PictureFault::kCodeCrossesRowEnd>(fault, pos, pixelCount, x, y);
         }
 
         if (kind == kPairReference) {
@@ -155,24 +148,19 @@ bool DecodePictureWords(const std::uint8_t* bytes, std::size_t size, std::uint32
     }
     if (pos != size) {
         const std::size_t left = size - pos;
-        return Fail(
-            fault, pos,
-            left == 1 ? "%llu byte is left over after the last row" : "%llu bytes are left over after the last row",
-            left);
+        return left == 1 ? Fail<PictureFault::kByteLeftOver>(fault, pos, left)
+                         : Fail<PictureFault::kBytesLeftOver>(fault, pos, left);
     }
 
     const std::uint64_t flagBytes = FlagBytesFor(counts.pairReferences);
     const std::uint64_t expectedK = CodeOffsetFor(counts.pairReferences);
     if (k != expectedK) {
-        return Fail(fault, kStreamOffset,
-                    "k = %llu leaves room for more flag bytes than the %llu pair references need (%llu); "
-                    "k should be %llu",
-                    k, counts.pairReferences, flagBytes, expectedK);
+        return Fail<PictureFault::kFlagAreaTooLong>(fault, kStreamOffset, k, counts.pairReferences, flagBytes,
+                                                    expectedK);
     }
     const std::uint32_t usedBits = counts.pairReferences % 8;
     if (usedBits != 0 && (flags[flagBytes - 1] >> usedBits) != 0) {
-        return Fail(fault, kFlagOffset + (flagBytes - 1),
-                    "bits above bit %llu of the last flag byte are set, but no pair reference uses them", usedBits - 1);
+        return Fail<PictureFault::kUnusedFlagBitsSet>(fault, kFlagOffset + (flagBytes - 1), usedBits - 1);
     }
 
     summary.flagBytes = static_cast<std::uint32_t>(flagBytes);

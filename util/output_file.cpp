@@ -8,6 +8,7 @@
 #include <mutex>
 #include <random>
 
+#include "util/output_messages.h"
 #include "util/output_target.h"
 
 namespace pcp {
@@ -16,10 +17,6 @@ namespace {
 // Large enough that a picture goes out in one write, small enough to cost
 // nothing when it is never touched.
 constexpr std::size_t kBufferSize = std::size_t{64} << 10;
-
-std::string SystemText(int error) {
-    return error != 0 ? ": " + output_detail::SystemErrorText(error) : std::string();
-}
 
 }  // namespace
 
@@ -97,53 +94,25 @@ std::string TemporaryNameFor(const std::string& targetName) {
 }  // namespace output_detail
 
 Error OutputError(ErrorDetail detail, int systemError, const std::string& folderName) {
-    const std::string folder = "the folder '" + folderName + "'";
-    const std::string system = SystemText(systemError);
-    std::string clause;
-    bool whileWriting = false;
-    switch (detail) {
-        case ErrorDetail::kOutputEmptyName:
-            clause = "the file name is empty";
-            break;
-        case ErrorDetail::kOutputIsFolder:
-            clause = "it is a directory";
-            break;
-        case ErrorDetail::kOutputNoFolder:
-            clause = folder + " does not exist";
-            break;
-        case ErrorDetail::kOutputNotAFolder:
-            clause = "'" + folderName + "' is not a folder";
-            break;
-        case ErrorDetail::kOutputFolderNotSearchable:
-            clause = folder + " cannot be searched" + system;
-            break;
-        case ErrorDetail::kOutputFolderNotWritable:
-            clause = "no new file can be made in " + folder + system;
-            break;
-        case ErrorDetail::kOutputFileNotWritable:
-            clause = "the file may not be written" + system;
-            break;
-        case ErrorDetail::kOutputWriteFailed:
-            clause = "cannot write the file" + system;
-            whileWriting = true;
-            break;
-        case ErrorDetail::kOutputNotReplaced:
-            clause = "cannot replace the file" + system;
-            whileWriting = true;
-            break;
-        case ErrorDetail::kOutputAttributesNotKept:
-            clause = "cannot give the new file the old one's access list and attributes" + system;
-            whileWriting = true;
-            break;
-        case ErrorDetail::kOutputNameKeptChanging:
-            clause = "another program kept changing the name; nothing was written";
-            whileWriting = true;
-            break;
-        default:
-            clause = "cannot create the file" + system;
-            detail = ErrorDetail::kOutputNotCreated;
-            break;
+    std::string_view text = TemplateText(kOutputFileMessages, detail);
+    if (detail == ErrorDetail::kOutputEmptyName) {
+        text = TemplateText(kOutputNameMessages, detail);
+    } else if (text.empty()) {
+        detail = ErrorDetail::kOutputNotCreated;
+        text = TemplateText(kOutputFileMessages, detail);
     }
+    constexpr std::string_view kSystemReason = ": {system-reason}";
+    const std::string system = systemError != 0 ? output_detail::SystemErrorText(systemError) : std::string();
+    if (systemError == 0 && text.size() > kSystemReason.size() &&
+        text.substr(text.size() - kSystemReason.size()) == kSystemReason) {
+        text.remove_suffix(kSystemReason.size());
+    }
+    // Only the messages that meet a failure while the file is written, or
+    // finished, are write errors; the others stop before anything is made.
+    const bool whileWriting = detail == ErrorDetail::kOutputWriteFailed || detail == ErrorDetail::kOutputNotReplaced ||
+                              detail == ErrorDetail::kOutputAttributesNotKept ||
+                              detail == ErrorDetail::kOutputNameKeptChanging;
+    const std::string clause = FillNamedTemplate(text, {{"folder", folderName}, {"system-reason", system}});
     return Error(whileWriting ? ErrorCode::kCannotWrite : ErrorCode::kCannotCreate, clause)
         .WithDetail(detail)
         .WithSystemError(systemError);

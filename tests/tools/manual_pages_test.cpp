@@ -2,9 +2,14 @@
 #include <paircoded/paircoded.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "support/program_run.h"
 
@@ -45,19 +50,106 @@ TEST(ManualPages, CarryTheVersionAndTheWayToReportAFault) {
 // The viewer's page shows its usage text as the program prints it.
 TEST(ManualPages, TheViewersUsageTextIsThePrograms) {
     const std::string text = ReadPage("pcpview");
-    const std::size_t said = text.find("It is these five lines:");
+    const std::size_t said = text.find("It is these five lines");
     ASSERT_NE(said, std::string::npos);
     const std::size_t start = text.find(".EX\n", said);
     const std::size_t end = text.find(".EE\n", said);
     ASSERT_NE(start, std::string::npos);
     ASSERT_NE(end, std::string::npos);
-    const std::string shown = Unescaped(text.substr(start + 4, end - start - 4));
+    // The block goes on with the line that follows the usage.
+    std::string shown = Unescaped(text.substr(start + 4, end - start - 4));
+    std::size_t fifth = 0;
+    for (int line = 0; line < 5 && fifth != std::string::npos; ++line) {
+        fifth = shown.find('\n', fifth == 0 ? 0 : fifth + 1);
+    }
+    ASSERT_NE(fifth, std::string::npos);
+    shown.erase(fifth + 1);
     const auto help = testing_support::RunCommand(testing_support::ShellQuote(PCP_PCPVIEW) + " --help");
     ASSERT_EQ(help.status, 0);
     std::string printed = help.output;
     printed.erase(std::remove(printed.begin(), printed.end(), '\r'), printed.end());  // Windows text
     EXPECT_EQ(printed.substr(0, shown.size()), shown);
     EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 5);
+}
+
+// The options of a text: "-o", "--palette" out of "--palette METHOD" or
+// "--fit=crop", both of "-h, --help".
+std::set<std::string> OptionsIn(const std::string& text) {
+    std::set<std::string> options;
+    const auto isWordCharacter = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-'; };
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const bool starts = at == 0 || std::string_view(" \t\n,[(|").find(text[at - 1]) != std::string_view::npos;
+        const std::size_t letter = at + (text.compare(at, 2, "--") == 0 ? 2 : 1);
+        if (!starts || text[at] != '-' || letter >= text.size() ||
+            std::isalpha(static_cast<unsigned char>(text[letter])) == 0) {
+            continue;
+        }
+        std::size_t end = letter;
+        while (end < text.size() && isWordCharacter(text[end])) {
+            ++end;
+        }
+        options.insert(text.substr(at, end - at));
+        at = end;
+    }
+    return options;
+}
+
+// A tag line as it reads: roff's escapes, its quotes and font changes
+// ("\fR, " is a comma) out of the way.
+std::string PlainTag(const std::string& line) {
+    std::string plain;
+    const std::string text = Unescaped(line);
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text.compare(at, 2, "\\f") == 0 && at + 2 < text.size()) {
+            at += 2;
+        } else if (text[at] != '"') {
+            plain += text[at];
+        }
+    }
+    return plain;
+}
+
+// Every option that a program's help names is described under OPTIONS in
+// its page, each paragraph's tag naming it, and the page describes no
+// option the program does not take ("--", which ends the options, aside).
+TEST(ManualPages, DescribeEveryOptionOfTheHelpAndNoOther) {
+    std::vector<std::pair<std::string, std::string>> programs;
+#ifdef PCP_PCPVIEW
+    programs.emplace_back("pcpview", PCP_PCPVIEW);
+#endif
+#ifdef PCP_PCPCONVERT
+    programs.emplace_back("pcpconvert", PCP_PCPCONVERT);
+#endif
+    ASSERT_FALSE(programs.empty());
+    for (const auto& [page, program] : programs) {
+        SCOPED_TRACE(page);
+        const auto help = testing_support::RunCommand(testing_support::ShellQuote(program) + " --help");
+        ASSERT_EQ(help.status, 0);
+        const std::set<std::string> helped = OptionsIn(help.output);
+        EXPECT_GT(helped.size(), 5u) << help.output;
+
+        const std::string text = ReadPage(page);
+        const std::size_t start = text.find("\n.SH OPTIONS\n");
+        ASSERT_NE(start, std::string::npos);
+        std::istringstream lines(text.substr(start + 1, text.find("\n.SH ", start + 1) - start));
+        std::string tags;
+        bool tagNext = false;
+        for (std::string line; std::getline(lines, line);) {
+            if (tagNext) {
+                const std::string plain = PlainTag(line);
+                tags.append(" ").append(plain.substr(plain.find(' ') + 1)).append("\n");
+            }
+            tagNext = line == ".TP";
+        }
+        std::set<std::string> described = OptionsIn(tags);
+        for (const std::string& option : helped) {
+            EXPECT_EQ(described.count(option), 1u) << option << " is in the help, not under OPTIONS";
+        }
+        described.erase("--");
+        for (const std::string& option : described) {
+            EXPECT_EQ(helped.count(option), 1u) << option << " is under OPTIONS, not in the help";
+        }
+    }
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 #include "bmp2pcp/converter_cli.h"
 
-#include <cinttypes>
 #include <cstdio>
 #include <paircoded/paircoded.hpp>
 #include <string>
 #include <vector>
+
+#include "bmp2pcp/messages.h"
 
 namespace bmp2pcp {
 namespace {
@@ -19,48 +20,39 @@ int Fail(const std::string& message) {
 
 // The converter's own words for why the input was not converted.
 std::string InputMessage(const pcp::Error& error, const std::string& name) {
-    const std::string input = "Input file '" + name + "'";
-    const std::string size = std::to_string(error.PictureWidth()) + " x " + std::to_string(error.PictureHeight());
+    const std::string width = std::to_string(error.PictureWidth());
+    const std::string height = std::to_string(error.PictureHeight());
     switch (error.Detail()) {
         case pcp::ErrorDetail::kBmpSignature:
-            return input + " is not a .BMP file";
+            return Text<Message::kNotBmp>(name);
         case pcp::ErrorDetail::kBmpHeaderSize:
-            return input + "\tis not a version 3 BMP";
+            return Text<Message::kNotVersion3>(name);
         case pcp::ErrorDetail::kBmpPlanes:
-            return "Cannot handle .BMP files with more than 1 plane";
+            return Text<Message::kPlanes>();
         case pcp::ErrorDetail::kBmpBitsPerPixel:
-            return "Cannot handle .BMP files that are not 24bit RGB";
+            return Text<Message::kNot24Bit>();
         case pcp::ErrorDetail::kBmpCompression:
-            return "Cannot read compressed .BMP files";
+            return Text<Message::kCompressed>();
         case pcp::ErrorDetail::kBmpHeight:
-            return input + " has an invalid height of -2147483648 rows";
+            return Text<Message::kInvalidHeight>(name);
         case pcp::ErrorDetail::kNoPixels:
-            return input + " has no pixels (width " + std::to_string(error.PictureWidth()) + ", height " +
-                   std::to_string(error.PictureHeight()) + ")";
+            return Text<Message::kNoPixels>(name, width, height);
         case pcp::ErrorDetail::kPixelLimit:
-            return input + " is too large (" + size + " pixels; at most " + std::to_string(pcp::kDefaultMaxPixels) +
-                   " pixels are supported)";
+            return Text<Message::kTooLarge>(name, width, height);
         case pcp::ErrorDetail::kPictureMemory:
-            return "Not enough memory for the " + size + " pixels of input file '" + name + "'";
+            return Text<Message::kNoMemory>(width, height, name);
         default:
             break;
     }
-    switch (error.Code()) {
-        case pcp::ErrorCode::kCannotRead:
-            return "Error reading input file '" + name + "'";
-        case pcp::ErrorCode::kInternal:
-            return "Cannot convert input file '" + name + "': " + pcp::kReportThisFault;
-        default:
-            return "Cannot convert input file '" + name + "': " + error.Message();
-    }
+    return error.Code() == pcp::ErrorCode::kCannotRead ? Text<Message::kCannotReadInput>(name)
+                                                       : Text<Message::kFault>(name);
 }
 
 }  // namespace
 
 int RunConverter(int argc, char** argv) {
     if (argc != 3) {
-        std::printf("Syntax: %s infile.bmp outfile.pcx\n", argc > 0 && argv[0] != nullptr ? argv[0] : "bmp2pcp");
-        return kFailure;
+        return Fail(Text<Message::kSyntax>(argc > 0 && argv[0] != nullptr ? argv[0] : "bmp2pcp"));
     }
     const std::string inputName = argv[1];
     const std::string outputName = argv[2];
@@ -70,9 +62,8 @@ int RunConverter(int argc, char** argv) {
         return Fail(InputMessage(error, inputName));
     }
     if (const pcp::Error error = pcp::WritePictureFile(outputName, file.data(), file.size())) {
-        return Fail((error.Code() == pcp::ErrorCode::kCannotWrite ? "Error writing output file '"
-                                                                   : "Error creating output file '") +
-                    outputName + "'");
+        return Fail(error.Code() == pcp::ErrorCode::kCannotWrite ? Text<Message::kCannotWriteOutput>(outputName)
+                                                                  : Text<Message::kCannotCreateOutput>(outputName));
     }
     return kSuccess;
 }

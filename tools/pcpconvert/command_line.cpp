@@ -3,59 +3,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "pcpconvert/messages.h"
 #include "pcpconvert/shape_options.h"
 
 namespace pcpconvert {
-
-const char kUsage[] =
-    "Usage: pcpconvert [OPTIONS] INPUT OUTPUT\n"
-    "       pcpconvert [OPTIONS] -o FOLDER INPUT...\n";
-
-const char kHelp[] =
-    "\n"
-    "Converts PNG, JPEG, WebP, GIF (first frame) and 24-bit BMP pictures into\n"
-    "pair-coded pictures of 100 x 50 pixels and 64 colours. The format is known\n"
-    "by a file's content, not its name. INPUT - reads standard input, OUTPUT -\n"
-    "writes standard output.\n"
-    "\n"
-    "  -o FOLDER          write each INPUT as FOLDER/NAME.pcp (NAME without its\n"
-    "                     extension); FOLDER is made when missing\n"
-    "  --keep-extension   with -o, keep the extension: FOLDER/NAME.EXT.pcp\n"
-    "  -f, --force        replace an existing OUTPUT that is not a pair-coded\n"
-    "                     picture (an input is never replaced)\n"
-    "  -n, --no-clobber   skip each picture whose OUTPUT already exists\n"
-    "  --palette METHOD   best (the default) or reference: with --fit stretch,\n"
-    "                     for the same pixels exactly the bytes that bmp2pcp\n"
-    "                     writes\n"
-    "  --fit HOW          crop (the default): fill the picture and keep the\n"
-    "                     shape, cutting what does not fit; pad: the whole\n"
-    "                     picture in its shape, with bands beside it; stretch:\n"
-    "                     the whole picture squeezed or widened to 2:1\n"
-    "  --gravity WHERE    the part that crop keeps, and where pad puts the\n"
-    "                     picture: centre (the default), north, northeast,\n"
-    "                     east, southeast, south, southwest, west, northwest\n"
-    "  --background COLOUR\n"
-    "                     pad's bands: #RRGGBB or black (the default), white,\n"
-    "                     grey, red, green, blue, yellow, cyan, magenta\n"
-    "  --dither LEVEL     the best method's diffusion: none (sharpest), full\n"
-    "                     (smoothest gradients) or 0 to 100 (default 25)\n"
-    "  -j N               convert N pictures at once (default: one per core)\n"
-    "  --max-pixels N     refuse pictures of more than N pixels (default 268435456,\n"
-    "                     16384 x 16384); one picture may hold 2 bytes for each\n"
-    "                     of them in memory while it is decoded\n"
-    "  -v, --verbose      one line per picture: INPUT -> OUTPUT, or why skipped\n"
-    "  -q                 no progress line and no summary\n"
-    "  -h, --help         show this text\n"
-    "  --version          show the version\n"
-    "\n"
-    "An existing OUTPUT is replaced only when it is a pair-coded picture or empty\n"
-    "(or with -f); inputs that would be written to the same OUTPUT are all\n"
-    "refused. Messages go to standard error as 'pcpconvert: NAME: reason', with\n"
-    "control characters in names shown as \\n, \\t, \\x1b and the like; a run of\n"
-    "several pictures ends with a summary line there. Exit status: 0 every\n"
-    "picture converted or skipped; 1 any picture failed or was refused (the\n"
-    "others are still converted; a failed one leaves no output); 2 wrong\n"
-    "arguments.\n";
 
 namespace {
 
@@ -90,18 +41,19 @@ bool ParsePalette(const std::string& text, pcp::Palette& palette) {
 // "--NAME=VALUE".
 struct ShapeOption {
     const char* name;
-    const char* takes;
+    std::string (*needsValue)();
+    std::string (*takesValue)(const std::string& value);
     bool (*parse)(const std::string& text, pcp::EncodeOptions& options);
 };
 
 const ShapeOption kShapeOptions[] = {
-    {"--fit", "crop, pad or stretch",
+    {"--fit", Text<Message::kFitNeedsValue>, Text<Message::kFitValue, std::string>,
      [](const std::string& text, pcp::EncodeOptions& options) { return ParseFit(text, options.fit); }},
-    {"--gravity", "centre, north, northeast, east, southeast, south, southwest, west or northwest",
+    {"--gravity", Text<Message::kGravityNeedsValue>, Text<Message::kGravityValue, std::string>,
      [](const std::string& text, pcp::EncodeOptions& options) { return ParseGravity(text, options.gravity); }},
-    {"--background", "#RRGGBB or a colour name (black, white, grey, red, green, blue, yellow, cyan, magenta)",
+    {"--background", Text<Message::kBackgroundNeedsValue>, Text<Message::kBackgroundValue, std::string>,
      [](const std::string& text, pcp::EncodeOptions& options) { return ParseColour(text, options.background); }},
-    {"--dither", "none, full or a level from 0 to 100",
+    {"--dither", Text<Message::kDitherNeedsValue>, Text<Message::kDitherValue, std::string>,
      [](const std::string& text, pcp::EncodeOptions& options) { return ParseDither(text, options.dither); }},
 };
 
@@ -146,7 +98,7 @@ Parse ParseCommandLine(const std::vector<std::string>& arguments, Request& reque
             request.keepExtension = true;
         } else if (argument == "-o") {
             if (!hasValue) {
-                problem = "-o needs a folder";
+                problem = Text<Message::kFolderNeeded>();
                 return Parse::kWrongArguments;
             }
             request.toFolder = true;
@@ -155,20 +107,20 @@ Parse ParseCommandLine(const std::vector<std::string>& arguments, Request& reque
             std::string value = argument.substr(2);
             if (value.empty()) {
                 if (!hasValue) {
-                    problem = "-j needs a number of pictures";
+                    problem = Text<Message::kJobsNeedValue>();
                     return Parse::kWrongArguments;
                 }
                 value = arguments[++i];
             }
             if (!ParseJobs(value, request.jobs)) {
-                problem = "-j takes a number from 1 to 9999, not '" + value + "'";
+                problem = Text<Message::kJobsValue>(value);
                 return Parse::kWrongArguments;
             }
         } else if (argument == "--palette" || argument.rfind("--palette=", 0) == 0) {
             std::string value;
             if (argument == "--palette") {
                 if (!hasValue) {
-                    problem = "--palette needs best or reference";
+                    problem = Text<Message::kPaletteNeedsValue>();
                     return Parse::kWrongArguments;
                 }
                 value = arguments[++i];
@@ -176,14 +128,14 @@ Parse ParseCommandLine(const std::vector<std::string>& arguments, Request& reque
                 value = argument.substr(10);
             }
             if (!ParsePalette(value, request.palette)) {
-                problem = "--palette takes best or reference, not '" + value + "'";
+                problem = Text<Message::kPaletteValue>(value);
                 return Parse::kWrongArguments;
             }
         } else if (argument == "--max-pixels" || argument.rfind("--max-pixels=", 0) == 0) {
             std::string value;
             if (argument == "--max-pixels") {
                 if (!hasValue) {
-                    problem = "--max-pixels needs a number of pixels";
+                    problem = Text<Message::kMaxPixelsNeedsValue>();
                     return Parse::kWrongArguments;
                 }
                 value = arguments[++i];
@@ -191,45 +143,45 @@ Parse ParseCommandLine(const std::vector<std::string>& arguments, Request& reque
                 value = argument.substr(13);
             }
             if (!ParsePixels(value, request.maxPixels)) {
-                problem = "--max-pixels takes a number of pixels from 1 up, not '" + value + "'";
+                problem = Text<Message::kMaxPixelsValue>(value);
                 return Parse::kWrongArguments;
             }
         } else if (const ShapeOption* option = FindShapeOption(argument)) {
             const std::size_t nameSize = std::char_traits<char>::length(option->name);
             if (argument.size() == nameSize && !hasValue) {
-                problem = std::string(option->name) + " needs " + option->takes;
+                problem = option->needsValue();
                 return Parse::kWrongArguments;
             }
             const std::string value = argument.size() == nameSize ? arguments[++i] : argument.substr(nameSize + 1);
             if (!option->parse(value, request.shape)) {
-                problem = std::string(option->name) + " takes " + option->takes + ", not '" + value + "'";
+                problem = option->takesValue(value);
                 return Parse::kWrongArguments;
             }
         } else {
-            problem = "unknown option " + argument;
+            problem = Text<Message::kUnknownOption>(argument);
             return Parse::kWrongArguments;
         }
     }
     if (request.force && request.noClobber) {
-        problem = "-f replaces what -n keeps: give one of them";
+        problem = Text<Message::kForceAndNoClobber>();
         return Parse::kWrongArguments;
     }
     if (request.keepExtension && !request.toFolder) {
-        problem = "--keep-extension names the outputs of -o FOLDER; give OUTPUT's name as it should be";
+        problem = Text<Message::kKeepExtensionWithoutFolder>();
         return Parse::kWrongArguments;
     }
     if (request.toFolder) {
         if (request.folder.empty()) {
-            problem = "-o needs a folder";
+            problem = Text<Message::kFolderNeeded>();
             return Parse::kWrongArguments;
         }
         if (names.empty()) {
-            problem = "no input given";
+            problem = Text<Message::kNoInput>();
             return Parse::kWrongArguments;
         }
         for (const std::string& name : names) {
             if (name == "-") {
-                problem = "standard input has no name to make an output name of; give INPUT OUTPUT instead of -o";
+                problem = Text<Message::kStandardInputToFolder>();
                 return Parse::kWrongArguments;
             }
         }
@@ -237,8 +189,7 @@ Parse ParseCommandLine(const std::vector<std::string>& arguments, Request& reque
         return Parse::kRun;
     }
     if (names.size() != 2) {
-        problem = names.size() < 2 ? "an input and an output are needed"
-                                   : "more than one input needs -o FOLDER";
+        problem = names.size() < 2 ? Text<Message::kInputAndOutputNeeded>() : Text<Message::kInputsNeedFolder>();
         return Parse::kWrongArguments;
     }
     request.inputs = {names[0]};

@@ -33,11 +33,8 @@ struct Request {
 
 enum class Parse { kRun, kHelp, kVersion, kWrongArguments };
 
-// Reads the arguments after the program's name. kWrongArguments leaves a
-// one-line reason in `problem`.
+// Reads the arguments after the program's name. kWrongArguments leaves the
+// line that says what is wrong in `problem`.
 Parse ParseCommandLine(const std::vector<std::string>& arguments, Request& request, std::string& problem);
-
-extern const char kUsage[];
-extern const char kHelp[];
 
 }  // namespace pcpconvert

@@ -17,11 +17,12 @@
 #include "pcpconvert/command_line.h"
 #include "pcpconvert/existing_output.h"
 #include "pcpconvert/file_identity.h"
+#include "pcpconvert/messages.h"
 #include "pcpconvert/output_names.h"
 #include "pcpconvert/picture_conversion.h"
 #include "pcpconvert/progress_line.h"
-#include "pcpconvert/shown_name.h"
 #include "pcpconvert/standard_streams.h"
+#include "shown_name.h"
 
 namespace pcpconvert {
 namespace {
@@ -31,10 +32,11 @@ constexpr int kFailure = 1;
 constexpr int kWrongArguments = 2;
 constexpr char kStandardStreamName[] = "-";
 
-// Every line the program prints on standard error passes here.
-void Complain(const std::string& message) {
-    std::fprintf(stderr, "pcpconvert: %s\n", PrintableLine(message).c_str());
-}
+using program_text::PrintableLine;
+using program_text::ShownName;
+
+// Every message line the program prints passes here.
+void Complain(const std::string& line) { std::fprintf(stderr, "%s\n", PrintableLine(line).c_str()); }
 
 std::string ShownInput(const std::string& input) {
     return input == kStandardStreamName ? std::string("standard input") : ShownName(input);
@@ -61,40 +63,24 @@ bool PrepareFolder(const std::string& folder) {
         return true;
     }
     if (std::filesystem::exists(path, error)) {
-        Complain(ShownName(folder) + ": it is not a folder");
+        Complain(Text<Message::kNotAFolder>(ShownName(folder)));
         return false;
     }
     std::filesystem::create_directories(path, error);
     // create_directories may report a folder that another process made
     // meanwhile as an error; what counts is that it is there.
     if (error && !std::filesystem::is_directory(path)) {
-        Complain(ShownName(folder) + ": cannot make the folder: " + error.message());
+        Complain(Text<Message::kCannotMakeFolder>(ShownName(folder), error.message()));
         return false;
     }
     return true;
-}
-
-// "0.4 s", "2 min 03 s", "1 h 05 min".
-std::string Duration(double seconds) {
-    char text[48];
-    if (seconds < 59.95) {
-        std::snprintf(text, sizeof text, "%.1f s", seconds);
-    } else {
-        const long whole = static_cast<long>(seconds + 0.5);
-        if (whole < 3600) {
-            std::snprintf(text, sizeof text, "%ld min %02ld s", whole / 60, whole % 60);
-        } else {
-            std::snprintf(text, sizeof text, "%ld h %02ld min", whole / 3600, whole / 60 % 60);
-        }
-    }
-    return text;
 }
 
 enum class Result { kConverted, kSkipped, kFailed };
 
 struct Outcome {
     Result result;
-    std::string line;  // the message of a failure; what -v shows otherwise
+    std::string line;  // the message of a failure or a skip; what -v shows of a conversion
 };
 
 // One run over the inputs, `jobs` pictures at once.
@@ -134,7 +120,7 @@ private:
             } catch (const std::bad_alloc&) {
                 // The picture's memory is given back as the stack unwinds;
                 // the next picture may well fit.
-                outcome = {Result::kFailed, ShownInput(request.inputs[i]) + ": not enough memory"};
+                outcome = {Result::kFailed, Text<Message::kNoMemory>(ShownInput(request.inputs[i]))};
             }
             const std::lock_guard<std::mutex> lock(reporting);
             switch (outcome.result) {
@@ -149,8 +135,7 @@ private:
                     break;
             }
             if (outcome.result == Result::kFailed || request.verbose) {
-                progress.Message(PrintableLine((outcome.result == Result::kFailed ? "pcpconvert: " : "") +
-                                               outcome.line));
+                progress.Message(PrintableLine(outcome.line));
             }
             progress.PictureDone();
         }
@@ -166,26 +151,27 @@ private:
         if (existing.identified) {
             const auto found = inputFiles.find(existing.identity);
             if (found != inputFiles.end()) {
-                return Outcome{Result::kFailed, ShownOutput(output) + " would replace the input " +
-                                                    ShownInput(found->second) +
-                                                    "; an input is never replaced, not even with -f"};
+                return Outcome{Result::kFailed,
+                               Text<Message::kWouldReplaceInput>(ShownOutput(output), ShownInput(found->second))};
             }
         }
         // Devices and pipes take the picture as a shell's > (and its
         // noclobber) would give it to them.
         if (request.noClobber && existing.kind != Kind::kAbsent && existing.kind != Kind::kNotAFile) {
-            return Outcome{Result::kSkipped, ShownInput(input) + ": skipped, " + ShownOutput(output) + " exists"};
+            return Outcome{Result::kSkipped, Text<Message::kSkipped>(ShownInput(input), ShownOutput(output))};
         }
         if (request.force) {
             return std::nullopt;
         }
         if (existing.kind == Kind::kOther) {
+            const std::string& format = existing.format;
             return Outcome{Result::kFailed,
-                           ShownOutput(output) + " is " + existing.description + "; use -f to replace it"};
+                           format.empty()    ? Text<Message::kOutputIsNotAPicture>(ShownOutput(output))
+                           : format == "AVIF" ? Text<Message::kOutputIsAnAvifPicture>(ShownOutput(output))
+                                              : Text<Message::kOutputIsAPicture>(ShownOutput(output), format)};
         }
         if (existing.kind == Kind::kUnreadable) {
-            return Outcome{Result::kFailed, ShownOutput(output) + " cannot be read to tell what it is (" +
-                                                existing.description + "); use -f to replace it"};
+            return Outcome{Result::kFailed, Text<Message::kOutputUnreadable>(ShownOutput(output), existing.reason)};
         }
         return std::nullopt;
     }
@@ -198,16 +184,21 @@ private:
         pcp::EncodeOptions options = request.shape;
         options.palette = request.palette;
         if (pcp::Error error = ConvertPicture(input, options, file, request.maxPixels)) {
-            return {Result::kFailed, ShownInput(input) + ": " + error.Message()};
+            const bool limit = error.Detail() == pcp::ErrorDetail::kPixelLimit ||
+                               error.Detail() == pcp::ErrorDetail::kHeldBytesLimit;
+            return {Result::kFailed, limit ? Text<Message::kPixelLimit>(ShownInput(input), error.Message())
+                                           : Text<Message::kReadingFault>(ShownInput(input), error.Message())};
         }
         if (output == kStandardStreamName) {
             if (!WriteStandardOutput(file)) {
-                return {Result::kFailed, "cannot write to standard output"};
+                return {Result::kFailed, Text<Message::kCannotWriteStandardOutput>()};
             }
         } else if (pcp::Error error = pcp::WritePictureFile(output, file.data(), file.size())) {
-            return {Result::kFailed, ShownOutput(output) + ": " + error.Message()};
+            return {Result::kFailed, error.Detail() == pcp::ErrorDetail::kOutputEmptyName
+                                         ? Text<Message::kOutputNameFault>(error.Message())
+                                         : Text<Message::kOutputFault>(ShownOutput(output), error.Message())};
         }
-        return {Result::kConverted, ShownInput(input) + " -> " + ShownOutput(output)};
+        return {Result::kConverted, Text<Message::kConverted>(ShownInput(input), ShownOutput(output))};
     }
 
     const Request& request;
@@ -222,8 +213,7 @@ private:
 
 int WrongArguments(const std::string& problem) {
     Complain(problem);
-    std::fputs(kUsage, stderr);
-    std::fputs("Try 'pcpconvert --help' for more.\n", stderr);
+    std::fprintf(stderr, "%s\n%s\n", Text<Message::kUsage>().c_str(), Text<Message::kTryHelp>().c_str());
     return kWrongArguments;
 }
 
@@ -236,8 +226,7 @@ int RunConverter(int argc, char** argv) {
     std::string problem;
     switch (ParseCommandLine(arguments, request, problem)) {
         case Parse::kHelp:
-            std::fputs(kUsage, stdout);
-            std::fputs(kHelp, stdout);
+            std::printf("%s\n%s", Text<Message::kUsage>().c_str(), kHelp);
             return std::fflush(stdout) == 0 ? kSuccess : kFailure;
         case Parse::kVersion:
             std::printf("pcpconvert %s\n", pcp::Version());
@@ -289,8 +278,8 @@ int RunConverter(int argc, char** argv) {
     const std::size_t failed = batch.failed + plan.refused;
     if (pictures > 1 && !request.quiet) {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::fprintf(stderr, "pcpconvert: %zu converted, %zu skipped, %zu failed in %s\n", batch.converted,
-                     batch.skipped, failed, Duration(seconds).c_str());
+        Complain(Text<Message::kSummary>(std::to_string(batch.converted), std::to_string(batch.skipped),
+                                         std::to_string(failed), RunDuration(seconds)));
     }
     return failed != 0 ? kFailure : kSuccess;
 }

@@ -13,16 +13,6 @@ std::filesystem::path PathOf(const std::string& name) {
     return std::filesystem::path(std::u8string(name.begin(), name.end()));
 }
 
-std::string DescribeContent(const std::vector<std::uint8_t>& bytes) {
-    const std::string name = pcp::PictureFormatOf(bytes.data(), bytes.size());
-    if (name.empty()) {
-        return "not a pair-coded picture";
-    }
-    // "an AVIF picture", "a PNG picture".
-    const bool vowel = !name.empty() && std::string("AEIO").find(name.front()) != std::string::npos;
-    return (vowel ? "an " : "a ") + name + " picture, not a pair-coded picture";
-}
-
 }  // namespace
 
 ExistingOutput ExamineOutput(const std::string& name) {
@@ -46,7 +36,7 @@ ExistingOutput ExamineOutput(const std::string& name) {
     std::vector<std::uint8_t> bytes;
     if (const pcp::Error error = pcp::ReadPictureBytes(name, bytes)) {
         output.kind = ExistingOutput::Kind::kUnreadable;
-        output.description = error.Message();
+        output.reason = error.Message();
         return output;
     }
     if (bytes.empty()) {
@@ -59,7 +49,7 @@ ExistingOutput ExamineOutput(const std::string& name) {
         return output;
     }
     output.kind = ExistingOutput::Kind::kOther;
-    output.description = DescribeContent(bytes);
+    output.format = pcp::PictureFormatOf(bytes.data(), bytes.size());
     return output;
 }
 

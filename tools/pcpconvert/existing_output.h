@@ -16,13 +16,12 @@ struct ExistingOutput {
         kFolder,      // the writer refuses it with its own message
         kEmpty,       // an empty file: nothing in it to lose
         kPairCoded,   // a whole pair-coded picture, as the library decodes it
-        kOther,       // anything else: `description` says what
-        kUnreadable,  // cannot be read to tell: `description` says why
+        kOther,       // anything else: `format` names it, where it is a picture
+        kUnreadable,  // cannot be read to tell: `reason` says why
     };
     Kind kind = Kind::kAbsent;
-    // "a PNG picture", "not a pair-coded picture"; for kUnreadable the
-    // system's reason.
-    std::string description;
+    std::string format;  // "PNG"; empty for anything else
+    std::string reason;  // the library's words for why the file cannot be read
     bool identified = false;
     FileIdentity identity;
 };

@@ -3,7 +3,8 @@
 #include <map>
 #include <set>
 
-#include "pcpconvert/shown_name.h"
+#include "pcpconvert/messages.h"
+#include "shown_name.h"
 
 namespace pcpconvert {
 namespace {
@@ -41,7 +42,7 @@ std::string ComparedName(std::string name) {
 std::string ListNames(const std::vector<std::string>& names) {
     std::string list;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + ShownName(names[i]);
+        list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + program_text::ShownName(names[i]);
     }
     return list;
 }
@@ -96,8 +97,8 @@ OutputPlan PlanOutputs(const std::vector<std::string>& inputs, const std::vector
                     }
                 }
                 plan.messages.push_back(names.size() == 1
-                                            ? ShownName(inputs[i]) + " is given more than once; it is converted once"
-                                            : ListNames(names) + " are the same file; it is converted once");
+                                            ? Text<Message::kGivenTwice>(program_text::ShownName(inputs[i]))
+                                            : Text<Message::kSameFile>(ListNames(names)));
             }
             continue;
         }
@@ -109,14 +110,19 @@ OutputPlan PlanOutputs(const std::vector<std::string>& inputs, const std::vector
         }
         plan.anyClash = true;
         plan.refused += distinct.size();
-        std::string message = ListNames(names) + (names.size() == 2 ? " would both" : " would all") +
-                              " be written to " + ShownName(outputs[i]) +
-                              (names.size() == 2 ? "; neither is converted" : "; none of them is converted");
         // Different extensions only: the option keeps them apart.
-        if (!keepExtension && fileNames.size() == names.size()) {
-            message += " (--keep-extension names them apart)";
+        const bool apartByExtension = !keepExtension && fileNames.size() == names.size();
+        const std::string output = program_text::ShownName(outputs[i]);
+        if (names.size() == 2) {
+            const std::string a = program_text::ShownName(names[0]);
+            const std::string b = program_text::ShownName(names[1]);
+            plan.messages.push_back(apartByExtension ? Text<Message::kTwoShareAnOutputByExtension>(a, b, output)
+                                                     : Text<Message::kTwoShareAnOutput>(a, b, output));
+        } else {
+            const std::string list = ListNames(names);
+            plan.messages.push_back(apartByExtension ? Text<Message::kSomeShareAnOutputByExtension>(list, output)
+                                                     : Text<Message::kSomeShareAnOutput>(list, output));
         }
-        plan.messages.push_back(message);
     }
     return plan;
 }

@@ -22,7 +22,7 @@ struct OutputPlan {
     std::vector<std::size_t> converted;  // indices of the inputs to convert, each file once, in order
     std::size_t refused = 0;             // distinct inputs refused for a clash
     bool anyClash = false;
-    std::vector<std::string> messages;   // one line per clash or repeated input, names shown escaped
+    std::vector<std::string> messages;   // the line of each clash or repeated input, names shown escaped
 };
 
 // `identities[i]` is the file that inputs[i] names, when it exists.

@@ -8,18 +8,13 @@
 #include <unistd.h>
 #endif
 
+#include "pcpconvert/messages.h"
+
 namespace pcpconvert {
 namespace {
 
 // Often enough to look alive, seldom enough to cost nothing.
 constexpr std::chrono::milliseconds kRedrawInterval(100);
-
-std::string Duration(double seconds) {
-    const long whole = static_cast<long>(seconds + 0.5);
-    char text[32];
-    std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
-    return text;
-}
 
 }  // namespace
 
@@ -70,14 +65,19 @@ void ProgressLine::Draw(bool force) {
     lastDrawn = now;
     const double seconds = std::chrono::duration<double>(now - start).count();
     const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
-    char text[160];
+    const std::string doneText = std::to_string(done);
+    const std::string totalText = std::to_string(total);
+    std::string line;
     if (rate > 0) {
-        std::snprintf(text, sizeof text, "\r%zu / %zu pictures, %.1f a second, %s left\x1B[K", done, total, rate,
-                      Duration(static_cast<double>(total - done) / rate).c_str());
+        char rateText[32];
+        std::snprintf(rateText, sizeof rateText, "%.1f", rate);
+        line = Text<Message::kProgress>(doneText, totalText, rateText,
+                                        TimeLeft(static_cast<double>(total - done) / rate));
     } else {
-        std::snprintf(text, sizeof text, "\r%zu / %zu pictures\x1B[K", done, total);
+        line = Text<Message::kProgressStarting>(doneText, totalText);
     }
-    std::fputs(text, stderr);
+    // From the line's start, erasing what the line held before.
+    std::fprintf(stderr, "\r%s\x1B[K", line.c_str());
     std::fflush(stderr);
     drawn = true;
 }

@@ -2,34 +2,10 @@
 
 #include <cstdlib>
 
+#include "pcpview/messages.h"
+#include "shown_name.h"
+
 namespace pcpview {
-
-const char kUsage[] =
-    "Usage: pcpview [--width N] FILE            show the picture in the terminal (24-bit colour)\n"
-    "       pcpview [--scale N] FILE OUT.bmp    write the picture as a 24-bit BMP file\n"
-    "       pcpview [--scale N] FILE OUT.png    write the picture as a PNG file\n"
-    "       pcpview --info FILE                 describe the file's codes\n"
-    "       pcpview --help | --version          show this text or the version\n";
-
-const char kHelp[] =
-    "\n"
-    "FILE is a pair-coded picture of 100 x 50 pixels, or - for standard input;\n"
-    "it is checked in full before anything is shown or written.\n"
-    "\n"
-    "  --width N    show the picture N characters wide (1 to 400), as many lines\n"
-    "               as keep its shape; without it the picture is 100 characters\n"
-    "               by 25 lines, made smaller to fit a smaller terminal\n"
-    "  --scale N    write the picture enlarged N times (1 to 32), every pixel a\n"
-    "               square of N x N pixels\n"
-    "  --format F   write OUT as F, bmp or png, whatever its name; without it\n"
-    "               OUT must end in .bmp or .png (in any case)\n"
-    "  --info       describe the file's codes instead of showing it\n"
-    "  -h, --help   show this text\n"
-    "  --version    show the version\n"
-    "\n"
-    "Messages go to standard error. Exit status: 0 success; 1 an unreadable or\n"
-    "faulty file, an output that cannot be written, or a console that cannot\n"
-    "show the preview; 2 wrong arguments.\n";
 
 namespace {
 
@@ -88,12 +64,11 @@ Parse ParseCommandLine(const std::vector<std::string>& arguments, Request& reque
                    argument.rfind("--scale=", 0) == 0) {
             const bool width = argument.rfind("--width", 0) == 0;
             const std::string option = width ? "--width" : "--scale";
-            const char* what = width ? "a number of columns" : "a whole number";
             const std::uint32_t most = width ? kMostPreviewColumns : kLargestScale;
             std::string value;
             if (argument == option) {
                 if (i + 1 == arguments.size()) {
-                    problem = option + " needs " + what;
+                    problem = width ? Text<Message::kWidthNeedsValue>() : Text<Message::kScaleNeedsValue>();
                     return Parse::kWrongArguments;
                 }
                 value = arguments[++i];
@@ -101,14 +76,14 @@ Parse ParseCommandLine(const std::vector<std::string>& arguments, Request& reque
                 value = argument.substr(option.size() + 1);
             }
             if (!ParseCount(value, most, width ? request.width : request.scale)) {
-                problem = option + " takes " + what + " from 1 to " + std::to_string(most) + ", not '" + value + "'";
+                problem = width ? Text<Message::kWidthValue>(value) : Text<Message::kScaleValue>(value);
                 return Parse::kWrongArguments;
             }
             (width ? widthGiven : scaleGiven) = true;
         } else if (argument == "--format" || argument.rfind("--format=", 0) == 0) {
             if (argument == "--format") {
                 if (i + 1 == arguments.size()) {
-                    problem = "--format needs bmp or png";
+                    problem = Text<Message::kFormatNeedsValue>();
                     return Parse::kWrongArguments;
                 }
                 format = arguments[++i];
@@ -116,21 +91,21 @@ Parse ParseCommandLine(const std::vector<std::string>& arguments, Request& reque
                 format = argument.substr(9);
             }
             if (format != "bmp" && format != "png") {
-                problem = "--format takes bmp or png, not '" + format + "'";
+                problem = Text<Message::kFormatValue>(format);
                 return Parse::kWrongArguments;
             }
         } else {
-            problem = "unknown option " + argument;
+            problem = Text<Message::kUnknownOption>(argument);
             return Parse::kWrongArguments;
         }
     }
 
     if (names.empty()) {
-        problem = "no picture file given";
+        problem = Text<Message::kNoFile>();
         return Parse::kWrongArguments;
     }
     if (names.size() > 2 || (info && names.size() > 1)) {
-        problem = info ? "--info takes one file and writes no output" : "too many files: give FILE, and OUT to write";
+        problem = info ? Text<Message::kInfoTakesOneFile>() : Text<Message::kTooManyFiles>();
         return Parse::kWrongArguments;
     }
     request.input = names[0];
@@ -141,12 +116,11 @@ Parse ParseCommandLine(const std::vector<std::string>& arguments, Request& reque
         request.output = names[1];
     }
     if (widthGiven && request.action != Action::kPreview) {
-        problem = "--width sets the width of the terminal preview; it does not go with --info or an output file";
+        problem = Text<Message::kWidthWithoutPreview>();
         return Parse::kWrongArguments;
     }
     if ((scaleGiven || !format.empty()) && request.action != Action::kWrite) {
-        problem = std::string(scaleGiven ? "--scale enlarges" : "--format chooses the format of") +
-                  " a written picture; name an output file OUT.bmp or OUT.png";
+        problem = scaleGiven ? Text<Message::kScaleWithoutOutput>() : Text<Message::kFormatWithoutOutput>();
         return Parse::kWrongArguments;
     }
     if (!format.empty()) {
@@ -154,9 +128,7 @@ Parse ParseCommandLine(const std::vector<std::string>& arguments, Request& reque
     } else if (request.action == Action::kWrite) {
         request.png = EndsInCaseless(request.output, ".png");
         if (!request.png && !EndsInCaseless(request.output, ".bmp")) {
-            problem = "'" + request.output +
-                      "': the output's name must end in .bmp (a BMP file) or .png (a PNG file); "
-                      "--format bmp or --format png writes any name";
+            problem = Text<Message::kOutputNameEnding>(program_text::ShownName(request.output));
             return Parse::kWrongArguments;
         }
     }

@@ -7,9 +7,6 @@
 
 namespace pcpview {
 
-extern const char kUsage[];
-extern const char kHelp[];
-
 inline constexpr std::uint32_t kMostPreviewColumns = pcp::kMaxPreviewColumns;
 // 3,200 x 1,600 pixels: wider than the widest screens, and a file of at most
 // 15 MB (BMP) or 5 MB (PNG, stored without compression).
@@ -29,7 +26,7 @@ struct Request {
 enum class Parse { kRun, kHelp, kVersion, kWrongArguments };
 
 // Reads the arguments after the program's name. For kWrongArguments,
-// `problem` says in one sentence what is wrong.
+// `problem` is the line that says what is wrong.
 Parse ParseCommandLine(const std::vector<std::string>& arguments, Request& request, std::string& problem);
 
 }  // namespace pcpview

@@ -1,16 +1,20 @@
 #include "pcpview/viewer_cli.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <paircoded/paircoded.hpp>
 #include <string>
 #include <vector>
 
 #include "pcpview/command_line.h"
+#include "pcpview/messages.h"
 #include "pcpview/picture_info.h"
 #include "pcpview/terminal_size.h"
 #include "pcpview/viewer_console.h"
+#include "shown_name.h"
 
 namespace pcpview {
 namespace {
@@ -22,13 +26,22 @@ constexpr int kWrongArguments = 2;
 constexpr char kStandardInput[] = "-";
 constexpr char kStandardInputName[] = "standard input";
 
-void Complain(const std::string& message) { std::fprintf(stderr, "pcpview: %s\n", message.c_str()); }
+// Every message line passes here; the names in it are shown escaped
+// already, and what else came from outside (an argument, the library's
+// words) cannot break the line either.
+void Complain(const std::string& line) {
+    std::fprintf(stderr, "%s\n", program_text::PrintableLine(line).c_str());
+}
+
+std::string Shown(const std::string& name) {
+    return name == kStandardInput ? kStandardInputName : program_text::ShownName(name);
+}
 
 bool WriteToStandardOutput(const std::string& text) {
     const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
     const bool flushed = std::fflush(stdout) == 0;
     if (!written || !flushed) {
-        Complain("cannot write to standard output");
+        Complain(Text<Message::kCannotWriteStandardOutput>());
         return false;
     }
     return true;
@@ -41,9 +54,10 @@ constexpr std::size_t kReadLimit = pcp::kMaxPictureFileSize + 1;
 bool ReadStandardInput(std::vector<std::uint8_t>& bytes) {
     UseBinaryStandardInput();
     bytes.resize(kReadLimit);
+    errno = 0;
     bytes.resize(std::fread(bytes.data(), 1, kReadLimit, stdin));
     if (std::ferror(stdin)) {
-        Complain(std::string(kStandardInputName) + ": cannot read");
+        Complain(Text<Message::kStandardInputUnreadable>(std::strerror(errno != 0 ? errno : EIO)));
         return false;
     }
     return true;
@@ -52,18 +66,16 @@ bool ReadStandardInput(std::vector<std::uint8_t>& bytes) {
 // The input checked in full, what its stream holds, and its pixels.
 bool LoadPicture(const std::string& name, pcp::PictureFacts& facts, pcp::RgbPicture& picture) {
     std::vector<std::uint8_t> bytes;
-    const bool fromStandardInput = name == kStandardInput;
-    const std::string shownName = fromStandardInput ? kStandardInputName : name;
-    if (fromStandardInput) {
+    if (name == kStandardInput) {
         if (!ReadStandardInput(bytes)) {
             return false;
         }
     } else if (const pcp::Error error = pcp::ReadPictureBytes(name, bytes)) {
-        Complain(name + ": " + error.Message());
+        Complain(Text<Message::kFileReadingFault>(Shown(name), error.Message()));
         return false;
     }
     if (const pcp::Error error = pcp::DescribePicture(bytes.data(), bytes.size(), facts)) {
-        Complain(shownName + ": offset " + std::to_string(error.Offset()) + ": " + error.Message());
+        Complain(Text<Message::kPictureFault>(Shown(name), std::to_string(error.Offset()), error.Message()));
         return false;
     }
     // Checked just above: it decodes.
@@ -111,7 +123,7 @@ int ShowPreview(const Request& request, const pcp::RgbPicture& picture) {
     const std::uint32_t columns = ChoosePreviewColumns(request, picture.width, picture.height);
     const PreviewTerminal terminal;
     if (!terminal.Ready()) {
-        Complain("this console cannot show colour escape sequences; write a BMP file instead: pcpview FILE OUT.bmp");
+        Complain(Text<Message::kNoColourConsole>());
         return kFailure;
     }
     return WriteToStandardOutput(pcp::RenderTerminalPreview(picture, columns)) ? kSuccess : kFailure;
@@ -120,12 +132,15 @@ int ShowPreview(const Request& request, const pcp::RgbPicture& picture) {
 int WritePicture(const Request& request, const pcp::RgbPicture& picture) {
     std::vector<std::uint8_t> bytes;
     const pcp::ImageFileFormat format = request.png ? pcp::ImageFileFormat::kPng : pcp::ImageFileFormat::kBmp;
-    if (const pcp::Error error = pcp::FormatPicture(picture, format, request.scale, bytes)) {
-        Complain(request.output + ": " + error.Message());
+    // The arguments have been checked: no picture fails here.
+    if (pcp::FormatPicture(picture, format, request.scale, bytes)) {
+        Complain(Text<Message::kFormatFault>(Shown(request.output)));
         return kFailure;
     }
     if (const pcp::Error error = pcp::WritePictureFile(request.output, bytes.data(), bytes.size())) {
-        Complain(request.output.empty() ? error.Message() : request.output + ": " + error.Message());
+        Complain(error.Detail() == pcp::ErrorDetail::kOutputEmptyName
+                     ? Text<Message::kOutputNameFault>(error.Message())
+                     : Text<Message::kOutputFault>(Shown(request.output), error.Message()));
         return kFailure;
     }
     return kSuccess;
@@ -133,8 +148,7 @@ int WritePicture(const Request& request, const pcp::RgbPicture& picture) {
 
 int WrongArguments(const std::string& problem) {
     Complain(problem);
-    std::fputs(kUsage, stderr);
-    std::fputs("Try 'pcpview --help' for more.\n", stderr);
+    std::fprintf(stderr, "%s\n%s\n", Text<Message::kUsage>().c_str(), Text<Message::kTryHelp>().c_str());
     return kWrongArguments;
 }
 
@@ -147,7 +161,7 @@ int RunViewer(int argc, char** argv) {
     std::string problem;
     switch (ParseCommandLine(arguments, request, problem)) {
         case Parse::kHelp:
-            return WriteToStandardOutput(std::string(kUsage) + kHelp) ? kSuccess : kFailure;
+            return WriteToStandardOutput(Text<Message::kUsage>() + "\n" + kHelp) ? kSuccess : kFailure;
         case Parse::kVersion:
             return WriteToStandardOutput(std::string("pcpview ") + pcp::Version() + "\n") ? kSuccess : kFailure;
         case Parse::kWrongArguments:

@@ -1,9 +1,9 @@
-#include "pcpconvert/shown_name.h"
+#include "shown_name.h"
 
 #include <cstddef>
 #include <cstdint>
 
-namespace pcpconvert {
+namespace program_text {
 namespace {
 
 void AppendHex(std::string& shown, std::uint8_t byte) {
@@ -98,4 +98,4 @@ std::string ShownName(const std::string& name) {
 
 std::string PrintableLine(const std::string& text) { return Escape(text, false); }
 
-}  // namespace pcpconvert
+}  // namespace program_text

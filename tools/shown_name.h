@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace pcpconvert {
+namespace program_text {
 
 // A file name as messages show it: control characters (line breaks, tabs,
 // escape, C1 controls) and bytes that are not UTF-8 become visible escapes
@@ -17,4 +17,4 @@ std::string ShownName(const std::string& name);
 // text that embeds a name the program did not compose (a library's message).
 std::string PrintableLine(const std::string& text);
 
-}  // namespace pcpconvert
+}  // namespace program_text
