@@ -11,7 +11,8 @@ namespace {
 
 constexpr std::uint32_t kFirstCapacity = sizeof SubspaceBucket::firstEntries / sizeof(ColorItem);
 constexpr std::uint32_t kBucketGrowth = 32;
-static_assert(sizeof(SubspaceBucket) == 64, "a bucket is one cache line");
+// 64 bytes with 64-bit pointers, less with 32-bit ones (the web build).
+static_assert(sizeof(SubspaceBucket) <= 64, "a bucket fits in one cache line");
 // Up to this many entries a search is as quick as the presence bits.
 constexpr std::uint32_t kLongestWithoutPresence = 32;
 constexpr std::size_t kPresenceWords = 4096 / 64;
