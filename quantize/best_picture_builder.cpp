@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <vector>
 
-#include "paircode/pair_entry_words.h"
+#include "paircode/laid_out_picture.h"
 #include "paircode/picture_format.h"
 
 namespace pcp {
@@ -85,7 +86,9 @@ void BestPictureBuilder::AddRows(const std::uint8_t* rgb, std::size_t stride, st
     rowsSeen = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{rowsSeen} + rows, sourceHeight));
 }
 
-void BestPictureBuilder::Finish(IndexedPicture& picture, PairEntryWords& pairWords) {
+void BestPictureBuilder::Finish(LaidOutPicture& laidOut) {
+    const auto indexed = std::make_unique<IndexedPicture>();
+    IndexedPicture& picture = *indexed;
     const std::vector<AreaAverage>& averages = downscaler.Result();
     const PixelRect& content = frame.content;
     std::vector<ColorF> pixels(kPixels);
@@ -163,8 +166,25 @@ void BestPictureBuilder::Finish(IndexedPicture& picture, PairEntryWords& pairWor
                          picture.indices, settings.ditherAgainstShownColors ? nullptr : means);
     ShownSearchSettings search = settings.search;
     search.blurWeight *= settings.ditherLevel;
-    SetPaletteWordsAsPairWords(picture, pairWords);
-    RefineShownPicture(pixels, fixed, searched, search, picture, pairWords);
+    // The search starts from the pair coding's layout of the diffused
+    // picture: references where its table of frequent pairs puts them, which
+    // seed the table's words. Fixed pixels stand alone.
+    laidOut = LaidOutPicture{};
+    if (!search.pairMoves || !LayOutAsPairCoded(picture, laidOut)) {
+        std::copy(std::begin(picture.paletteWords), std::end(picture.paletteWords), laidOut.paletteWords);
+        laidOut.paletteCount = picture.paletteCount;
+        std::copy(std::begin(picture.indices), std::end(picture.indices), laidOut.cells);
+    }
+    for (std::uint32_t i = 0; i < kPixels; ++i) {
+        if (IsPairCell(laidOut.cells[i])) {
+            if (fixed[i] || fixed[i + 1]) {
+                laidOut.cells[i] = static_cast<std::uint8_t>(picture.indices[i]);
+                laidOut.cells[i + 1] = static_cast<std::uint8_t>(picture.indices[i + 1]);
+            }
+            ++i;
+        }
+    }
+    RefineShownPicture(pixels, fixed, searched, search, laidOut);
 }
 
 }  // namespace pcp

@@ -5,8 +5,7 @@
 
 #include "../image/area_downscale.h"
 #include "../image/picture_frame.h"
-#include "../paircode/indexed_picture.h"
-#include "../paircode/pair_entry_words.h"
+#include "../paircode/laid_out_picture.h"
 #include "shown_dithering.h"
 #include "shown_palette.h"
 #include "shown_picture_search.h"
@@ -83,11 +82,11 @@ public:
     // height are ignored.
     void AddRows(const std::uint8_t* rgb, std::size_t stride, std::uint32_t rows);
 
-    // Once every row is in: the 100 x 50 palette (Rgb555 words, at most 64)
-    // and index picture, and the words that the file's pair table shows
-    // (WriteIndexedPictureWithPairWords writes both). Target rows that no
-    // source row reached are black.
-    void Finish(IndexedPicture& picture, PairEntryWords& pairWords);
+    // Once every row is in: the 100 x 50 picture laid out code by code on
+    // its palette (Rgb555 words, at most 64) and its pair table's words
+    // (WriteLaidOutPicture writes the file). Target rows that no source row
+    // reached are black.
+    void Finish(LaidOutPicture& picture);
 
 private:
     std::uint32_t sourceHeight;
