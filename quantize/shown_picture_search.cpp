@@ -498,22 +498,30 @@ private:
     // words first), stands wherever it then lowers the error and fits the
     // pixels that show it; undone unless the error fell as a whole.
     bool TrySwap(std::uint32_t e, std::uint16_t first, std::uint16_t second) {
+        int released[kN];
+        int releasedCount = 0;
+        for (int i = 0; i < kN; ++i) {
+            if (label[i] == PairCell(e, 0) || label[i] == PairCell(e, 1)) {
+                // A word that a fixed pixel shows never moves.
+                if (fixed[static_cast<std::size_t>(i)]) {
+                    return false;
+                }
+                if (part[i] == kOpens) {
+                    released[releasedCount++] = i;
+                }
+            }
+        }
         undo.clear();
         logging = true;
         accumulated = 0;
         const std::uint16_t was[2] = {labelWord[PairCell(e, 0)], labelWord[PairCell(e, 1)]};
-        int released[kN];
-        int releasedCount = 0;
-        for (int i = 0; i < kN; ++i) {
-            if ((label[i] != PairCell(e, 0) && label[i] != PairCell(e, 1)) || part[i] != kOpens) {
-                continue;
-            }
+        for (int r = 0; r < releasedCount; ++r) {
+            const int i = released[r];
             float gain;
             ShownChange changes[2] = {
                 ShownChange{i % kW, static_cast<std::uint8_t>(OwnBestWord(i, gain)), kAlone, {}},
                 ShownChange{i % kW + 1, static_cast<std::uint8_t>(OwnBestWord(i + 1, gain)), kAlone, {}}};
             TryChange(i / kW, changes, 2, true);
-            released[releasedCount++] = i;
         }
         SetLabelWord(PairCell(e, 0), first);
         SetLabelWord(PairCell(e, 1), second);
@@ -523,6 +531,7 @@ private:
         for (int r = 0; r < releasedCount; ++r) {
             TryPattern(released[r] / kW, released[r] % kW);
         }
+        // Its pixels now are all among those changed since it was let go.
         RefitLabel(PairCell(e, 0));
         RefitLabel(PairCell(e, 1));
         SetEntryPatterns(e);
@@ -577,15 +586,16 @@ private:
     }
 
     // Label k's word to the one that lowers the error most for its pixels,
-    // reckoned exactly (every two of them within the blur's reach).
+    // reckoned exactly (every two of them within the blur's reach). Its
+    // pixels are found among those changed since the swap began.
     void RefitLabel(std::uint32_t k) {
         int members[kN];
         int n = 0;
-        for (int i = 0; i < kN; ++i) {
-            if (label[i] == k) {
-                if (fixed[static_cast<std::size_t>(i)]) {
-                    return;
-                }
+        ++refits;
+        for (const Undo& step : undo) {
+            const int i = step.pixel;
+            if (label[i] == k && counted[i] != refits) {
+                counted[i] = refits;
                 members[n++] = i;
             }
         }
@@ -1193,6 +1203,10 @@ private:
         Axes d;
     };
     std::vector<Undo> undo;
+    // Marks of the pixels a refit of one label has counted, by the refit's
+    // number.
+    std::uint32_t counted[kN] = {};
+    std::uint32_t refits = 0;
     bool logging = false;
 };
 
