@@ -775,8 +775,11 @@ private:
             if (fixed[static_cast<std::size_t>(i)] || labelWord[changes[j].label] == kWhiteWord) {
                 return false;
             }
-            changes[j].d = Minus(labelShown[changes[j].label], labelShown[label[i]]);
-            const Axes& d = changes[j].d;
+            // By value: read through a reference into `changes` across the
+            // pull below, d gave GCC 12 at -O3 other sums than at -O2 and
+            // than clang, and every build must write the same bytes.
+            const Axes d = Minus(labelShown[changes[j].label], labelShown[label[i]]);
+            changes[j].d = d;
             const Axes pull = Pull(i);
             for (int c = 0; c < kAxes; ++c) {
                 fall += (curvature[c] + flatShare[c] * flatWeights[static_cast<std::size_t>(i)]) * d.v[c] * d.v[c] -
