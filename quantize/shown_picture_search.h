@@ -32,16 +32,20 @@ struct ShownSearchSettings {
     // The blur by which the eye is modelled: a Gaussian of this deviation,
     // in pixels.
     float blurSigma = 1.0f;
-    // Most passes over the picture; each lets every word move, then visits
-    // every pixel. 0 leaves the picture as it came.
+    // Most passes over the picture; each visits the pixels (the first all
+    // of them, later ones those near a change), then lets every word move.
+    // 0 leaves the picture as it came.
     std::uint32_t passes = 0;
     // Whether the words (palette and pair table) move to fit the pixels that
     // show them.
     bool refitWords = true;
     // Whether a pass also tries each two neighbours as a pair reference of
-    // each pair-table entry, in either order.
+    // each pair-table entry, in either order (without, no reference is
+    // made; those the picture came with may stay).
     bool pairMoves = true;
-    // Random swaps of the pair table's entries tried after the passes.
+    // Random swaps of the pair table's entries tried after the passes, the
+    // least useful entries first, each one's colours drawn where the
+    // picture is served worst.
     std::uint32_t swaps = 0;
 };
 
@@ -66,8 +70,10 @@ double ShownPictureError(const std::vector<ColorF>& pixels, const std::vector<st
 // show it (as Puzicha, Held, Ketterer, Buhmann and Fellner's spatial
 // quantisation fits the palette to the same spatial error). The pair table's
 // words move once before the first pass too. Stops when a pass changes
-// nothing, or after the last with one more look at each pixel. The error
-// never rises. Pixels marked fixed keep their cell and shown word, and a
+// nothing, or after the last; then tries `swaps` random swaps of the pair
+// table's entries (an entry takes new colours, its references fall back to
+// palette words, it stands wherever it pays; undone unless the error
+// fell), and ends with one more look at each pixel. The error never rises. Pixels marked fixed keep their cell and shown word, and a
 // word they show never moves; every other palette cell stays below count,
 // palette words stay distinct, and no pixel that is not fixed shows white.
 // A layout whose references are not whole is left as it came.
