@@ -13,8 +13,8 @@ pixel its nearest choice (no dithering). For each photograph:
      takes the colours of a pixel (pair) drawn where the error is largest,
      two Lloyd iterations follow, and the swap is kept when the error fell.
 
-An estimate of the format's reach, not a bound: the search costs about a
-hundred times what the best method may spend on a picture, and it gives up
+An estimate of the format's reach, not a bound: the search costs thousands
+of times what the best method may spend on a picture, and it gives up
 the dithering that PSNR after a blur needs. Measured against the same area
 average as bench/quality_compare.py.
 
