@@ -14,7 +14,7 @@
 #include "bench_pictures.h"
 #include "image/area_downscale.h"
 #include "paircode/picture_format.h"
-#include "paircode/pair_entry_words.h"
+#include "paircode/laid_out_picture.h"
 #include "quantize/best_picture_builder.h"
 
 using namespace pcp;
@@ -53,23 +53,22 @@ void BM_SumBytes12MP(benchmark::State& state) {
 BENCHMARK(BM_SumBytes12MP)->Unit(benchmark::kMillisecond);
 
 void Convert(const std::vector<std::uint8_t>& rgb, std::uint32_t width, std::uint32_t height,
-             IndexedPicture& picture, PairEntryWords& pairWords, std::uint8_t* file,
+             LaidOutPicture& picture, std::uint8_t* file,
              const BestPictureSettings& settings = DefaultBestPictureSettings()) {
     BestPictureBuilder builder(width, height, settings);
     builder.AddRows(rgb.data(), std::size_t{width} * 3, height);
-    builder.Finish(picture, pairWords);
+    builder.Finish(picture);
     const std::size_t size =
-        WriteIndexedPictureWithPairWords(picture, pairWords, file, picture_format::kLargestFileSize);
+        WriteLaidOutPicture(picture, file, picture_format::kLargestFileSize);
     benchmark::DoNotOptimize(size);
 }
 
 void BM_Best12MP(benchmark::State& state) {
     const std::vector<std::uint8_t>& rgb = LargePicture();
-    static IndexedPicture picture;
-    static PairEntryWords pairWords;
+    static LaidOutPicture picture;
     static std::uint8_t file[picture_format::kLargestFileSize];
     for (auto _ : state) {
-        Convert(rgb, bench_support::kLargeWidth, bench_support::kLargeHeight, picture, pairWords, file);
+        Convert(rgb, bench_support::kLargeWidth, bench_support::kLargeHeight, picture, file);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * rgb.size()));
 }
@@ -79,15 +78,14 @@ BENCHMARK(BM_Best12MP)->Unit(benchmark::kMillisecond);
 void BM_Best12MPRowByRow(benchmark::State& state) {
     const std::vector<std::uint8_t>& rgb = LargePicture();
     const std::size_t stride = std::size_t{bench_support::kLargeWidth} * 3;
-    static IndexedPicture picture;
-    static PairEntryWords pairWords;
+    static LaidOutPicture picture;
     for (auto _ : state) {
         BestPictureBuilder builder(bench_support::kLargeWidth, bench_support::kLargeHeight);
         for (std::uint32_t y = 0; y < bench_support::kLargeHeight; ++y) {
             builder.AddRows(rgb.data() + y * stride, stride, 1);
         }
-        builder.Finish(picture, pairWords);
-        benchmark::DoNotOptimize(picture.indices[0]);
+        builder.Finish(picture);
+        benchmark::DoNotOptimize(picture.cells[0]);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * rgb.size()));
 }
@@ -130,12 +128,11 @@ BestPictureSettings SearchSettings(const benchmark::State& state) {
 
 void BM_Best100x50Photograph(benchmark::State& state) {
     static const std::vector<std::uint8_t> rgb = SmallPhotograph();
-    static IndexedPicture picture;
-    static PairEntryWords pairWords;
+    static LaidOutPicture picture;
     static std::uint8_t file[picture_format::kLargestFileSize];
     const BestPictureSettings settings = SearchSettings(state);
     for (auto _ : state) {
-        Convert(rgb, picture_format::kWidth, picture_format::kHeight, picture, pairWords, file, settings);
+        Convert(rgb, picture_format::kWidth, picture_format::kHeight, picture, file, settings);
     }
 }
 BENCHMARK(BM_Best100x50Photograph)->ArgName("search")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
@@ -144,12 +141,11 @@ BENCHMARK(BM_Best100x50Photograph)->ArgName("search")->Arg(1)->Arg(0)->Unit(benc
 // 5,000 pixels, more than photographs fill: a harder case for the palette.
 void BM_Best100x50Noisy(benchmark::State& state) {
     static const std::vector<std::uint8_t> rgb = RgbBytes(picture_format::kWidth, picture_format::kHeight);
-    static IndexedPicture picture;
-    static PairEntryWords pairWords;
+    static LaidOutPicture picture;
     static std::uint8_t file[picture_format::kLargestFileSize];
     const BestPictureSettings settings = SearchSettings(state);
     for (auto _ : state) {
-        Convert(rgb, picture_format::kWidth, picture_format::kHeight, picture, pairWords, file, settings);
+        Convert(rgb, picture_format::kWidth, picture_format::kHeight, picture, file, settings);
     }
 }
 BENCHMARK(BM_Best100x50Noisy)->ArgName("search")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);

@@ -9,7 +9,7 @@
 #include "image/resample_sample.h"
 #include "image/true_color_image.h"
 #include "paircode/indexed_picture.h"
-#include "paircode/pair_entry_words.h"
+#include "paircode/laid_out_picture.h"
 #include "paircode/picture_format.h"
 #include "paircode/picture_writer.h"
 #include "paircode/rgb555.h"
@@ -190,11 +190,10 @@ public:
     }
     void TakeSampledRow(std::uint32_t, const std::uint8_t*) override {}
     Error Finish(std::vector<std::uint8_t>& file) override {
-        const auto indexed = std::make_unique<IndexedPicture>();
-        const auto pairWords = std::make_unique<PairEntryWords>();
-        builder.Finish(*indexed, *pairWords);
+        const auto laidOut = std::make_unique<LaidOutPicture>();
+        builder.Finish(*laidOut);
         file.resize(picture_format::kLargestFileSize);
-        const std::size_t size = WriteIndexedPictureWithPairWords(*indexed, *pairWords, file.data(), file.size());
+        const std::size_t size = WriteLaidOutPicture(*laidOut, file.data(), file.size());
         return Delivered(size, file);
     }
 

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <vector>
 
-#include "paircode/pair_entry_words.h"
+#include "paircode/laid_out_picture.h"
 #include "paircode/picture_format.h"
 
 namespace pcp {
@@ -28,13 +29,17 @@ BestPictureSettings DefaultBestPictureSettings() {
     settings.dithering.strength = 0.5f;
     settings.dithering.errorLimit = 16.0f;
     // That diffusion is the start of a direct binary search against the
-    // error seen through a blur of one pixel (the sharp RGB error weighs
-    // about a tenth of the blurred at the full level). At most 4 passes:
-    // later ones changed no figure in the second decimal.
+    // error seen through a blur of one pixel (the sharp RGB error weighs a
+    // third of the blurred at the full level). At most 3 passes: a fourth
+    // changed no figure in the second decimal. Then 112 random swaps of the
+    // pair table's entries: they bought 0.3 dB of PSNR, 0.06 of CIEDE2000
+    // and 0.9 dB after the blur, each one's gain falling with their number
+    // (2000 gave another 0.2 dB, at twenty times the time).
     settings.search.weights = settings.palette.weights;
-    settings.search.sharpness = 0.125f;
+    settings.search.sharpness = 0.58f;
     settings.search.blurWeight = 1.8f;
-    settings.search.passes = 4;
+    settings.search.passes = 3;
+    settings.search.swaps = 112;
     // Each pixel's own error in CIELAB beside RGB's: about as much again,
     // CIELAB's units being about a third of RGB's. At 0.9 it lowered the
     // colour difference by 0.12 for 0.01 dB of PSNR, and cost SSIM and
@@ -51,9 +56,10 @@ BestPictureSettings DefaultBestPictureSettings() {
     // about that rate.
     settings.search.flatWeight = 0.9f;
     settings.search.flatChromaShare = 0.4f;
-    // A quarter of the full level: every figure (PSNR, CIEDE2000, SSIM,
-    // blurred PSNR) better than the diffusion alone, SSIM and blurred PSNR
-    // halfway from the best peer to the bound.
+    // A quarter of the full level: CIEDE2000, SSIM and the blurred PSNR
+    // halfway from the best peer to the bound on both sets of photographs,
+    // the blurred PSNR with 0.4 dB to spare (0.2 reaches it with 0.1 dB and
+    // 0.04 dB more PSNR).
     settings.ditherLevel = 0.25f;
     return settings;
 }
@@ -85,7 +91,9 @@ void BestPictureBuilder::AddRows(const std::uint8_t* rgb, std::size_t stride, st
     rowsSeen = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{rowsSeen} + rows, sourceHeight));
 }
 
-void BestPictureBuilder::Finish(IndexedPicture& picture, PairEntryWords& pairWords) {
+void BestPictureBuilder::Finish(LaidOutPicture& laidOut) {
+    const auto indexed = std::make_unique<IndexedPicture>();
+    IndexedPicture& picture = *indexed;
     const std::vector<AreaAverage>& averages = downscaler.Result();
     const PixelRect& content = frame.content;
     std::vector<ColorF> pixels(kPixels);
@@ -163,8 +171,25 @@ void BestPictureBuilder::Finish(IndexedPicture& picture, PairEntryWords& pairWor
                          picture.indices, settings.ditherAgainstShownColors ? nullptr : means);
     ShownSearchSettings search = settings.search;
     search.blurWeight *= settings.ditherLevel;
-    SetPaletteWordsAsPairWords(picture, pairWords);
-    RefineShownPicture(pixels, fixed, searched, search, picture, pairWords);
+    // The search starts from the pair coding's layout of the diffused
+    // picture: references where its table of frequent pairs puts them, which
+    // seed the table's words. Fixed pixels stand alone.
+    laidOut = LaidOutPicture{};
+    if (!search.pairMoves || !LayOutAsPairCoded(picture, laidOut)) {
+        std::copy(std::begin(picture.paletteWords), std::end(picture.paletteWords), laidOut.paletteWords);
+        laidOut.paletteCount = picture.paletteCount;
+        std::copy(std::begin(picture.indices), std::end(picture.indices), laidOut.cells);
+    }
+    for (std::uint32_t i = 0; i < kPixels; ++i) {
+        if (IsPairCell(laidOut.cells[i])) {
+            if (fixed[i] || fixed[i + 1]) {
+                laidOut.cells[i] = static_cast<std::uint8_t>(picture.indices[i]);
+                laidOut.cells[i + 1] = static_cast<std::uint8_t>(picture.indices[i + 1]);
+            }
+            ++i;
+        }
+    }
+    RefineShownPicture(pixels, fixed, searched, search, laidOut);
 }
 
 }  // namespace pcp

@@ -5,8 +5,7 @@
 
 #include "../image/area_downscale.h"
 #include "../image/picture_frame.h"
-#include "../paircode/indexed_picture.h"
-#include "../paircode/pair_entry_words.h"
+#include "../paircode/laid_out_picture.h"
 #include "shown_dithering.h"
 #include "shown_palette.h"
 #include "shown_picture_search.h"
@@ -22,9 +21,9 @@ struct BestPictureSettings {
     // How much the picture is dithered, 0 (none) to 1 (full): scales the
     // weight of the error seen through the eye's blur (search.blurWeight is
     // the full level's) against each pixel's own error. 0 gives every
-    // pixel its nearest palette word: the sharpest picture, the highest
-    // PSNR and SSIM, flat bands in gradients. More keeps gradients' tones
-    // through the blur at the cost of a finer pattern of pixels.
+    // pixel its nearest word: the sharpest picture, flat bands in
+    // gradients. More keeps gradients' tones through the blur at the cost
+    // of a finer pattern of pixels.
     float ditherLevel = 0.25f;
     // False aims the diffusion at the mean colour each word stands for, as
     // a palette of 8-bit colours stored as Rgb555 would be dithered.
@@ -44,8 +43,11 @@ BestPictureSettings DefaultBestPictureSettings();
 //      with k-means (ChooseShownPalette).
 //   3. Serpentine error diffusion with limited error maps the pixels onto
 //      the colours a viewer shows for those words (DitherToShownPalette).
-//   4. Direct binary search then changes pixels and palette words while
-//      the error, own and seen through a blur, falls (RefineShownPicture).
+//   4. Direct binary search then changes pixels, the layout of the codes
+//      (any two neighbours a pair reference) and the words of the palette
+//      and the pair table while the error, own and seen through a blur,
+//      falls; random swaps of the pair table's entries follow
+//      (RefineShownPicture).
 //
 // Key colour: white (255, 255, 255) may be shown as transparent, so it is
 // shown only where it was. A target pixel gets the white word 0x7FFF exactly
@@ -83,11 +85,11 @@ public:
     // height are ignored.
     void AddRows(const std::uint8_t* rgb, std::size_t stride, std::uint32_t rows);
 
-    // Once every row is in: the 100 x 50 palette (Rgb555 words, at most 64)
-    // and index picture, and the words that the file's pair table shows
-    // (WriteIndexedPictureWithPairWords writes both). Target rows that no
-    // source row reached are black.
-    void Finish(IndexedPicture& picture, PairEntryWords& pairWords);
+    // Once every row is in: the 100 x 50 picture laid out code by code on
+    // its palette (Rgb555 words, at most 64) and its pair table's words
+    // (WriteLaidOutPicture writes the file). Target rows that no source row
+    // reached are black.
+    void Finish(LaidOutPicture& picture);
 
 private:
     std::uint32_t sourceHeight;

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <memory>
 
-#include "paircode/pair_dictionary.h"
 #include "paircode/picture_decoder.h"
 #include "quantize/blur_taps.h"
 #include "quantize/cielab.h"
@@ -20,11 +19,10 @@ using namespace picture_format;
 constexpr int kW = static_cast<int>(kWidth);
 constexpr int kH = static_cast<int>(kHeight);
 constexpr int kN = static_cast<int>(kPixels);
-// Labels say which word a pixel shows: a palette slot, or one side of a
-// pair-table entry (kPaletteWords + 2 e for the entry's smaller value,
-// + 1 for its larger).
+// Labels say which word a pixel shows: the layout's cells, a palette slot
+// or a word of a pair-table entry (PairCell).
 constexpr std::uint32_t kSides = 2 * kPairEntries;
-constexpr std::uint32_t kLabels = kPaletteWords + kSides;
+constexpr std::uint32_t kLabels = kCellValues;
 constexpr std::uint8_t kFixedLabel = kLabels;
 // How far apart two pixels of a word may lie for the refit to count their
 // pair exactly.
@@ -75,25 +73,15 @@ Axes Minus(const Axes& a, const Axes& b) {
     return d;
 }
 
-std::uint32_t PairKey(std::uint32_t a, std::uint32_t b) {
-    return a < b ? a * kCodeValues + b : b * kCodeValues + a;
-}
-
-enum Role : std::uint8_t { kByPalette, kPairFirst, kPairSecond };
-
-// A stretch of one row coded anew after a change: its codes' roles and
-// starts from column `start` up to `end`.
-struct Segment {
-    int start = 0;
-    int end = 0;
-    std::uint8_t role[kW];
-    std::uint8_t head[kW];
-};
+// How a pixel stands in the layout: alone (its palette word), or opening or
+// closing a pair reference.
+enum Part : std::uint8_t { kAlone, kOpens, kCloses };
 
 // A change of a pixel's shown word: where, to what, and by how much.
 struct ShownChange {
     int column;
     std::uint8_t label;
+    std::uint8_t part;
     Axes d;
 };
 
@@ -236,10 +224,11 @@ public:
 class PictureSearch {
 public:
     PictureSearch(const std::vector<ColorF>& pixels, const std::vector<std::uint8_t>& fixed, std::uint32_t count,
-                  const ShownSearchSettings& settings, IndexedPicture& picture, PairEntryWords& pairWords)
+                  const ShownSearchSettings& settings, LaidOutPicture& picture)
         : fixed(fixed), count(std::min<std::uint32_t>(count, kPaletteWords)), settings(settings), picture(picture),
-          pairWords(pairWords), model(settings), taps(model.taps), reach(model.reach), target(kN), error(kN),
-          seen(kN), flatWeights(model.FlatWeights(pixels, settings.flatWeight)) {
+          model(settings), taps(model.taps), reach(model.reach), target(kN), error(kN), seen(kN),
+          flatWeights(model.FlatWeights(pixels, settings.flatWeight)) {
+        source = &pixels;
         for (int c = 0; c < kAxes; ++c) {
             own[c] = model.own[c];
             const float blur = c < kBlurAxes ? model.blurWeight : 0.0f;
@@ -248,28 +237,30 @@ public:
         }
         for (int i = 0; i < kN; ++i) {
             target[static_cast<std::size_t>(i)] = model.ToAxes(pixels[static_cast<std::size_t>(i)]);
-            value[i] = static_cast<std::uint8_t>(picture.indices[i]);
+            for (int c = 0; c < kBlurAxes; ++c) {
+                targetAxis[c][i] = target[static_cast<std::size_t>(i)].v[c];
+            }
+            label[i] = picture.cells[i];
         }
-        std::memset(entryOf, -1, sizeof entryOf);
-        if (settings.pairWords) {
-            SetEntries();
+        for (int y = 0; y < kH; ++y) {
+            for (int x = 0; x < kW; ++x) {
+                const int i = y * kW + x;
+                if (IsPairCell(label[i])) {
+                    part[i] = kOpens;
+                    part[i + 1] = kCloses;
+                    ++x;
+                } else {
+                    part[i] = kAlone;
+                }
+            }
         }
         for (std::uint32_t k = 0; k < kPaletteWords; ++k) {
             SetLabelWord(k, picture.paletteWords[k]);
         }
         for (std::uint32_t e = 0; e < kPairEntries; ++e) {
-            const std::uint8_t a = entryValues[e][0];
-            const std::uint8_t b = entryValues[e][1];
-            SetLabelWord(kPaletteWords + 2 * e, settings.pairWords ? pairWords.shown[a][b] : picture.paletteWords[a]);
-            SetLabelWord(kPaletteWords + 2 * e + 1, settings.pairWords ? pairWords.shown[b][a] : picture.paletteWords[b]);
+            SetLabelWord(PairCell(e, 0), picture.pairWords[e][0]);
+            SetLabelWord(PairCell(e, 1), picture.pairWords[e][1]);
         }
-        for (int y = 0; y < kH; ++y) {
-            Segment& segment = scratch;
-            segment.start = 0;
-            Parse(y, kW, segment);
-            Commit(y, segment);
-        }
-        CountPairs();
         SetPaletteSearch();
     }
 
@@ -292,11 +283,18 @@ public:
                     break;
                 }
             }
-            // Words moved last: the pixels get a last look at them.
-            if (moved) {
+            if (settings.swaps > 0) {
                 Recompute();
                 SetPatterns();
-                Sweep();
+                moved = Swaps(settings.swaps) || moved;
+                moved = (settings.refitWords && Refit(true)) || moved;
+            }
+            // Every pixel gets a last look at the words as they stand, unless
+            // the last sweep was such a look.
+            if (moved || sweeps > 1) {
+                Recompute();
+                SetPatterns();
+                Sweep(true);
             }
         }
         Write();
@@ -308,129 +306,6 @@ private:
         labelShown[label] = model.ToAxes(ShownColor(word));
     }
 
-    // The entries as the pair coding of the incoming picture chooses them.
-    void SetEntries() {
-        const auto tables = std::make_unique<PairCodingTables>();
-        if (!BuildPairDictionary(*tables, picture.indices, kWidth, kHeight)) {
-            return;
-        }
-        for (std::uint32_t e = 0; e < kPairEntries; ++e) {
-            const PairEntry& entry = tables->PairDictionary[e];
-            const std::uint32_t a = entry.first & kCodeValueMask;
-            const std::uint32_t b = entry.second & kCodeValueMask;
-            entryValues[e][0] = static_cast<std::uint8_t>(std::min(a, b));
-            entryValues[e][1] = static_cast<std::uint8_t>(std::max(a, b));
-            if (a == b) {
-                continue;  // an empty entry: no reference names it
-            }
-            entryOf[a][b] = entryOf[b][a] = static_cast<std::int8_t>(e);
-            ++entries;
-        }
-    }
-
-    bool Empty(std::uint32_t e) const { return entryValues[e][0] == entryValues[e][1]; }
-
-    // The label a pixel of value `a` shows in a code of this role, its
-    // neighbour in the pair (if any) of value `b`.
-    std::uint8_t LabelOf(std::uint8_t roleOf, std::uint8_t a, std::uint8_t b) const {
-        if (roleOf == kByPalette) {
-            return a;
-        }
-        const auto e = static_cast<std::uint32_t>(entryOf[a][b]);
-        return static_cast<std::uint8_t>(kPaletteWords + 2 * e + (a < b ? 0 : 1));
-    }
-
-    // Codes row y from segment.start (a code's start) as the pair coding
-    // does, until it meets a code start of the current coding at or after
-    // column `settled`, or the row's end. A run takes every pixel equal to
-    // its first; a single pixel whose right neighbour is single too opens a
-    // pair reference when the table holds the two.
-    void Parse(int y, int settled, Segment& segment) const {
-        const std::uint8_t* v = value + y * kW;
-        const std::uint8_t* oldHead = head + y * kW;
-        int p = segment.start;
-        while (p < kW) {
-            if (p >= settled && oldHead[p] == p) {
-                break;
-            }
-            int end = p + 1;
-            while (end < kW && v[end] == v[p]) {
-                ++end;
-            }
-            if (end - p >= 2) {
-                for (int q = p; q < end; ++q) {
-                    segment.role[q] = kByPalette;
-                    segment.head[q] = static_cast<std::uint8_t>(p);
-                }
-                p = end;
-                continue;
-            }
-            if (p + 1 < kW && (p + 2 >= kW || v[p + 2] != v[p + 1]) && entryOf[v[p]][v[p + 1]] >= 0) {
-                segment.role[p] = kPairFirst;
-                segment.role[p + 1] = kPairSecond;
-                segment.head[p] = segment.head[p + 1] = static_cast<std::uint8_t>(p);
-                p += 2;
-                continue;
-            }
-            segment.role[p] = kByPalette;
-            segment.head[p] = static_cast<std::uint8_t>(p);
-            ++p;
-        }
-        segment.end = p;
-    }
-
-    std::uint8_t SegmentLabel(int y, const Segment& segment, int x) const {
-        const std::uint8_t* v = value + y * kW;
-        const std::uint8_t r = segment.role[x];
-        return LabelOf(r, v[x], r == kPairFirst ? v[x + 1] : r == kPairSecond ? v[x - 1] : v[x]);
-    }
-
-    void Commit(int y, const Segment& segment) {
-        for (int x = segment.start; x < segment.end; ++x) {
-            const int i = y * kW + x;
-            role[i] = segment.role[x];
-            head[i] = segment.head[x];
-            label[i] = SegmentLabel(y, segment, x);
-        }
-    }
-
-    static bool Isolated(const std::uint8_t* v, int x) {
-        return (x == 0 || v[x - 1] != v[x]) && (x == kW - 1 || v[x + 1] != v[x]);
-    }
-
-    // The pair coding's table holds the neighbouring pairs of pixels that
-    // both differ from their other neighbours which occur most often.
-    void CountPairs() {
-        std::memset(pairCount, 0, sizeof pairCount);
-        for (int y = 0; y < kH; ++y) {
-            const std::uint8_t* v = value + y * kW;
-            for (int x = 0; x + 1 < kW; ++x) {
-                if (Isolated(v, x) && Isolated(v, x + 1)) {
-                    ++pairCount[PairKey(v[x], v[x + 1])];
-                }
-            }
-        }
-        leastMember = LeastMember();
-        mostOther = 0;
-        for (std::uint32_t a = 0; a < kCodeValues; ++a) {
-            for (std::uint32_t b = a + 1; b < kCodeValues; ++b) {
-                if (entryOf[a][b] < 0) {
-                    mostOther = std::max<std::uint32_t>(mostOther, pairCount[a * kCodeValues + b]);
-                }
-            }
-        }
-    }
-
-    std::uint32_t LeastMember() const {
-        std::uint32_t least = 0xFFFF;
-        for (std::uint32_t e = 0; e < kPairEntries; ++e) {
-            if (!Empty(e)) {
-                least = std::min<std::uint32_t>(least, pairCount[PairKey(entryValues[e][0], entryValues[e][1])]);
-            }
-        }
-        return least;
-    }
-
     void SetPaletteSearch() {
         for (std::uint32_t k = 0; k < kPaletteWords; ++k) {
             for (int c = 0; c < kAxes; ++c) {
@@ -440,27 +315,30 @@ private:
     }
 
     // The palette word nearest q in the metric with these weights per axis
-    // (of equal distances the lower index), and its distance; `current`
-    // when no other is nearer, as is most often so.
+    // (of equal distances the lower index), and its distance. When `current`
+    // is a palette word and no other is nearer, as is most often so, it is
+    // found without CIELAB's distances.
     std::uint32_t NearestWord(const float* q, const float* weight, std::uint32_t current, float& distance) const {
-        // The blur axes' distances first: when none of them, CIELAB's
-        // adding nothing, falls below the current word's whole distance,
-        // the current word is the nearest, as is most often so; a count of
-        // them vectorises where the search for the nearest does not.
         float d[kPaletteWords] = {};
         AddDistances(0, kBlurAxes, q, weight, d);
-        float own = d[current];
-        for (int c = kBlurAxes; c < kAxes; ++c) {
-            const float t = searchPalette[c][current] - q[c];
-            own += weight[c] * t * t;
-        }
-        std::uint32_t nearer = 0;
-        for (std::uint32_t k = 0; k < count; ++k) {
-            nearer += (d[k] < own) | ((d[k] == own) & (k < current));
-        }
-        if (nearer == 0) {
-            distance = own;
-            return current;
+        if (current < kPaletteWords && current < count) {
+            // The blur axes' distances first: when none of them, CIELAB's
+            // adding nothing, falls below the current word's whole
+            // distance, the current word is the nearest; a count of them
+            // vectorises where the search for the nearest does not.
+            float own = d[current];
+            for (int c = kBlurAxes; c < kAxes; ++c) {
+                const float t = searchPalette[c][current] - q[c];
+                own += weight[c] * t * t;
+            }
+            std::uint32_t nearer = 0;
+            for (std::uint32_t k = 0; k < count; ++k) {
+                nearer += (d[k] < own) | ((d[k] == own) & (k < current));
+            }
+            if (nearer == 0) {
+                distance = own;
+                return current;
+            }
         }
         AddDistances(kBlurAxes, kAxes, q, weight, d);
         std::uint32_t best = 0;
@@ -486,40 +364,294 @@ private:
         }
     }
 
-    // Each pair reference as two pixels' colours, in both orders, with the
-    // part of the change in error that depends on them alone.
+    // Each reference as two pixels' colours, entry e's words in either
+    // order (pattern 2 e + w opens with word w), with the part of the change
+    // in error that depends on them alone. An entry that shows white serves
+    // no pixel that the search may change.
     void SetPatterns() {
         patterns = 0;
+        std::fill(std::begin(patternOf), std::end(patternOf), -1);
         if (!settings.pairMoves) {
             return;
         }
+        // An entry that no pixel shows holds the first palette word twice,
+        // and so cannot bring in a colour of its own: only a swap does, its
+        // gain reckoned in full.
+        bool shown[kLabels] = {};
+        for (int i = 0; i < kN; ++i) {
+            shown[label[i]] = true;
+        }
         for (std::uint32_t e = 0; e < kPairEntries; ++e) {
-            if (Empty(e)) {
+            if (!shown[PairCell(e, 0)] && !shown[PairCell(e, 1)]) {
+                SetLabelWord(PairCell(e, 0), labelWord[0]);
+                SetLabelWord(PairCell(e, 1), labelWord[0]);
+            }
+        }
+        for (std::uint32_t e = 0; e < kPairEntries; ++e) {
+            if (labelWord[PairCell(e, 0)] == kWhiteWord || labelWord[PairCell(e, 1)] == kWhiteWord) {
                 continue;
             }
-            for (std::uint32_t order = 0; order < 2; ++order) {
-                const Axes& p1 = labelShown[kPaletteWords + 2 * e + order];
-                const Axes& p2 = labelShown[kPaletteWords + 2 * e + 1 - order];
-                float base[2] = {};
-                for (int c = 0; c < kAxes; ++c) {
-                    patternFirst[c][patterns] = p1.v[c];
-                    patternSecond[c][patterns] = p2.v[c];
-                    base[c < kBlurAxes ? 0 : 1] += curvature[c] * (p1.v[c] * p1.v[c] + p2.v[c] * p2.v[c]) +
-                                                   2 * neighbourTap[c] * p1.v[c] * p2.v[c];
-                }
-                patternBase[patterns] = base[0];
-                patternLabBase[patterns] = base[1];
-                float flat[2] = {};
-                for (int c = 0; c < kBlurAxes; ++c) {
-                    flat[0] += flatShare[c] * p1.v[c] * p1.v[c];
-                    flat[1] += flatShare[c] * p2.v[c] * p2.v[c];
-                }
-                patternFlatFirst[patterns] = flat[0];
-                patternFlatSecond[patterns] = flat[1];
-                patternValues[patterns][0] = entryValues[e][order];
-                patternValues[patterns][1] = entryValues[e][1 - order];
-                ++patterns;
+            patternOf[e] = static_cast<int>(patterns);
+            SetEntryPatterns(e);
+            patterns += 2;
+        }
+    }
+
+    void SetEntryPatterns(std::uint32_t e) {
+        for (std::uint32_t order = 0; order < 2; ++order) {
+            const auto at = static_cast<std::uint32_t>(patternOf[e]) + order;
+            const Axes& p1 = labelShown[PairCell(e, order)];
+            const Axes& p2 = labelShown[PairCell(e, 1 - order)];
+            float base[2] = {};
+            for (int c = 0; c < kAxes; ++c) {
+                patternFirst[c][at] = p1.v[c];
+                patternSecond[c][at] = p2.v[c];
+                base[c < kBlurAxes ? 0 : 1] += curvature[c] * (p1.v[c] * p1.v[c] + p2.v[c] * p2.v[c]) +
+                                               2 * neighbourTap[c] * p1.v[c] * p2.v[c];
             }
+            patternBase[at] = base[0];
+            patternLabBase[at] = base[1];
+            float flat[2] = {};
+            for (int c = 0; c < kBlurAxes; ++c) {
+                flat[0] += flatShare[c] * p1.v[c] * p1.v[c];
+                flat[1] += flatShare[c] * p2.v[c] * p2.v[c];
+            }
+            patternFlatFirst[at] = flat[0];
+            patternFlatSecond[at] = flat[1];
+            patternLabels[at][0] = PairCell(e, order);
+            patternLabels[at][1] = PairCell(e, 1 - order);
+        }
+    }
+
+    std::uint32_t Random() {
+        randomState = randomState * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::uint32_t>(randomState >> 33);
+    }
+
+    // Random swaps of the pair table's entries, after Franti and
+    // Kivijarvi's random swap clustering (2000), the least useful entries
+    // first as in Fritzke's LBG-U (1997): an entry takes the colours of two
+    // neighbours where the picture is served worst, its references fall back
+    // to palette words, it stands wherever it then pays and its words fit
+    // the pixels that show it. Kept when the error fell, undone otherwise.
+    // Returns whether any was kept.
+    bool Swaps(std::uint32_t trials) {
+        if (patterns == 0) {
+            return false;
+        }
+        // What each entry's references would lose, falling back to their
+        // pixels' own best palette words.
+        std::uint32_t order[kPairEntries];
+        double utility[kPairEntries] = {};
+        for (int i = 0; i < kN; ++i) {
+            if (part[i] == kOpens) {
+                float first;
+                float second;
+                OwnBestWord(i, first);
+                OwnBestWord(i + 1, second);
+                utility[EntryOfCell(label[i])] -= double{first} + second;
+            }
+        }
+        for (std::uint32_t e = 0; e < kPairEntries; ++e) {
+            order[e] = e;
+        }
+        std::stable_sort(order, order + kPairEntries,
+                         [&](std::uint32_t a, std::uint32_t b) { return utility[a] < utility[b]; });
+        // Where the new colours come from: a pixel drawn with a chance that
+        // grows with its own error.
+        std::vector<double> cumulative(kN);
+        double total = 0;
+        for (int i = 0; i < kN; ++i) {
+            if (!fixed[static_cast<std::size_t>(i)]) {
+                const Axes& e = error[static_cast<std::size_t>(i)];
+                for (int c = 0; c < kAxes; ++c) {
+                    total += double{OwnAt(i, c)} * e.v[c] * e.v[c];
+                }
+            }
+            cumulative[static_cast<std::size_t>(i)] = total;
+        }
+        bool kept = false;
+        for (std::uint32_t t = 0; t < trials; ++t) {
+            const double pick = total * (Random() % (1u << 30)) / double(1u << 30);
+            int at = static_cast<int>(std::upper_bound(cumulative.begin(), cumulative.end(), pick) -
+                                      cumulative.begin());
+            at = std::min(at, kN - 1);
+            at -= at % kW == kW - 1 ? 1 : 0;
+            const std::uint32_t e = order[t % kPairEntries];
+            if (fixed[static_cast<std::size_t>(at)] || fixed[static_cast<std::size_t>(at + 1)] || patternOf[e] < 0) {
+                continue;
+            }
+            const std::uint16_t first = NearestWordOf((*source)[static_cast<std::size_t>(at)]);
+            const std::uint16_t second = NearestWordOf((*source)[static_cast<std::size_t>(at + 1)]);
+            if (first != kWhiteWord && second != kWhiteWord) {
+                kept = TrySwap(e, first, second) || kept;
+            }
+        }
+        return kept;
+    }
+
+    static std::uint16_t NearestWordOf(const ColorF& c) {
+        return Rgb555FromLevels(NearestLevel(c.r), NearestLevel(c.g), NearestLevel(c.b));
+    }
+
+    // Entry e takes these words (its references falling back to palette
+    // words first), stands wherever it then lowers the error and fits the
+    // pixels that show it; undone unless the error fell as a whole.
+    bool TrySwap(std::uint32_t e, std::uint16_t first, std::uint16_t second) {
+        int released[kN];
+        int releasedCount = 0;
+        for (int i = 0; i < kN; ++i) {
+            if (label[i] == PairCell(e, 0) || label[i] == PairCell(e, 1)) {
+                // A word that a fixed pixel shows never moves.
+                if (fixed[static_cast<std::size_t>(i)]) {
+                    return false;
+                }
+                if (part[i] == kOpens) {
+                    released[releasedCount++] = i;
+                }
+            }
+        }
+        undo.clear();
+        logging = true;
+        accumulated = 0;
+        const std::uint16_t was[2] = {labelWord[PairCell(e, 0)], labelWord[PairCell(e, 1)]};
+        for (int r = 0; r < releasedCount; ++r) {
+            const int i = released[r];
+            float gain;
+            ShownChange changes[2] = {
+                ShownChange{i % kW, static_cast<std::uint8_t>(OwnBestWord(i, gain)), kAlone, {}},
+                ShownChange{i % kW + 1, static_cast<std::uint8_t>(OwnBestWord(i + 1, gain)), kAlone, {}}};
+            TryChange(i / kW, changes, 2, true);
+        }
+        SetLabelWord(PairCell(e, 0), first);
+        SetLabelWord(PairCell(e, 1), second);
+        SetEntryPatterns(e);
+        PlaceEntry(e);
+        // The pixels it left may take another entry.
+        for (int r = 0; r < releasedCount; ++r) {
+            TryPattern(released[r] / kW, released[r] % kW);
+        }
+        // Its pixels now are all among those changed since it was let go.
+        RefitLabel(PairCell(e, 0));
+        RefitLabel(PairCell(e, 1));
+        SetEntryPatterns(e);
+        PlaceEntry(e);
+        logging = false;
+        if (accumulated < -kMargin) {
+            return true;
+        }
+        Rewind();
+        SetLabelWord(PairCell(e, 0), was[0]);
+        SetLabelWord(PairCell(e, 1), was[1]);
+        SetEntryPatterns(e);
+        return false;
+    }
+
+    // Entry e's references wherever they lower the error; weighed exactly
+    // only where its words, in either order, stand nearer the two pixels'
+    // own colours than what they show (in the weighted RGB axes).
+    void PlaceEntry(std::uint32_t e) {
+        const auto from = static_cast<std::uint32_t>(patternOf[e]);
+        const Axes& a = labelShown[PairCell(e, 0)];
+        const Axes& b = labelShown[PairCell(e, 1)];
+        float toA[kW];
+        float toB[kW];
+        std::uint8_t may[kW];
+        for (int y = 0; y < kH; ++y) {
+            const int row = y * kW;
+            for (int x = 0; x < kW; ++x) {
+                toA[x] = 0;
+                toB[x] = 0;
+            }
+            for (int c = 0; c < kBlurAxes; ++c) {
+                const float* t = &targetAxis[c][row];
+                for (int x = 0; x < kW; ++x) {
+                    toA[x] += (a.v[c] - t[x]) * (a.v[c] - t[x]);
+                    toB[x] += (b.v[c] - t[x]) * (b.v[c] - t[x]);
+                }
+            }
+            // All at once, as this vectorises; a change made alters only
+            // the pixels that it tries.
+            const float* now = &ownSquare[row];
+            for (int x = 0; x + 1 < kW; ++x) {
+                may[x] = std::min(toA[x] + toB[x + 1], toB[x] + toA[x + 1]) < now[x] + now[x + 1];
+            }
+            for (int x = 0; x + 1 < kW; ++x) {
+                const int i = row + x;
+                if (may[x] && !fixed[static_cast<std::size_t>(i)] && !fixed[static_cast<std::size_t>(i + 1)]) {
+                    TryPattern(y, x, from, from + 2);
+                }
+            }
+        }
+    }
+
+    // Label k's word to the one that lowers the error most for its pixels,
+    // reckoned exactly (every two of them within the blur's reach). Its
+    // pixels are found among those changed since the swap began.
+    void RefitLabel(std::uint32_t k) {
+        int members[kN];
+        int n = 0;
+        ++refits;
+        for (const Undo& step : undo) {
+            const int i = step.pixel;
+            if (label[i] == k && counted[i] != refits) {
+                counted[i] = refits;
+                members[n++] = i;
+            }
+        }
+        if (n == 0) {
+            return;
+        }
+        double sum[kAxes] = {};
+        double flat = 0;
+        double pairSum = 0;
+        for (int m = 0; m < n; ++m) {
+            const int i = members[m];
+            flat += flatWeights[static_cast<std::size_t>(i)];
+            const Axes pull = Pull(i);
+            for (int c = 0; c < kAxes; ++c) {
+                sum[c] += pull.v[c];
+            }
+            for (int o = 0; o < n; ++o) {
+                const int dx = std::abs(members[o] % kW - i % kW);
+                const int dy = std::abs(members[o] / kW - i / kW);
+                if (dx <= reach && dy <= reach) {
+                    pairSum += double{taps[static_cast<std::size_t>(dx)]} * taps[static_cast<std::size_t>(dy)];
+                }
+            }
+        }
+        double wordCurvature[kAxes];
+        for (int c = 0; c < kAxes; ++c) {
+            wordCurvature[c] = own[c] * n + flatShare[c] * flat + (c < kBlurAxes ? model.blurWeight * pairSum : 0.0);
+        }
+        Axes d;
+        double change = 0;
+        const std::uint16_t word = BestWord(k, sum, wordCurvature, d, change);
+        if (word == labelWord[k]) {
+            return;
+        }
+        SetLabelWord(k, word);
+        accumulated += change;
+        for (int m = 0; m < n; ++m) {
+            const int i = members[m];
+            if (logging) {
+                undo.push_back(Undo{i, label[i], part[i], d});
+            }
+            Lower(i % kW, i / kW, d);
+        }
+    }
+
+    // Undoes the changes logged, last first.
+    void Rewind() {
+        for (std::size_t u = undo.size(); u-- > 0;) {
+            const Undo& step = undo[u];
+            label[step.pixel] = step.label;
+            part[step.pixel] = step.part;
+            Axes back;
+            for (int c = 0; c < kAxes; ++c) {
+                back.v[c] = -step.d.v[c];
+            }
+            Lower(step.pixel % kW, step.pixel / kW, back);
         }
     }
 
@@ -530,6 +662,10 @@ private:
             error[static_cast<std::size_t>(i)] = fixed[static_cast<std::size_t>(i)]
                                                      ? Axes{}
                                                      : Minus(target[static_cast<std::size_t>(i)], labelShown[label[i]]);
+        }
+        for (int i = 0; i < kN; ++i) {
+            const Axes& e = error[static_cast<std::size_t>(i)];
+            ownSquare[i] = e.v[0] * e.v[0] + e.v[1] * e.v[1] + e.v[2] * e.v[2];
         }
         std::vector<BlurAxes> rows(kN);
         for (int y = 0; y < kH; ++y) {
@@ -566,6 +702,7 @@ private:
         for (int c = 0; c < kAxes; ++c) {
             e.v[c] -= d.v[c];
         }
+        ownSquare[y0 * kW + x0] = e.v[0] * e.v[0] + e.v[1] * e.v[1] + e.v[2] * e.v[2];
         const int yLow = std::max(0, y0 - reach);
         const int yHigh = std::min(kH - 1, y0 + reach);
         const int xLow = std::max(0, x0 - reach);
@@ -582,8 +719,8 @@ private:
         }
     }
 
-    // The weight of pixel i's own error on axis c: the model's, and on the
-    // luma axis the flat picture's extra.
+    // The weight of pixel i's own error on axis c: the model's, and the flat
+    // picture's extra.
     float OwnAt(int i, int c) const { return own[c] + flatShare[c] * flatWeights[static_cast<std::size_t>(i)]; }
 
     // Half the error's gradient at pixel i, against its shown colour: the
@@ -601,227 +738,12 @@ private:
         return u;
     }
 
-    // The pairs of isolated neighbours that start in columns [from, to] of
-    // row v, as keys; returns how many.
-    static int IsolatedPairs(const std::uint8_t* v, int from, int to, std::uint32_t* keys) {
-        int n = 0;
-        for (int x = std::max(0, from); x <= std::min(kW - 2, to); ++x) {
-            if (Isolated(v, x) && Isolated(v, x + 1)) {
-                keys[n++] = PairKey(v[x], v[x + 1]);
-            }
-        }
-        return n;
-    }
-
-    // Tries `values` for columns [x, x + length) of row y (length 1 or 2);
-    // makes the change when the error falls by the margin and the pair table
-    // keeps its entries.
-    bool TryChange(int y, int x, int length, const std::uint8_t* values) {
-        std::uint8_t* v = value + y * kW;
-        // The pairs whose count the change can touch start within two
-        // columns of it.
-        std::uint32_t keys[16];
-        int delta[16];
-        int changedKeys = 0;
-        auto tally = [&](int by) {
-            std::uint32_t found[8];
-            const int n = IsolatedPairs(v, x - 2, x + length, found);
-            for (int f = 0; f < n; ++f) {
-                int k = 0;
-                while (k < changedKeys && keys[k] != found[f]) {
-                    ++k;
-                }
-                if (k == changedKeys) {
-                    keys[changedKeys] = found[f];
-                    delta[changedKeys++] = 0;
-                }
-                delta[k] += by;
-            }
-        };
-        tally(-1);
-        std::uint8_t old[2];
-        for (int k = 0; k < length; ++k) {
-            old[k] = v[x + k];
-            v[x + k] = values[k];
-        }
-        tally(1);
-        auto undo = [&] {
-            for (int k = 0; k < length; ++k) {
-                v[x + k] = old[k];
-            }
-            return false;
-        };
-        // The table as the pair coding will choose it must hold the same
-        // pairs as the one the codes are weighed with. While other pairs
-        // occur, an entry may not fall to an outsider's count nor an
-        // outsider rise to an entry's (a tie may go either way); while every
-        // pair that occurs is an entry, a pair that begins to occur enters
-        // (showing its values' palette words) if the table has room, and one
-        // that ceases to occur leaves.
-        std::uint8_t entering[16];
-        int entrants = 0;
-        if (settings.pairWords) {
-            for (int k = 0; k < changedKeys; ++k) {
-                if (delta[k] == 0) {
-                    continue;
-                }
-                const std::uint32_t was = pairCount[keys[k]];
-                const std::uint32_t c = was + static_cast<std::uint32_t>(delta[k]);
-                const bool member = entryOf[keys[k] / kCodeValues][keys[k] % kCodeValues] >= 0;
-                if (member && delta[k] < 0) {
-                    if (!(c > mostOther || (c == 0 && mostOther == 0))) {
-                        return undo();
-                    }
-                } else if (!member && delta[k] > 0) {
-                    if (was == 0 && mostOther == 0) {
-                        entering[entrants++] = static_cast<std::uint8_t>(k);
-                    } else if (!(c < leastMember)) {
-                        return undo();
-                    }
-                }
-            }
-            // An entry that leaves frees its place only once the change is
-            // made.
-            if (entries + entrants > kPairEntries) {
-                return undo();
-            }
-            for (int k = 0; k < entrants; ++k) {
-                Enter(keys[entering[k]]);
-            }
-        }
-        auto reject = [&] {
-            for (int k = 0; k < entrants; ++k) {
-                Leave(keys[entering[k]]);
-            }
-            return undo();
-        };
-        // The codes from the one that holds column x - 2 on: the first whose
-        // kind can depend on the changed columns.
-        Segment& segment = scratch;
-        segment.start = head[y * kW + std::max(0, x - 2)];
-        Parse(y, x + length, segment);
-        ShownChange changes[kW];
-        int changed = 0;
-        for (int c = segment.start; c < segment.end; ++c) {
-            const int i = y * kW + c;
-            const std::uint8_t now = SegmentLabel(y, segment, c);
-            if (now == label[i]) {
-                continue;
-            }
-            // A fixed pixel keeps its shown word; no other shows white.
-            if (fixed[static_cast<std::size_t>(i)] ? labelWord[now] != labelWord[label[i]]
-                                                    : labelWord[now] == kWhiteWord) {
-                return reject();
-            }
-            changes[changed].column = c;
-            changes[changed].label = now;
-            changes[changed].d = Minus(labelShown[now], labelShown[label[i]]);
-            ++changed;
-        }
-        // Changing shown colours by d_j changes the error by the sum of
-        // d_j'(A_j + H0 B)d_j - 2 d_j.pull_j, and 2 d_j' H(j, l) B d_l for
-        // every two of them.
-        float fall = 0;
-        for (int j = 0; j < changed; ++j) {
-            const int i = y * kW + changes[j].column;
-            const Axes& d = changes[j].d;
-            const Axes pull = Pull(i);
-            for (int c = 0; c < kAxes; ++c) {
-                fall += (curvature[c] + flatShare[c] * flatWeights[static_cast<std::size_t>(i)]) * d.v[c] * d.v[c] -
-                        2 * d.v[c] * pull.v[c];
-            }
-            for (int l = j + 1; l < changed; ++l) {
-                const int dx = changes[l].column - changes[j].column;
-                if (dx > reach) {
-                    break;
-                }
-                const Axes& d2 = changes[l].d;
-                fall += 2 * model.blurWeight * taps[0] * taps[static_cast<std::size_t>(dx)] *
-                        (d.v[0] * d2.v[0] + d.v[1] * d2.v[1] + d.v[2] * d2.v[2]);
-            }
-        }
-        if (!(fall < -kMargin)) {
-            return reject();
-        }
-        Commit(y, segment);
-        for (int j = 0; j < changed; ++j) {
-            Lower(changes[j].column, y, changes[j].d);
-        }
-        for (int k = 0; k < changedKeys; ++k) {
-            if (delta[k] == 0) {
-                continue;
-            }
-            const std::uint32_t was = pairCount[keys[k]];
-            const std::uint32_t c = was + static_cast<std::uint32_t>(delta[k]);
-            pairCount[keys[k]] = static_cast<std::uint16_t>(c);
-            if (entryOf[keys[k] / kCodeValues][keys[k] % kCodeValues] >= 0) {
-                if (c == 0) {
-                    Leave(keys[k]);
-                } else if (delta[k] < 0) {
-                    leastMember = std::min(leastMember, c);
-                } else if (was == leastMember) {
-                    leastMember = LeastMember();
-                }
-            } else if (delta[k] > 0) {
-                // An outsider that fell is still counted at its most: the
-                // checks above only grow stricter.
-                mostOther = std::max(mostOther, c);
-            }
-        }
-        if (entrants > 0) {
-            leastMember = LeastMember();
-        }
-        return true;
-    }
-
-    // Pair `key` enters the table in a free entry, showing its values'
-    // palette words; and leaves it.
-    void Enter(std::uint32_t key) {
-        std::uint32_t e = 0;
-        while (!Empty(e)) {
-            ++e;
-        }
-        const auto a = static_cast<std::uint8_t>(key / kCodeValues);
-        const auto b = static_cast<std::uint8_t>(key % kCodeValues);
-        entryValues[e][0] = a;
-        entryValues[e][1] = b;
-        entryOf[a][b] = entryOf[b][a] = static_cast<std::int8_t>(e);
-        SetLabelWord(kPaletteWords + 2 * e, labelWord[a]);
-        SetLabelWord(kPaletteWords + 2 * e + 1, labelWord[b]);
-        ++entries;
-    }
-
-    void Leave(std::uint32_t key) {
-        const auto a = key / kCodeValues;
-        const auto b = key % kCodeValues;
-        const auto e = static_cast<std::uint32_t>(entryOf[a][b]);
-        entryOf[a][b] = entryOf[b][a] = -1;
-        entryValues[e][0] = entryValues[e][1] = 0;
-        --entries;
-    }
-
-    bool Sweep() {
-        bool changed = false;
-        for (int y = 0; y < kH; ++y) {
-            for (int x = 0; x < kW; ++x) {
-                const int i = y * kW + x;
-                if (fixed[static_cast<std::size_t>(i)]) {
-                    continue;
-                }
-                changed |= TryNearestWord(y, x);
-                if (patterns > 0 && x + 1 < kW && !fixed[static_cast<std::size_t>(i + 1)]) {
-                    changed |= TryPattern(y, x);
-                }
-            }
-        }
-        return changed;
-    }
-
-    // The pixel to the palette word nearest the point where the error, as
-    // far as it depends on this pixel alone, is least: the change of the
-    // error by a change d of its colour is d'Md - 2 d.pull, M = A + H0 B.
-    bool TryNearestWord(int y, int x) {
-        const int i = y * kW + x;
+    // The palette word that pixel i would take on its own: nearest the point
+    // where the error, as far as it depends on this pixel alone, is least
+    // (the change of the error by a change d of its colour is d'Md - 2
+    // d.pull, M = A + H0 B). `gain` is how far the error falls by it, as far
+    // as this pixel alone says.
+    std::uint32_t OwnBestWord(int i, float& gain) const {
         const Axes& shownNow = labelShown[label[i]];
         const Axes pull = Pull(i);
         float q[kAxes];
@@ -834,19 +756,132 @@ private:
             stay += weight[c] > 0 ? pull.v[c] * pull.v[c] / weight[c] : 0.0f;
         }
         float distance;
-        const std::uint32_t best = NearestWord(q, weight, value[i], distance);
-        if (best == value[i] || !(distance < stay * 0.9999f)) {
+        const std::uint32_t best = NearestWord(q, weight, part[i] == kAlone ? label[i] : kPaletteWords, distance);
+        // A little above rounding: a word no nearer than the current one
+        // by more is left alone.
+        gain = stay * 0.9999f - distance;
+        return best;
+    }
+
+    // Tries the changes (columns of row y, in order); makes them when the
+    // error falls by the margin. Changing shown colours by d_j changes the
+    // error by the sum of d_j'(A_j + H0 B)d_j - 2 d_j.pull_j, and
+    // 2 d_j' H(j, l) B d_l for every two of them.
+    bool TryChange(int y, ShownChange* changes, int changed, bool force = false) {
+        float fall = 0;
+        for (int j = 0; j < changed; ++j) {
+            const int i = y * kW + changes[j].column;
+            // A fixed pixel keeps its word; no other shows white.
+            if (fixed[static_cast<std::size_t>(i)] || labelWord[changes[j].label] == kWhiteWord) {
+                return false;
+            }
+            // By value: read through a reference into `changes` across the
+            // pull below, d gave GCC 12 at -O3 other sums than at -O2 and
+            // than clang, and every build must write the same bytes.
+            const Axes d = Minus(labelShown[changes[j].label], labelShown[label[i]]);
+            changes[j].d = d;
+            const Axes pull = Pull(i);
+            for (int c = 0; c < kAxes; ++c) {
+                fall += (curvature[c] + flatShare[c] * flatWeights[static_cast<std::size_t>(i)]) * d.v[c] * d.v[c] -
+                        2 * d.v[c] * pull.v[c];
+            }
+            for (int l = 0; l < j; ++l) {
+                const int dx = changes[j].column - changes[l].column;
+                if (dx > reach) {
+                    continue;
+                }
+                const Axes& d2 = changes[l].d;
+                fall += 2 * model.blurWeight * taps[0] * taps[static_cast<std::size_t>(dx)] *
+                        (d.v[0] * d2.v[0] + d.v[1] * d2.v[1] + d.v[2] * d2.v[2]);
+            }
+        }
+        if (!(fall < -kMargin) && !force) {
             return false;
         }
-        const std::uint8_t values[1] = {static_cast<std::uint8_t>(best)};
-        return TryChange(y, x, 1, values);
+        accumulated += fall;
+        for (int j = 0; j < changed; ++j) {
+            const int i = y * kW + changes[j].column;
+            if (logging) {
+                undo.push_back(Undo{i, label[i], part[i], changes[j].d});
+            }
+            label[i] = changes[j].label;
+            part[i] = changes[j].part;
+            Lower(changes[j].column, y, changes[j].d);
+            MarkChanged(changes[j].column, y);
+        }
+        return true;
+    }
+
+    // The first sweep visits every pixel (and the last, `every`), each other
+    // one those near a change since the sweep before, where a better word is
+    // most likely. Words that
+    // the refit moved do not count: marking their pixels too brought nearly
+    // every pixel back for no figure's second decimal.
+    bool Sweep(bool every = false) {
+        ++sweeps;
+        const bool all = every || sweeps == 1;
+        bool changed = false;
+        for (int y = 0; y < kH; ++y) {
+            for (int x = 0; x < kW; ++x) {
+                const int i = y * kW + x;
+                if (fixed[static_cast<std::size_t>(i)]) {
+                    continue;
+                }
+                const bool here = all || changedAt[i] + 1 >= sweeps;
+                if (here) {
+                    changed |= TryNearestWord(y, x);
+                }
+                if (patterns > 0 && x + 1 < kW && !fixed[static_cast<std::size_t>(i + 1)] &&
+                    (here || changedAt[i + 1] + 1 >= sweeps)) {
+                    changed |= TryPattern(y, x);
+                }
+            }
+        }
+        return changed;
+    }
+
+    // Pixel (x0, y0) changed: it and the pixels nearest it, whose pulls
+    // changed most, get a look in the next sweep (the blur's whole reach
+    // took half again the time for no figure's second decimal).
+    void MarkChanged(int x0, int y0) {
+        constexpr int kLook = 2;
+        for (int y = std::max(0, y0 - kLook); y <= std::min(kH - 1, y0 + kLook); ++y) {
+            for (int x = std::max(0, x0 - kLook); x <= std::min(kW - 1, x0 + kLook); ++x) {
+                changedAt[y * kW + x] = sweeps;
+            }
+        }
+    }
+
+    // The pixel to its own best palette word; a reference it stood in
+    // leaves its partner to the partner's own best word.
+    bool TryNearestWord(int y, int x) {
+        const int i = y * kW + x;
+        float gain;
+        const std::uint32_t best = OwnBestWord(i, gain);
+        if ((part[i] == kAlone && best == label[i]) || !(gain > 0)) {
+            return false;
+        }
+        ShownChange changes[2];
+        int changed = 0;
+        if (part[i] == kCloses) {
+            float partnerGain;
+            changes[changed++] = ShownChange{x - 1, static_cast<std::uint8_t>(OwnBestWord(i - 1, partnerGain)), kAlone, {}};
+        }
+        changes[changed++] = ShownChange{x, static_cast<std::uint8_t>(best), kAlone, {}};
+        if (part[i] == kOpens) {
+            float partnerGain;
+            changes[changed++] = ShownChange{x + 1, static_cast<std::uint8_t>(OwnBestWord(i + 1, partnerGain)), kAlone, {}};
+        }
+        return TryChange(y, changes, changed);
     }
 
     // Columns x and x + 1 to the pair reference whose two colours lower the
     // error most, as far as it depends on these two pixels alone: for the
     // shown colours P1, P2, sum over axes of M(P1^2 + P2^2) + 2 B H1 P1 P2
-    // - 2 (P1 r1 + P2 r2).
-    bool TryPattern(int y, int x) {
+    // - 2 (P1 r1 + P2 r2). A reference either pixel stood in with its other
+    // neighbour leaves that neighbour to its own best palette word.
+    bool TryPattern(int y, int x, std::uint32_t from = 0, std::uint32_t to = kSides) {
+        to = std::min(to, patterns);
         const int i = y * kW + x;
         const Axes& s1 = labelShown[label[i]];
         const Axes& s2 = labelShown[label[i + 1]];
@@ -870,63 +905,130 @@ private:
         // most often no reference can beat the pixels as they are, which a
         // count (that vectorises) finds before anything else is reckoned.
         float score[kSides];
-        for (std::uint32_t p = 0; p < patterns; ++p) {
+        for (std::uint32_t p = from; p < to; ++p) {
             score[p] = patternBase[p] + flat1 * patternFlatFirst[p] + flat2 * patternFlatSecond[p];
         }
-        AddPatternAxes(0, kBlurAxes, r1, r2, score);
+        AddPatternAxes(0, kBlurAxes, r1, r2, score, from, to);
         float labLeast = 0;
         for (int c = kBlurAxes; c < kAxes; ++c) {
             labLeast -= curvature[c] > 0 ? (r1[c] * r1[c] + r2[c] * r2[c]) / curvature[c] : 0.0f;
         }
         float best = stay - kMargin;
         std::uint32_t better = 0;
-        for (std::uint32_t p = 0; p < patterns; ++p) {
+        for (std::uint32_t p = from; p < to; ++p) {
             better += score[p] + labLeast < best;
         }
         if (better == 0) {
             return false;
         }
         if (model.perceptual) {
-            for (std::uint32_t p = 0; p < patterns; ++p) {
+            for (std::uint32_t p = from; p < to; ++p) {
                 score[p] += patternLabBase[p];
             }
-            AddPatternAxes(kBlurAxes, kAxes, r1, r2, score);
+            AddPatternAxes(kBlurAxes, kAxes, r1, r2, score, from, to);
         }
-        // A pair reference needs both pixels to differ from their other
-        // neighbours, and the pixel before not to open a pair with the
-        // first.
-        const std::uint8_t* v = value + y * kW;
-        const int left = x > 0 ? v[x - 1] : -1;
-        const int after = x + 2 < kW ? v[x + 2] : -1;
-        const bool leftOpens = x > 0 && head[i - 1] == x - 1;
-        std::uint32_t chosen = patterns;
-        for (std::uint32_t p = 0; p < patterns; ++p) {
+        std::uint32_t chosen = to;
+        for (std::uint32_t p = from; p < to; ++p) {
             if (score[p] < best) {
-                const std::uint8_t a = patternValues[p][0];
-                if (a == left || patternValues[p][1] == after || (leftOpens && entryOf[left][a] >= 0)) {
-                    continue;
-                }
                 best = score[p];
                 chosen = p;
             }
         }
-        if (chosen == patterns ||
-            (role[i] == kPairFirst && value[i] == patternValues[chosen][0] && value[i + 1] == patternValues[chosen][1])) {
+        if (chosen == to || (part[i] == kOpens && label[i] == patternLabels[chosen][0])) {
             return false;
         }
-        return TryChange(y, x, 2, patternValues[chosen]);
+        ShownChange changes[4];
+        int changed = 0;
+        float gain;
+        if (part[i] == kCloses) {
+            changes[changed++] = ShownChange{x - 1, static_cast<std::uint8_t>(OwnBestWord(i - 1, gain)), kAlone, {}};
+        }
+        changes[changed++] = ShownChange{x, patternLabels[chosen][0], kOpens, {}};
+        changes[changed++] = ShownChange{x + 1, patternLabels[chosen][1], kCloses, {}};
+        if (part[i + 1] == kOpens) {
+            changes[changed++] = ShownChange{x + 2, static_cast<std::uint8_t>(OwnBestWord(i + 2, gain)), kAlone, {}};
+        }
+        return TryChange(y, changes, changed);
     }
 
-    void AddPatternAxes(int from, int to, const float* r1, const float* r2, float* score) const {
-        for (int c = from; c < to; ++c) {
+    void AddPatternAxes(int axisFrom, int axisTo, const float* r1, const float* r2, float* score, std::uint32_t from,
+                        std::uint32_t to) const {
+        for (int c = axisFrom; c < axisTo; ++c) {
             const float twiceFirst = 2 * r1[c];
             const float twiceSecond = 2 * r2[c];
             const float* first = patternFirst[c];
             const float* second = patternSecond[c];
-            for (std::uint32_t p = 0; p < patterns; ++p) {
+            for (std::uint32_t p = from; p < to; ++p) {
                 score[p] -= first[p] * twiceFirst + second[p] * twiceSecond;
             }
         }
+    }
+    // The Rgb555 word for label k that lowers the error most: moving it by d
+    // changes the error by the sum over axes of d^2 wordCurvature - 2 d sum,
+    // sum the pulls of its pixels. The levels around the optimum of the
+    // weighted RGB axes are tried (around that of the CIELAB axes too
+    // changed no figure). The word as it is when none lowers it.
+    std::uint16_t BestWord(std::uint32_t k, const double* sum, const double* wordCurvature, Axes& d,
+                           double& change) const {
+        const bool isPalette = k < kPaletteWords;
+        Axes optimum;
+        for (int c = 0; c < kAxes; ++c) {
+            optimum.v[c] = wordCurvature[c] > 0 ? static_cast<float>(labelShown[k].v[c] + sum[c] / wordCurvature[c])
+                                                : labelShown[k].v[c];
+        }
+        const ColorF centre = model.FromAxes(optimum);
+        const int level[3] = {static_cast<int>(NearestLevel(centre.r)), static_cast<int>(NearestLevel(centre.g)),
+                              static_cast<int>(NearestLevel(centre.b))};
+        std::uint16_t word = labelWord[k];
+        change = 0;
+        // The least that the CIELAB axes can add, whatever the word: a
+        // candidate whose RGB axes alone cannot beat the best so far is
+        // not converted to CIELAB at all.
+        double labLeast = 0;
+        for (int c = kBlurAxes; c < kAxes; ++c) {
+            labLeast -= wordCurvature[c] > 0 ? sum[c] * sum[c] / wordCurvature[c] : 0.0;
+        }
+        for (int step = 0; step < 27; ++step) {
+            const int r = level[0] + step % 3 - 1;
+            const int g = level[1] + step / 3 % 3 - 1;
+            const int b = level[2] + step / 9 - 1;
+            if (r < 0 || r > 31 || g < 0 || g > 31 || b < 0 || b > 31) {
+                continue;
+            }
+            const std::uint16_t candidate = Rgb555FromLevels(
+                static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(g), static_cast<std::uint32_t>(b));
+            // Palette words stay distinct; pair words may repeat any.
+            if (candidate == kWhiteWord ||
+                (isPalette && std::find(labelWord, labelWord + count, candidate) != labelWord + count)) {
+                continue;
+            }
+            const ColorF shown = ShownColor(candidate);
+            Axes u = model.RgbAxes(shown);
+            double candidateChange = 0;
+            Axes candidateD;
+            for (int c = 0; c < kBlurAxes; ++c) {
+                candidateD.v[c] = u.v[c] - labelShown[k].v[c];
+                candidateChange +=
+                    wordCurvature[c] * candidateD.v[c] * candidateD.v[c] - 2 * candidateD.v[c] * sum[c];
+            }
+            if (model.perceptual) {
+                if (!(candidateChange + labLeast < change)) {
+                    continue;
+                }
+                model.AddLab(shown, u);
+            }
+            for (int c = kBlurAxes; c < kAxes; ++c) {
+                candidateD.v[c] = u.v[c] - labelShown[k].v[c];
+                candidateChange +=
+                    wordCurvature[c] * candidateD.v[c] * candidateD.v[c] - 2 * candidateD.v[c] * sum[c];
+            }
+            if (candidateChange < change) {
+                change = candidateChange;
+                word = candidate;
+                d = candidateD;
+            }
+        }
+        return word;
     }
 
     // Moves each word, in turn, to the Rgb555 word that lowers the error
@@ -1019,67 +1121,13 @@ private:
                 }
             }
             double wordCurvature[kAxes];
-            Axes optimum;
             for (int c = 0; c < kAxes; ++c) {
                 wordCurvature[c] = own[c] * members[k] + flatShare[c] * flat +
                                    (c < kBlurAxes ? model.blurWeight * (pairSum[k] + farMass * members[k]) : 0.0);
-                optimum.v[c] = wordCurvature[c] > 0
-                                   ? static_cast<float>(labelShown[k].v[c] + sum[c] / wordCurvature[c])
-                                   : labelShown[k].v[c];
             }
-            const ColorF centre = model.FromAxes(optimum);
-            const int level[3] = {static_cast<int>(NearestLevel(centre.r)), static_cast<int>(NearestLevel(centre.g)),
-                                  static_cast<int>(NearestLevel(centre.b))};
-            std::uint16_t word = labelWord[k];
-            double change = 0;
             Axes d;
-            // The least that the CIELAB axes can add, whatever the word: a
-            // candidate whose RGB axes alone cannot beat the best so far is
-            // not converted to CIELAB at all.
-            double labLeast = 0;
-            for (int c = kBlurAxes; c < kAxes; ++c) {
-                labLeast -= wordCurvature[c] > 0 ? sum[c] * sum[c] / wordCurvature[c] : 0.0;
-            }
-            for (int step = 0; step < 27; ++step) {
-                const int r = level[0] + step % 3 - 1;
-                const int g = level[1] + step / 3 % 3 - 1;
-                const int b = level[2] + step / 9 - 1;
-                if (r < 0 || r > 31 || g < 0 || g > 31 || b < 0 || b > 31) {
-                    continue;
-                }
-                const std::uint16_t candidate = Rgb555FromLevels(
-                    static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(g), static_cast<std::uint32_t>(b));
-                // Palette words stay distinct; pair words may repeat any.
-                if (candidate == kWhiteWord ||
-                    (isPalette && std::find(labelWord, labelWord + count, candidate) != labelWord + count)) {
-                    continue;
-                }
-                const ColorF shown = ShownColor(candidate);
-                Axes u = model.RgbAxes(shown);
-                double candidateChange = 0;
-                Axes candidateD;
-                for (int c = 0; c < kBlurAxes; ++c) {
-                    candidateD.v[c] = u.v[c] - labelShown[k].v[c];
-                    candidateChange +=
-                        wordCurvature[c] * candidateD.v[c] * candidateD.v[c] - 2 * candidateD.v[c] * sum[c];
-                }
-                if (model.perceptual) {
-                    if (!(candidateChange + labLeast < change)) {
-                        continue;
-                    }
-                    model.AddLab(shown, u);
-                }
-                for (int c = kBlurAxes; c < kAxes; ++c) {
-                    candidateD.v[c] = u.v[c] - labelShown[k].v[c];
-                    candidateChange +=
-                        wordCurvature[c] * candidateD.v[c] * candidateD.v[c] - 2 * candidateD.v[c] * sum[c];
-                }
-                if (candidateChange < change) {
-                    change = candidateChange;
-                    word = candidate;
-                    d = candidateD;
-                }
-            }
+            double change = 0;
+            const std::uint16_t word = BestWord(k, sum, wordCurvature, d, change);
             if (word == labelWord[k]) {
                 continue;
             }
@@ -1098,26 +1146,20 @@ private:
     }
 
     void Write() const {
-        for (int i = 0; i < kN; ++i) {
-            picture.indices[i] = value[i];
-        }
         for (std::uint32_t k = 0; k < count; ++k) {
             picture.paletteWords[k] = labelWord[k];
         }
-        SetPaletteWordsAsPairWords(picture, pairWords);
         for (std::uint32_t e = 0; e < kPairEntries; ++e) {
-            if (!Empty(e)) {
-                pairWords.shown[entryValues[e][0]][entryValues[e][1]] = labelWord[kPaletteWords + 2 * e];
-                pairWords.shown[entryValues[e][1]][entryValues[e][0]] = labelWord[kPaletteWords + 2 * e + 1];
-            }
+            picture.pairWords[e][0] = labelWord[PairCell(e, 0)];
+            picture.pairWords[e][1] = labelWord[PairCell(e, 1)];
         }
+        std::copy(label, label + kN, picture.cells);
     }
 
     const std::vector<std::uint8_t>& fixed;
     std::uint32_t count;
     const ShownSearchSettings& settings;
-    IndexedPicture& picture;
-    PairEntryWords& pairWords;
+    LaidOutPicture& picture;
     ErrorModel model;
     const std::vector<float>& taps;
     int reach;
@@ -1131,22 +1173,9 @@ private:
     std::vector<BlurAxes> seen;
     std::vector<float> flatWeights;
     const float* flatShare = model.flatShare;
-    // Each pixel's index, role in its code, its code's first column and the
-    // label it shows.
-    std::uint8_t value[kN] = {};
-    std::uint8_t role[kN] = {};
-    std::uint8_t head[kN] = {};
+    // Each pixel's label (its cell) and how it stands in the layout.
     std::uint8_t label[kN] = {};
-    // The pair table: the entry of each two values (-1 for none), each
-    // entry's values, and how many entries there are.
-    std::int8_t entryOf[kCodeValues][kCodeValues] = {};
-    std::uint8_t entryValues[kPairEntries][2] = {};
-    std::uint32_t entries = 0;
-    // How often each pair of values stands as isolated neighbours, and the
-    // least count among entries and (at most) the greatest among the rest.
-    std::uint16_t pairCount[kCodeValues * kCodeValues] = {};
-    std::uint32_t leastMember = 0;
-    std::uint32_t mostOther = 0;
+    std::uint8_t part[kN] = {};
     std::uint16_t labelWord[kLabels] = {};
     Axes labelShown[kLabels];
     float searchPalette[kAxes][kPaletteWords] = {};
@@ -1161,17 +1190,35 @@ private:
     // shares, for the weight that differs from pixel to pixel.
     float patternFlatFirst[kSides] = {};
     float patternFlatSecond[kSides] = {};
-    std::uint8_t patternValues[kSides][2] = {};
-    Segment scratch;
+    std::uint8_t patternLabels[kSides][2] = {};
+    int patternOf[kPairEntries] = {};
+    const std::vector<ColorF>* source = nullptr;
+    std::uint64_t randomState = 1;
+    double accumulated = 0;
+    std::uint32_t sweeps = 0;
+    std::uint32_t changedAt[kN] = {};
+    float targetAxis[kBlurAxes][kN] = {};
+    float ownSquare[kN] = {};
+    struct Undo {
+        int pixel;
+        std::uint8_t label;
+        std::uint8_t part;
+        Axes d;
+    };
+    std::vector<Undo> undo;
+    // Marks of the pixels a refit of one label has counted, by the refit's
+    // number.
+    std::uint32_t counted[kN] = {};
+    std::uint32_t refits = 0;
+    bool logging = false;
 };
 
 }  // namespace
 
 double ShownPictureError(const std::vector<ColorF>& pixels, const std::vector<std::uint8_t>& fixed,
-                         const IndexedPicture& picture, const PairEntryWords& pairWords,
-                         const ShownSearchSettings& settings) {
+                         const LaidOutPicture& picture, const ShownSearchSettings& settings) {
     std::uint8_t file[kLargestFileSize];
-    const std::size_t size = WriteIndexedPictureWithPairWords(picture, pairWords, file, sizeof file);
+    const std::size_t size = WriteLaidOutPicture(picture, file, sizeof file);
     std::uint16_t shown[kPixels];
     DecodeSummary summary;
     DecodeFaultText fault;
@@ -1216,12 +1263,11 @@ double ShownPictureError(const std::vector<ColorF>& pixels, const std::vector<st
 }
 
 void RefineShownPicture(const std::vector<ColorF>& pixels, const std::vector<std::uint8_t>& fixed,
-                        std::uint32_t count, const ShownSearchSettings& settings, IndexedPicture& picture,
-                        PairEntryWords& pairWords) {
-    if (settings.passes == 0) {
+                        std::uint32_t count, const ShownSearchSettings& settings, LaidOutPicture& picture) {
+    if (settings.passes == 0 || !ReferencesAreWhole(picture)) {
         return;
     }
-    const auto search = std::make_unique<PictureSearch>(pixels, fixed, count, settings, picture, pairWords);
+    const auto search = std::make_unique<PictureSearch>(pixels, fixed, count, settings, picture);
     search->Run();
 }
 

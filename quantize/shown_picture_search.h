@@ -3,8 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "../paircode/indexed_picture.h"
-#include "../paircode/pair_entry_words.h"
+#include "../paircode/laid_out_picture.h"
 #include "shown_color.h"
 
 namespace pcp {
@@ -33,53 +32,52 @@ struct ShownSearchSettings {
     // The blur by which the eye is modelled: a Gaussian of this deviation,
     // in pixels.
     float blurSigma = 1.0f;
-    // Most passes over the picture; each lets every word move, then visits
-    // every pixel. 0 leaves the picture as it came.
+    // Most passes over the picture; each visits the pixels (the first all
+    // of them, later ones those near a change), then lets every word move.
+    // 0 leaves the picture as it came.
     std::uint32_t passes = 0;
     // Whether the words (palette and pair table) move to fit the pixels that
     // show them.
     bool refitWords = true;
-    // Whether pair references show words of their own; without, they show
-    // their pixels' palette words, as the writer's own pair table does.
-    bool pairWords = true;
     // Whether a pass also tries each two neighbours as a pair reference of
-    // each pair-table entry.
+    // each pair-table entry, in either order (without, no reference is
+    // made; those the picture came with may stay).
     bool pairMoves = true;
+    // Random swaps of the pair table's entries tried after the passes, the
+    // least useful entries first, each one's colours drawn where the
+    // picture is served worst.
+    std::uint32_t swaps = 0;
 };
 
 // The error that RefineShownPicture lowers, for checks and measurements,
-// measured on the picture that the file of `picture` with `pairWords` shows
-// when decoded: the sum over pixels not fixed of each one's own error
-// (weighted RGB, CIELAB and the flat areas' extra), plus the weighted squared error of
-// the picture blurred (the blur sees zero error outside the picture).
+// measured on the picture that the file of `picture` shows when decoded: the
+// sum over pixels not fixed of each one's own error (weighted RGB, CIELAB and
+// the flat areas' extra), plus the weighted squared error of the picture
+// blurred (the blur sees zero error outside the picture).
 double ShownPictureError(const std::vector<ColorF>& pixels, const std::vector<std::uint8_t>& fixed,
-                         const IndexedPicture& picture, const PairEntryWords& pairWords,
-                         const ShownSearchSettings& settings);
+                         const LaidOutPicture& picture, const ShownSearchSettings& settings);
 
-// Improves a 100 x 50 picture already mapped onto palette words so that the
-// picture its file shows looks closer to `pixels`, by direct binary search as
-// halftones are made (Analoui and Allebach, 1992). A pixel that the pair
-// coding places in a pair reference shows the entry's own word (pairWords)
-// rather than its palette word; the entries are those that the pair coding
-// of the incoming picture chooses, and the search keeps that choice: a
-// change that would bring another pair into the table, or drop one, is not
-// made. Each pass visits every pixel: it takes the palette word, or it and
-// its right neighbour take the pair reference, that lowers the error most,
-// counting every pixel whose shown word changes as the codes around it
-// change; then every word, palette and pair table alike, moves to the
-// Rgb555 level that lowers the error most for the pixels that show it (as
-// Puzicha, Held, Ketterer, Buhmann and Fellner's spatial quantisation fits
-// the palette to the same spatial error). The pair table's words move once
-// before the first pass too. Stops when a pass changes nothing, or after the
-// last with one more look at each pixel. The error never rises. Pixels marked fixed keep their index and
-// shown word, and a word they show never moves; every other index stays
-// below count, palette words stay distinct, and no pixel that is not fixed
-// shows white. pairWords holds the words that the pair table shows as the
-// picture comes in (SetPaletteWordsAsPairWords: the writer's own) and comes
-// out with every pair's words, the palette's for pairs outside the table
-// (with no passes, all is left as it came).
+// Improves a 100 x 50 picture already laid out on palette and pair-table
+// words so that the picture its file shows looks closer to `pixels`, by
+// direct binary search as halftones are made (Analoui and Allebach, 1992).
+// The layout is free: any two neighbours may form a reference of any entry
+// in either order. Each pass visits every pixel: it takes its best palette
+// word, or it and its right neighbour take the entry's two words that lower
+// the error most; a reference that such a change breaks leaves its other
+// pixel its own best palette word, and the change is weighed with every
+// pixel whose word it changes. Then every word, palette and pair table alike,
+// moves to the Rgb555 level that lowers the error most for the pixels that
+// show it (as Puzicha, Held, Ketterer, Buhmann and Fellner's spatial
+// quantisation fits the palette to the same spatial error). The pair table's
+// words move once before the first pass too. Stops when a pass changes
+// nothing, or after the last; then tries `swaps` random swaps of the pair
+// table's entries (an entry takes new colours, its references fall back to
+// palette words, it stands wherever it pays; undone unless the error
+// fell), and ends with one more look at each pixel. The error never rises. Pixels marked fixed keep their cell and shown word, and a
+// word they show never moves; every other palette cell stays below count,
+// palette words stay distinct, and no pixel that is not fixed shows white.
+// A layout whose references are not whole is left as it came.
 void RefineShownPicture(const std::vector<ColorF>& pixels, const std::vector<std::uint8_t>& fixed,
-                        std::uint32_t count, const ShownSearchSettings& settings, IndexedPicture& picture,
-                        PairEntryWords& pairWords);
+                        std::uint32_t count, const ShownSearchSettings& settings, LaidOutPicture& picture);
 
 }  // namespace pcp

@@ -13,9 +13,7 @@
 //   --dither-to-means  the first diffusion aimed at the mean colour each
 //                   word stands for instead of the colour shown
 //   --no-refit      the search leaves the words as they are
-//   --no-pair-words pair references show their palette words, as the
-//                   writer's own pair table has them
-//   --no-pair-moves the search tries no two neighbours as a pair reference
+//   --no-pair-moves no pair references: every pixel shows a palette word
 //   --weights R,G,B --strength S --limit L --rounds N --dither LEVEL
 //   --passes N --sharpness A --sigma S --blur-weight B --perceptual W
 //   --flat W --flat-chroma S   set a lever's value
@@ -29,7 +27,7 @@
 
 #include "image/true_color_image.h"
 #include "paircode/picture_decoder.h"
-#include "paircode/picture_writer.h"
+#include "paircode/laid_out_picture.h"
 #include "quantize/best_picture_builder.h"
 
 using namespace pcp;
@@ -126,8 +124,9 @@ int main(int argc, char** argv) {
         } else if (option == "--blur-weight") {
             settings.search.blurWeight = std::strtof(value, nullptr);
             ++arg;
-        } else if (option == "--no-pair-words") {
-            settings.search.pairWords = false;
+        } else if (option == "--swaps") {
+            settings.search.swaps = static_cast<std::uint32_t>(std::strtoul(value, nullptr, 10));
+            ++arg;
         } else if (option == "--no-pair-moves") {
             settings.search.pairMoves = false;
         } else if (option == "--no-refit") {
@@ -162,8 +161,7 @@ int main(int argc, char** argv) {
     const auto h = static_cast<std::uint32_t>(height);
     const std::size_t stride = std::size_t{w} * 3;
 
-    IndexedPicture picture;
-    static PairEntryWords pairWords;
+    static LaidOutPicture picture;
     bool complete = true;
     if (bilinear) {
         TrueColorImage image;
@@ -187,7 +185,7 @@ int main(int argc, char** argv) {
         }
         BestPictureBuilder builder(picture_format::kWidth, picture_format::kHeight, settings);
         builder.AddRows(small.data(), picture_format::kWidth * 3, picture_format::kHeight);
-        builder.Finish(picture, pairWords);
+        builder.Finish(picture);
     } else {
         BestPictureBuilder builder(w, h, settings);
         constexpr std::uint32_t kRowsAtOnce = 16;
@@ -197,14 +195,14 @@ int main(int argc, char** argv) {
             complete = std::fread(rows.data(), 1, stride * n, in) == stride * n;
             builder.AddRows(rows.data(), stride, n);
         }
-        builder.Finish(picture, pairWords);
+        builder.Finish(picture);
     }
     std::fclose(in);
     if (!complete) {
         return Fail("cut short", inName);
     }
     std::uint8_t file[picture_format::kLargestFileSize];
-    const std::size_t size = WriteIndexedPictureWithPairWords(picture, pairWords, file, sizeof file);
+    const std::size_t size = WriteLaidOutPicture(picture, file, sizeof file);
     if (shownName != nullptr && size != 0) {
         // Decoded from the file itself, so that every colour it shows counts.
         DecodedPicture decoded;

@@ -8,7 +8,7 @@
 
 #include "paircode/picture_decoder.h"
 #include "paircode/picture_format.h"
-#include "paircode/pair_entry_words.h"
+#include "paircode/laid_out_picture.h"
 #include "paircode/rgb555.h"
 #include "quantize/best_picture_builder.h"
 
@@ -50,10 +50,9 @@ Source PhotoLike(std::uint32_t width, std::uint32_t height, std::uint32_t seed) 
     return source;
 }
 
-// The builder's result: the index picture and the pair table's words.
+// The builder's result: the picture laid out code by code.
 struct Converted {
-    IndexedPicture picture;
-    PairEntryWords pairWords;
+    LaidOutPicture picture;
 };
 
 // Converts in portions of rows of random sizes, as a decoder would hand them.
@@ -68,19 +67,21 @@ Converted Convert(const Source& source, std::uint32_t seed = 0,
         y += rows;
     }
     Converted converted;
-    builder.Finish(converted.picture, converted.pairWords);
+    builder.Finish(converted.picture);
     return converted;
 }
 
 // The file's pixels as a viewer reads them, after checking the picture.
 std::vector<std::uint16_t> Decoded(const Converted& converted) {
-    const IndexedPicture& picture = converted.picture;
+    const LaidOutPicture& picture = converted.picture;
     EXPECT_LE(picture.paletteCount, kPaletteWords);
     for (std::uint32_t i = 0; i < kPixels; ++i) {
-        EXPECT_LT(picture.indices[i], picture.paletteCount) << i;
+        if (!IsPairCell(picture.cells[i])) {
+            EXPECT_LT(picture.cells[i], picture.paletteCount) << i;
+        }
     }
     std::uint8_t file[kLargestFileSize];
-    const std::size_t size = WriteIndexedPictureWithPairWords(picture, converted.pairWords, file, sizeof file);
+    const std::size_t size = WriteLaidOutPicture(picture, file, sizeof file);
     EXPECT_GT(size, 0u);
     DecodedPicture decoded;
     Error fault;
@@ -97,7 +98,7 @@ TEST(BestPictureBuilder, AnySizeGivesAFileThatDecodes) {
         SCOPED_TRACE(testing::Message() << width << " x " << height);
         const Source source = PhotoLike(width, height, seed);
         const Converted converted = Convert(source, seed++);
-        const IndexedPicture& picture = converted.picture;
+        const LaidOutPicture& picture = converted.picture;
         const std::vector<std::uint16_t> pixels = Decoded(converted);
         ASSERT_EQ(pixels.size(), kPixels);
         for (std::uint32_t k = 0; k < picture.paletteCount; ++k) {
@@ -105,7 +106,7 @@ TEST(BestPictureBuilder, AnySizeGivesAFileThatDecodes) {
         }
         // Rows handed over in any portions make the same picture.
         const Converted whole = Convert(source);
-        EXPECT_TRUE(std::equal(whole.picture.indices, whole.picture.indices + kPixels, picture.indices));
+        EXPECT_TRUE(std::equal(whole.picture.cells, whole.picture.cells + kPixels, picture.cells));
         EXPECT_TRUE(std::equal(whole.picture.paletteWords, whole.picture.paletteWords + kPaletteWords,
                                picture.paletteWords));
         EXPECT_EQ(Decoded(whole), pixels);
@@ -280,11 +281,10 @@ TEST(BestPictureBuilder, DitherLevelTradesBandsForTone) {
         BestPictureSettings settings = DefaultBestPictureSettings();
         settings.ditherLevel = level;
         // Each pixel's own error in RGB alone, as measured here, and the
-        // palette's words alone: the pair table's words of a picture that
-        // diffusion leaves without isolated pixels stay unused undithered.
+        // palette's words alone, which the levels share.
         settings.search.perceptualWeight = 0;
         settings.search.flatWeight = 0;
-        settings.search.pairWords = false;
+        settings.search.pairMoves = false;
         const std::vector<std::uint16_t> words = Decoded(Convert(ramp, 0, settings));
         double sharp = 0;
         double blurred = 0;
@@ -319,21 +319,21 @@ TEST(BestPictureBuilder, DitherLevelTradesBandsForTone) {
 TEST(BestPictureBuilder, DitherLevelNoneGivesEachPixelItsNearestWord) {
     const Source source = PhotoLike(kWidth, kHeight, 9);
     double total[2] = {};
-    for (const bool pairWords : {false, true}) {
+    for (const bool pairReferences : {false, true}) {
         BestPictureSettings settings = DefaultBestPictureSettings();
         settings.ditherLevel = 0;
         // Distances as the palette measures them alone.
         settings.search.perceptualWeight = 0;
         settings.search.flatWeight = 0;
-        settings.search.pairWords = pairWords;
+        settings.search.pairMoves = pairReferences;
         const Converted converted = Convert(source, 0, settings);
-        const IndexedPicture& picture = converted.picture;
+        const LaidOutPicture& picture = converted.picture;
         const std::vector<std::uint16_t> shown = Decoded(converted);
         const ChannelWeights& w = settings.palette.weights;
         for (std::uint32_t i = 0; i < kPixels; ++i) {
             const ColorF c{float(source.rgb[i * 3]), float(source.rgb[i * 3 + 1]), float(source.rgb[i * 3 + 2])};
-            total[pairWords] += w.Distance(c, ShownColor(shown[i]));
-            if (pairWords) {
+            total[pairReferences] += w.Distance(c, ShownColor(shown[i]));
+            if (pairReferences) {
                 continue;
             }
             float nearest = w.Distance(c, ShownColor(picture.paletteWords[0]));
