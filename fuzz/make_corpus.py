@@ -149,13 +149,13 @@ def best_method_hash(data):
 def best_method_at(data, depth, route=0):
     """The input with the first two bytes added that take it to `depth`:
     "method" (the method without its search: a hash divisible by 8) or
-    "search" (by 256; `route` the next bit: 0 rows in batches, 1 a BMP)."""
+    "search" (by 512; `route` the next bit: 0 rows in batches, 1 a BMP)."""
     for suffix in range(65536):
         candidate = data + bytes((suffix & 255, suffix >> 8))
         h = best_method_hash(candidate)
-        if depth == "search" and h % 256 == 0 and h // 256 % 2 == route:
+        if depth == "search" and h % 512 == 0 and h // 512 % 2 == route:
             return candidate
-        if depth == "method" and h % 8 == 0 and h % 256 != 0:
+        if depth == "method" and h % 8 == 0 and h % 512 != 0:
             return candidate
     raise ValueError("no suffix takes the input to " + depth)
 

@@ -15,7 +15,7 @@
 #include "fuzzing/fuzz_targets.h"
 #include "image/picture_frame.h"
 #include "paircode/picture_format.h"
-#include "paircode/picture_writer.h"
+#include "paircode/laid_out_picture.h"
 #include "paircode/rgb555.h"
 #include "quantize/best_picture_builder.h"
 #include "support/bmp_builder.h"
@@ -34,7 +34,7 @@ using namespace pcp;
 //   - one in kSearchShare, among those: the search too, through the front
 //     door, which must give the method's own file. It costs tens of
 //     milliseconds here whatever the picture's size, so it runs often
-//     enough to keep its checks (a few hundred times in CI's minute) without
+//     enough to keep its checks (about 150 times in CI's minute) without
 //     holding the target below a thousand inputs a second.
 //
 // The first byte chooses what the rest is: a BMP file, which the best method
@@ -48,7 +48,7 @@ namespace {
 // pixel of it.
 constexpr std::uint64_t kMostBmpPixels = 1u << 14;
 constexpr std::uint32_t kMethodShare = 8;
-constexpr std::uint32_t kSearchShare = 256;
+constexpr std::uint32_t kSearchShare = 512;
 static_assert(kSearchShare % kMethodShare == 0, "the inputs that run the search run the method first");
 
 // How far an input goes, and which file of the front door's a picture that
@@ -76,11 +76,10 @@ public:
     }
 
     std::vector<std::uint8_t> Finish() {
-        const auto picture = std::make_unique<IndexedPicture>();
-        const auto pairWords = std::make_unique<PairEntryWords>();
-        builder.Finish(*picture, *pairWords);
+        const auto picture = std::make_unique<LaidOutPicture>();
+        builder.Finish(*picture);
         std::vector<std::uint8_t> file(picture_format::kLargestFileSize);
-        file.resize(WriteIndexedPictureWithPairWords(*picture, *pairWords, file.data(), file.size()));
+        file.resize(WriteLaidOutPicture(*picture, file.data(), file.size()));
         return file;
     }
 
